@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Installs every Debian 12 package Vorlane needs to build, run and test.
+# Idempotent: packages already present are left alone; `apt-get update` runs once, only when something is missing.
+set -euo pipefail
+
+PACKAGES=(
+  # toolchain
+  cmake ninja-build g++ pkg-config
+  # clang + libFuzzer runtime for the fuzz targets
+  clang libclang-rt-14-dev
+  # Qt 6 (Core, Gui, Widgets, Network, PrintSupport) and serial-port listing
+  qt6-base-dev qt6-serialport-dev
+  # USB, deflate
+  libusb-1.0-0-dev zlib1g-dev
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # GUI screenshots and the desktop program without a real display
+  xvfb xauth
+  # fonts so that off-screen text renders with Cyrillic glyphs
+  fonts-dejavu-core
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "install-deps: all packages present"
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+echo "install-deps: installing ${missing[*]}"
+$SUDO apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
