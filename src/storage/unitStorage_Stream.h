@@ -1,0 +1,44 @@
+#pragma once
+// TMemoryStream: a growable in-memory byte buffer with its own read/write position.
+// Chunk data, series points and raw gauge images are held in one. Reads never run past the end and
+// the position never leaves 0..Size, so a stream is always consistent whatever was asked of it.
+#include <QByteArray>
+
+#include <cstdint>
+
+class TMemoryStream {
+public:
+    TMemoryStream() = default;
+    explicit TMemoryStream(QByteArray bytes) : m_data(std::move(bytes)) {}
+
+    // Writes `count` bytes at the position (overwriting, then growing), moves the position past
+    // them and returns the number written (0 for a null pointer or a count below 1).
+    qsizetype Write(const void* bytes, qsizetype count);
+    qsizetype Write(const QByteArray& bytes) { return Write(bytes.constData(), bytes.size()); }
+    // Reads up to `count` bytes from the position; returns how many were read.
+    qsizetype Read(void* buffer, qsizetype count);
+    // The next `count` bytes from the position (fewer at the end); the position moves past them.
+    QByteArray ReadBytes(qsizetype count);
+
+    // Moves the position; values outside 0..Size are clamped.
+    void Seek(qsizetype position);
+    void SeekToEnd() { m_pos = m_data.size(); }
+    qsizetype Position() const { return m_pos; }
+    qsizetype Size() const { return m_data.size(); }
+    qsizetype Remaining() const { return m_data.size() - m_pos; }
+    bool AtEnd() const { return m_pos >= m_data.size(); }
+
+    // Empties the stream: size 0, position 0.
+    void Clear();
+    // Replaces the content; the position goes to 0.
+    void SetBytes(QByteArray bytes);
+    void Reserve(qsizetype capacity) { m_data.reserve(capacity); }
+
+    // The whole content, independent of the position.
+    const QByteArray& Bytes() const { return m_data; }
+    const char* ConstData() const { return m_data.constData(); }
+
+private:
+    QByteArray m_data;
+    qsizetype m_pos = 0;
+};
