@@ -40,10 +40,12 @@ bool TMeasureDataSeries::AddPoint(const void* record, qsizetype size)
 {
     const int recordSize = RecordSize(DataType);
     if (record == nullptr || recordSize == 0 || size != recordSize) return false;
-    // Always at the end: a reader's position (after Rewind / ReadNext) never makes a new point
-    // overwrite a stored one.
+    // Always at the end, and a reader's position (after Rewind / ReadNext) is kept: a new point
+    // never overwrites a stored one, and reading and appending may interleave.
+    const qsizetype readPosition = Points.Position();
     Points.SeekToEnd();
     Points.Write(record, size);
+    Points.Seek(readPosition);
     ++PointCount;
     return true;
 }

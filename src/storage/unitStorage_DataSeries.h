@@ -64,9 +64,9 @@ public:
 
     // Back to the empty state (no points, empty ranges); the ids and the DataType stay.
     void Reset();
-    // Appends one record of the series' layout at the end of Points and counts it. The ranges are
-    // not touched (the builder recalculates them at the end). False, and nothing appended, when
-    // `size` is not the record size of the series' DataType.
+    // Appends one record of the series' layout at the end of Points and counts it; the read
+    // position stays where it was. The ranges are not touched (the builder recalculates them at the
+    // end). False, and nothing appended, when `size` is not the record size of the DataType.
     bool AddPoint(const void* record, qsizetype size);
     // Encodes a point in the series' layout (Code and Value2 dropped where the layout has none).
     bool AddPoint(std::int64_t time, std::uint16_t code, std::int32_t value1, std::int32_t value2 = 0);
