@@ -1,0 +1,44 @@
+#pragma once
+// What a virtual gauge's sensors see: a scenario of temperature, pressure and conductivity over
+// device time. Noise is a hash of (seed, channel, time), so the same history gives the same values
+// every time and recorded images can be rebuilt exactly.
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace vsim {
+
+enum class Scenario { Bench, Wellhead, Downhole, Ramp, Step };
+
+QString scenarioName(Scenario s);
+std::optional<Scenario> scenarioByName(const QString& name);
+
+struct Sample {
+    double celsius = 20;
+    double mpa = 0.1;
+    double conductivity = 0;  // percent
+};
+
+struct EnvironmentModel {
+    Scenario scenario = Scenario::Bench;
+    std::uint32_t seed = 1;
+    std::int64_t originSec = 0;  // device time the scenario starts from (ramp, step, downhole run)
+    // Bench and the start of ramp/step.
+    double baseCelsius = 20;
+    double baseMpa = 0.1;
+    double baseConductivity = 0;
+    // Ramp: change per hour; step: change applied at originSec + stepAfterSec.
+    double celsiusPerHour = 0;
+    double mpaPerHour = 0;
+    double stepCelsius = 0;
+    double stepMpa = 0;
+    std::int64_t stepAfterSec = 0;
+
+    Sample at(std::int64_t deviceMs) const;
+};
+
+// A deterministic value in [-1, 1) from the seed, a channel and a time.
+double noise(std::uint32_t seed, int channel, std::int64_t t);
+
+}  // namespace vsim
