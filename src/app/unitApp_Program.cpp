@@ -1,0 +1,82 @@
+#include "unitApp_Program.h"
+
+#include "unitApp_ExceptionHook.h"
+#include "unitApp_Services.h"
+#include "unitApp_Splash.h"
+#include "unitApp_Startup.h"
+
+#include "unitCore_ApplicationSystem.h"
+#include "unitCore_SystemLocale.h"
+#include "unitCore_SystemLog.h"
+
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdio>
+
+bool TVorlaneApplication::notify(QObject* receiver, QEvent* event)
+{
+    return TExceptionHook::DeliverGuarded([&] { return QApplication::notify(receiver, event); });
+}
+
+namespace {
+
+void reportRowFailure(const QString& row, const QString& message)
+{
+    const QString text = QStringLiteral("Start-up row ") + row + QStringLiteral(" failed: ") + message;
+    std::fprintf(stderr, "Vorlane: %s\n", text.toLocal8Bit().constData());
+    try {
+        GetSystemLog()->Write(logcodes::kCoreNote, text, 0);
+    } catch (...) {
+    }
+}
+
+// What the main window's creation does before the splash, as far as the areas built so far go:
+// the switches and the command line. The main window (ui) takes this over, with the configuration
+// resolvers, the scheme library, the locations and the folder monitor.
+void prepareApplicationSystem()
+{
+    const auto system = GetApplicationSystem();
+    system->RegisterSwitch(QStringLiteral("su_mode"));
+    system->RegisterSwitch(QStringLiteral("calibrate_mode"));
+    system->ParseCommandLine();
+}
+
+}  // namespace
+
+int RunProgram(QApplication& app)
+{
+    QApplication::setApplicationName(QStringLiteral("Vorlane"));
+    const bool quitAfterStartup = app.arguments().contains(QString::fromLatin1(kQuitAfterStartupOption));
+
+    // The locale's change notification reaches every top-level window.
+    TSystemLocale::SetBroadcast([](int type, int primary) {
+        for (QWidget* w : QApplication::topLevelWidgets()) QCoreApplication::postEvent(w, new TLocaleChangedEvent(type, primary));
+    });
+
+    // 1. Module initialisation: the services in their fixed order.
+    TStartupList services = MakeServiceList();
+    services.Start(&reportRowFailure);
+
+    // 2. The main window's preparations.
+    prepareApplicationSystem();
+
+    // 3. The splash steps; a failing step is shown and ends the counting, the program still runs.
+    RunSplashSteps(SplashSteps(), &splash::ShowText, [](const QString& message) {
+        ShowErrorBox(message, QApplication::applicationName());
+    });
+
+    // 4. The message loop. Until the main window exists, closing the splash ends the program.
+    if (quitAfterStartup) {
+        QTimer::singleShot(0, &app, &QCoreApplication::quit);
+    } else if (TSTD_Splash* s = splash::Instance()) {
+        QObject::connect(s, &TSTD_Splash::closedByUser, &app, &QCoreApplication::quit);
+    }
+    const int rc = app.exec();
+
+    // 5. The end: the splash goes, then the services in reverse order.
+    splash::Close();
+    services.Stop(&reportRowFailure);
+    TSystemLocale::SetBroadcast({});
+    return rc;
+}

@@ -1,0 +1,49 @@
+// The start-up list of Vorlane. Each row creates one service through its accessor (or registers a
+// family of things) and, at exit, drops the cached reference; TStartupList runs the rows in order
+// and releases them in reverse. Areas that are not built yet have no row: their row goes at its
+// numbered place below.
+#include "unitApp_Services.h"
+
+#include "unitCore_ApplicationSystem.h"
+#include "unitCore_Process.h"
+#include "unitCore_Strings.h"
+#include "unitCore_WindowsMessages.h"
+#include "unitCore_WindowsNames.h"
+
+TStartupList MakeServiceList()
+{
+    return TStartupList({
+        // 0. Every area's numbered texts into the built-in string table (RegisterStrings_<Area>()).
+        {"Strings", [] { RegisterStrings_Core(); }, {}},
+        // 1. Window names.
+        {"WindowsNames", [] { GetWindowsNames(); }, [] { services::ReleaseWindowsNames(); }},
+        // 2. The application system; it creates 2a version, 2b locale and 2c log, in that order.
+        {"ApplicationSystem", [] { GetApplicationSystem(); }, [] { services::ReleaseApplicationSystem(); }},
+        // 3. Window messages.
+        {"WindowsMessages", [] { GetWindowsMessages(); }, [] { services::ReleaseWindowsMessages(); }},
+        // 4. IEmbeddedSensors                     (sensors)
+        // 5. TkxThreadManager                     (devicelink)
+        // 6. ITableSensorUOM                      (sensors)
+        // 7. IApplicationEmbeddedShemes           (schemes)
+        // 8. IApplicationMasters                  (devicemodel)
+        // 9. IDBCC                                (core, device-interface path parser)
+        // 10. TServiceHelperCOM                   (devicelink)
+        // 11. IApplicationDevices                 (devicemodel)
+        // 12. TServiceHelperRepeater              (devicelink)
+        // 13. TConnectionHelperUSB                (devicelink)
+        // 14. IConnectDevices                     (devicelink)
+        // 15. battery sensor kind                 (sensors)
+        // 16. The progress window (the widget panel's factory is set in main before this list runs).
+        {"Process", [] { GetProcess(); }, [] { services::ReleaseProcess(); }},
+        // 17. IOrganization                       (locations)
+        // 18. IApplicationDB                      (database)
+        // 19. the other sensor kinds              (sensors)
+        // 20. IApplicationEmbeddedLocationObject  (locations)
+        // 21. IApplicationEmbeddedLocationOwner   (locations)
+        // 22. The configuration tree (config): created as "Configuration" and loaded from its file
+        //     here; saved back to its file at exit, before it is released:
+        //     {"SystemConfig", [] { <load GetSystemConfig() from its file> },
+        //                      [] { <save it to its file>; <release it> }},
+        // 23. gauge scheme kind and the six gauge models (gauge)
+    });
+}
