@@ -1,15 +1,18 @@
-// `vorlane-cli version` / `--version`: the program's version strings.
+// `vorlane-cli version` / `--version`: the program's twelve version strings.
 #include "unitCli_Command.h"
 
-#include <QCoreApplication>
+#include "unitCore_SystemVersion.h"
 
-VORLANE_CLI_COMMAND(cmdVersion, "version", "", "Show the version strings")
+VORLANE_CLI_COMMAND(cmdVersion, "version", "", "Show the twelve version strings")
 {
-    const QString version = QStringLiteral(VORLANE_VERSION);
+    const auto version = GetSystemVersion();
+    const QStringList& names = versioninfo::Names();
     if (ctx.json) {
-        ctx.printJson(QJsonObject{{"ProductName", "Vorlane"}, {"FileVersion", version}});
+        QJsonObject o;
+        for (int i = 0; i < names.size(); ++i) o.insert(names[i], versioninfo::Value(*version, i));
+        ctx.printJson(o);
         return 0;
     }
-    ctx.print("Vorlane " + version);
+    for (int i = 0; i < names.size(); ++i) ctx.print(QStringLiteral("%1 %2").arg(names[i] + ':', -18).arg(versioninfo::Value(*version, i)));
     return 0;
 }
