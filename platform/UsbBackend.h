@@ -143,6 +143,11 @@ public:
     // Short name for logs: "libusb", "virtual", ...
     virtual QString backendName() const = 0;
 
+    // Whether the backend can work at all (libusb: the library initialised). An unavailable backend
+    // enumerates nothing and opens nothing. lastError() tells why, in one line of English.
+    virtual bool isAvailable() const { return true; }
+    virtual QString lastError() const { return {}; }
+
     // Paths of the present device interfaces of class `interfaceGuid`, in enumeration order, in the
     // Windows form \\?\usb#vid_XXXX&pid_XXXX#<instance>#{GUID}, with {GUID} = interfaceGuid's text.
     // The case of the letters is the backend's choice (Windows gives lower case, the link keeps
