@@ -9,6 +9,7 @@
 #include "unitCore_Strings.h"
 #include "unitCore_WindowsMessages.h"
 #include "unitCore_WindowsNames.h"
+#include "unitSystemConfig.h"
 
 TStartupList MakeServiceList()
 {
@@ -41,9 +42,9 @@ TStartupList MakeServiceList()
         // 20. IApplicationEmbeddedLocationObject  (locations)
         // 21. IApplicationEmbeddedLocationOwner   (locations)
         // 22. The configuration tree (config): created as "Configuration" and loaded from its file
-        //     here; saved back to its file at exit, before it is released:
-        //     {"SystemConfig", [] { <load GetSystemConfig() from its file> },
-        //                      [] { <save it to its file>; <release it> }},
+        //     here (its resolvers installed in IApplicationSystem); saved back to its file at exit,
+        //     before it is released.
+        {"SystemConfig", [] { services::LoadSystemConfig(); }, [] { services::SaveSystemConfig(); }},
         // 23. gauge scheme kind and the six gauge models (gauge)
     });
 }
