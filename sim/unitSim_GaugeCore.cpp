@@ -186,6 +186,7 @@ std::uint16_t GaugeCore::statusLocked(std::int64_t nowMs) const
     }
     if (nowMs < m_s.storeBusyUntil) w |= 0x08;
     if (m_s.pending != GaugeState::Pending::None) w |= 0x80;
+    if (nowMs < m_s.stickyUntilMs) w |= m_s.stickyBits;
     return w;
 }
 

@@ -98,6 +98,10 @@ struct GaugeState {
     std::uint32_t nextAddress = 0;
     std::uint32_t nextSequence = 1;
 
+    // Fault: status bits that stay on until a bench time (not saved).
+    std::uint16_t stickyBits = 0;
+    std::int64_t stickyUntilMs = 0;
+
     // Read-out session (not saved).
     bool directoryOpen = false;
     int directoryIndex = -1;
