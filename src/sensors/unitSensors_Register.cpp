@@ -57,13 +57,18 @@ void RegisterSensorModels_Other(IEmbeddedSensors& r)
     r.RegisterModel(model(sensorkind::kRTC, "RTC", sensormodel::kSTM32L, "Встроенные", &make<TSensorRTCSTM32L>, false, nullptr));
 }
 
+void InstallSensorSeriesCreator()
+{
+    SetDataSeriesCreator([](std::uint32_t masterUID, std::uint32_t modelUID) {
+        const std::shared_ptr<IEmbeddedSensors> sensors = GetEmbeddedSensors();
+        return sensors ? sensors->CreateSeriesByIds(masterUID, modelUID) : nullptr;
+    });
+}
+
 void RegisterEmbeddedSensorModels()
 {
     const std::shared_ptr<IEmbeddedSensors> registry = GetEmbeddedSensors();
     RegisterSensorModels_Battery(*registry);
     RegisterSensorModels_Other(*registry);
-    SetDataSeriesCreator([](std::uint32_t masterUID, std::uint32_t modelUID) {
-        const std::shared_ptr<IEmbeddedSensors> sensors = GetEmbeddedSensors();
-        return sensors ? sensors->CreateSeriesByIds(masterUID, modelUID) : nullptr;
-    });
+    InstallSensorSeriesCreator();
 }

@@ -8,6 +8,9 @@ class IEmbeddedSensors;
 void RegisterSensorModels_Battery(IEmbeddedSensors& registry);
 void RegisterSensorModels_Other(IEmbeddedSensors& registry);
 
-// Both of the above into the process's registry, then installs the registry as the creator of
-// stored data series (a series of a pair no recorded model has is left out of a loaded list).
+// Makes the process's registry the creator of stored data series: a loaded series becomes the
+// class of its recorded model, and a series of a pair no recorded model has is left out.
+void InstallSensorSeriesCreator();
+
+// Both registrations into the process's registry, then InstallSensorSeriesCreator.
 void RegisterEmbeddedSensorModels();
