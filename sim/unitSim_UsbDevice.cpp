@@ -84,7 +84,7 @@ std::uint16_t VirtualUsbDevice::productId() const
 QString VirtualUsbDevice::serialString() const
 {
     const QString s = knobs().serialString;
-    return s.isEmpty() ? m_instance : s;
+    return s.isEmpty() ? ownSerialString() : s;
 }
 
 QString VirtualUsbDevice::path() const
@@ -413,6 +413,11 @@ void DirectGaugeDevice::coreFault(const FaultRule& rule, std::int64_t nowMs)
 RepeaterDevice::RepeaterDevice(std::shared_ptr<RepeaterCore> repeater, QString instance, BenchContext ctx)
     : VirtualUsbDevice(Kind::Repeater, std::move(instance), std::move(ctx)), m_repeater(std::move(repeater))
 {
+}
+
+QString RepeaterDevice::ownSerialString() const
+{
+    return m_repeater->state().mode == RepeaterMode::OneWire ? QStringLiteral("1WIRE") : QStringLiteral("MANCH5");
 }
 
 QByteArray RepeaterDevice::process(const QByteArray& request, std::int64_t nowMs)

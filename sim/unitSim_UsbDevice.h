@@ -81,6 +81,8 @@ public:
     std::uint16_t productId() const;
     QString serialString() const;
     virtual QString productString() const = 0;
+    // The serial-number string without a knob: the gauge's serial, the repeater's line mode.
+    virtual QString ownSerialString() const { return m_instance; }
 
     UsbKnobs knobs() const;
     void setKnobs(const UsbKnobs& k);
@@ -156,6 +158,7 @@ public:
     RepeaterDevice(std::shared_ptr<RepeaterCore> repeater, QString instance, BenchContext ctx);
     std::shared_ptr<RepeaterCore> repeater() const { return m_repeater; }
     QString productString() const override { return QStringLiteral("USB repeater (virtual)"); }
+    QString ownSerialString() const override;
 
 protected:
     QByteArray process(const QByteArray& request, std::int64_t nowMs) override;

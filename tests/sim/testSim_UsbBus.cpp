@@ -99,8 +99,6 @@ protected:
         manch->attachGauge(zd2);
         rep1 = bus.addRepeater(oneWire);
         rep2 = bus.addRepeater(manch);
-        rep1->setKnobs([] { UsbKnobs k; k.serialString = QStringLiteral("1WIRE"); return k; }());
-        rep2->setKnobs([] { UsbKnobs k; k.serialString = QStringLiteral("MANCH5"); return k; }());
     }
 
     VirtualUsbBus bus;

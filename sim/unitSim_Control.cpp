@@ -1,0 +1,119 @@
+#include "unitSim_Control.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace vsim {
+
+namespace {
+std::shared_ptr<SimControl>& installed()
+{
+    static std::shared_ptr<SimControl> s;
+    return s;
+}
+}  // namespace
+
+SimControl::SimControl(std::shared_ptr<VirtualUsbBus> bus, QObject* parent) : QObject(parent), m_bus(std::move(bus))
+{
+    connect(m_bus.get(), &VirtualUsbBus::ticked, this, &SimControl::onTick);
+}
+
+SimControl::~SimControl() = default;
+
+std::shared_ptr<GaugeCore> SimControl::gauge(std::uint32_t serial) const
+{
+    for (const auto& g : m_bus->gauges())
+        if (g->state().serial == serial) return g;
+    return nullptr;
+}
+
+QString SimControl::pathOfGauge(std::uint32_t serial) const
+{
+    for (const auto& d : m_bus->devices()) {
+        std::shared_ptr<GaugeCore> g;
+        if (auto dg = std::dynamic_pointer_cast<DirectGaugeDevice>(d)) g = dg->gauge();
+        else if (auto r = std::dynamic_pointer_cast<RepeaterDevice>(d)) g = r->repeater()->gauge();
+        if (g && g->state().serial == serial) return d->path();
+    }
+    return {};
+}
+
+void SimControl::advanceBenchClock(std::int64_t ms)
+{
+    m_bus->clock().advance(ms);
+    m_bus->tick();
+}
+
+bool SimControl::setGaugeClock(std::uint32_t serial, std::uint32_t deviceSeconds)
+{
+    const auto g = gauge(serial);
+    if (!g) return false;
+    const std::int64_t now = m_bus->clock().nowMs();
+    g->advanceTo(now);
+    g->edit([&](GaugeState& s) {
+        s.clockOffsetMs = std::int64_t(deviceSeconds) * 1000 - now;
+        s.clockSetAtMs = now;
+        s.clockSet = true;
+        s.timeRecordDue = true;
+    });
+    return true;
+}
+
+QString SimControl::preRecord(std::uint32_t serial, const QVector<TaskWords>& tasks, std::int64_t fromMs, std::int64_t toMs)
+{
+    const auto g = gauge(serial);
+    if (!g) return QStringLiteral("no gauge with serial %1").arg(serial);
+    return g->preRecord(tasks, fromMs, toMs);
+}
+
+void SimControl::attachStore(const QString& path) { m_store.emplace(path); }
+
+bool SimControl::save(QString* error)
+{
+    if (!m_store) return true;
+    m_ticksSinceSave = 0;
+    return m_store->save(*m_bus, error);
+}
+
+void SimControl::onTick()
+{
+    if (!m_store || ++m_ticksSinceSave < 10) return;
+    save();
+}
+
+std::shared_ptr<SimControl> InstallVirtualBench(const QString& optionValue, const QString& defaultDir,
+                                                QString* warning, QString* error)
+{
+    QString path = optionValue;
+    if (path.isEmpty())
+        path = defaultDir.isEmpty() ? StateStore::defaultPath() : QDir(defaultDir).filePath(QStringLiteral("VirtualBench.json"));
+    else if (QFileInfo(path).isDir())
+        path = QDir(path).filePath(QStringLiteral("VirtualBench.json"));
+    QDir().mkpath(QFileInfo(path).absolutePath());
+
+    auto bus = std::make_shared<VirtualUsbBus>();
+    StateStore store(path);
+    QString why;
+    if (!store.load(*bus, &why)) {
+        if (!why.isEmpty() && warning) *warning = why;
+        bus->clearDevices();
+        StateStore::buildDefaultBench(*bus);
+    }
+    auto control = std::make_shared<SimControl>(bus);
+    control->attachStore(path);
+    if (!control->save(&why)) {
+        if (error) *error = why;
+        return nullptr;
+    }
+    InstallUsbBackend(bus);
+    installed() = control;
+    if (auto* app = QCoreApplication::instance()) {
+        QObject::connect(app, &QCoreApplication::aboutToQuit, control.get(), [c = control.get()] { c->save(); });
+    }
+    return control;
+}
+
+std::shared_ptr<SimControl> InstalledVirtualBench() { return installed(); }
+
+}  // namespace vsim

@@ -1,0 +1,138 @@
+// Persistence of the bench and the control API: a scheme and its recording survive a save and a
+// reload a simulated day later; damaged files are kept aside; --virtual installs the bench.
+#include "testSim_Frames.h"
+
+#include "unitSim_Control.h"
+
+#include "unitCore_DeviceTime.h"
+#include "unitTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace vsim;
+using namespace simtest;
+
+namespace {
+
+const std::int64_t kT0 = devicetime::toMs(TWallTime{2026, 12, 13, 12, 0, 0, 300});
+constexpr std::int64_t kDay = 86400 * 1000;
+
+TaskWords foreverTask(std::uint16_t write, std::uint32_t periodMs)
+{
+    TaskWords t{};
+    t[0] = t[1] = write;
+    t[2] = std::uint16_t(periodMs >> 16);
+    t[3] = std::uint16_t(periodMs);
+    t[4] = 1;   // start at the next second
+    t[10] = 1;  // work without end
+    return t;
+}
+
+std::shared_ptr<SimControl> newBench(std::int64_t at)
+{
+    auto bus = std::make_shared<VirtualUsbBus>();
+    bus->clock().setManual(at);
+    return std::make_shared<SimControl>(bus);
+}
+
+}  // namespace
+
+TEST(SimStateStore, RunningSchemeRecordsADayWhileSaved)
+{
+    const QString file = QDir(testsupport::scratchDir(QStringLiteral("bench-day"))).filePath(QStringLiteral("b.json"));
+    QStringList pathsBefore;
+    {
+        auto c = newBench(kT0);
+        StateStore::buildDefaultBench(c->bus());
+        pathsBefore = c->bus().enumerateInterfaces(masterInterfaceGuid());
+        const auto g = c->gauge(21000001);
+        ASSERT_TRUE(g);
+        g->edit([](GaugeState& s) { s.knobs.instantBusy = true; });
+        const QString path = c->pathOfGauge(21000001);
+        auto h = c->bus().open(path);
+        ASSERT_TRUE(h);
+        QVector<std::uint16_t> w{0};
+        for (auto v : foreverTask(0x78, 60000)) w.append(v);
+        std::uint32_t n = 0;
+        for (const QByteArray& req : {cmd61Req(1, 402, w), write16Req(1, 513, {0x5341}), write16Req(1, 514, {0x574F})}) {
+            h->writePipe(0x01, req.constData(), std::uint32_t(req.size()), 0, &n);
+            QByteArray buf(64, '\0');
+            ASSERT_EQ(h->readPipe(0x81, buf.data(), 64, 500, &n), UsbResult::Ok);
+        }
+        c->advanceBenchClock(5000);
+        c->attachStore(file);
+        QString err;
+        ASSERT_TRUE(c->save(&err)) << err.toStdString();
+    }
+    auto c = newBench(kT0 + 5000 + kDay);
+    StateStore store(file);
+    QString err;
+    ASSERT_TRUE(store.load(c->bus(), &err)) << err.toStdString();
+    EXPECT_EQ(c->bus().enumerateInterfaces(masterInterfaceGuid()), pathsBefore);
+    const auto g = c->gauge(21000001);
+    ASSERT_TRUE(g);
+    const GaugeState s = g->state();
+    EXPECT_EQ(s.mode, WorkMode::Working);
+    EXPECT_EQ(s.tasks.size(), 1);
+    EXPECT_EQ(s.committedTasks.size(), 1);
+    ASSERT_EQ(s.images.size(), 1);
+    // One {T, P, PT} record per minute for a day, a battery record every 100 cycles, one time record.
+    const int cycles = int(s.cycle);
+    EXPECT_GE(cycles, 1440);
+    EXPECT_LE(cycles, 1442);
+    const int expectedBytes = 11 * (1 + cycles + (cycles + 99) / 100);
+    EXPECT_EQ(s.images[0].bytes.size() - int(s.images[0].dataStart) - 6, expectedBytes);
+    EXPECT_TRUE(s.images[0].recording);
+    // The other gauges came back too.
+    EXPECT_TRUE(c->gauge(21000002));
+    EXPECT_TRUE(c->gauge(21000003));
+}
+
+TEST(SimStateStore, DamagedFileIsKeptAside)
+{
+    const QString dir = testsupport::scratchDir(QStringLiteral("bench-bad"));
+    const QString file = QDir(dir).filePath(QStringLiteral("VirtualBench.json"));
+    const QByteArray cases[] = {QByteArray("{not json"), QByteArray("{\"format\":1,\"generator\":1,\"devices\":[{\"kind\":\"toaster\"}]}"),
+                                QByteArray("{\"format\":1,\"generator\":1,\"devices\":[{\"kind\":\"gauge\",\"gauge\":{\"model\":\"ZX9\"}}]}"),
+                                QByteArray("{\"format\":1,\"generator\":1,\"devices\":[{\"kind\":\"gauge\",\"gauge\":{\"model\":\"ZW1\","
+                                           "\"images\":[{\"sequence\":1,\"size\":100}]}}]}")};
+    for (const auto& content : cases) {
+        ASSERT_TRUE(testsupport::writeAll(file, content));
+        auto c = newBench(kT0);
+        QString err;
+        EXPECT_FALSE(StateStore(file).load(c->bus(), &err));
+        EXPECT_TRUE(err.contains(file)) << err.toStdString();
+        EXPECT_TRUE(QFile::exists(file + QStringLiteral(".bad")));
+        EXPECT_FALSE(QFile::exists(file));
+    }
+    // The option falls back to the default bench and says why.
+    ASSERT_TRUE(testsupport::writeAll(file, "garbage"));
+    QString warning, error;
+    auto c = InstallVirtualBench(QString(), dir, &warning, &error);
+    ASSERT_TRUE(c) << error.toStdString();
+    EXPECT_TRUE(warning.contains(QStringLiteral(".bad")));
+    EXPECT_EQ(GetUsbBackend().get(), &c->bus());
+    EXPECT_EQ(GetUsbBackend()->enumerateInterfaces(masterInterfaceGuid()).size(), 3);
+    EXPECT_TRUE(QFile::exists(file));
+    InstallUsbBackend(nullptr);
+}
+
+TEST(SimControl, PreRecordSeedsHistory)
+{
+    auto c = newBench(kT0 + 10 * kDay);
+    StateStore::buildDefaultBench(c->bus());
+    EXPECT_FALSE(c->preRecord(99, {foreverTask(0x78, 1000)}, kT0, kT0 + 1000).isEmpty());
+    EXPECT_FALSE(c->preRecord(21000002, {foreverTask(0x78, 10)}, kT0, kT0 + 1000).isEmpty());
+    EXPECT_TRUE(c->preRecord(21000002, {foreverTask(0xF8, 10000)}, kT0, kT0 + 3600 * 1000).isEmpty());
+    const GaugeState s = c->gauge(21000002)->state();
+    EXPECT_EQ(s.mode, WorkMode::Stopped);
+    EXPECT_TRUE(s.tasks.isEmpty());
+    ASSERT_EQ(s.images.size(), 1);
+    EXPECT_FALSE(s.images[0].recording);
+    EXPECT_EQ(s.images[0].onTime, std::uint32_t(kT0 / 1000 + 1));
+    // 360 cycles of {T, P, PT} + {HR}, battery every 100 cycles, one time record.
+    EXPECT_EQ(s.images[0].bytes.size() - int(s.images[0].dataStart) - 6, 11 * (1 + 2 * 360 + 4));
+}
