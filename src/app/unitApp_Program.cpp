@@ -8,6 +8,7 @@
 #include "unitCore_ApplicationSystem.h"
 #include "unitCore_SystemLocale.h"
 #include "unitCore_SystemLog.h"
+#include "unitProcess.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -53,6 +54,9 @@ int RunProgram(QApplication& app)
     TSystemLocale::SetBroadcast([](int type, int primary) {
         for (QWidget* w : QApplication::topLevelWidgets()) QCoreApplication::postEvent(w, new TLocaleChangedEvent(type, primary));
     });
+
+    // The progress window is the widget panel (row 16 creates it).
+    services::UseProcessPanel();
 
     // 1. Module initialisation: the services in their fixed order.
     TStartupList services = MakeServiceList();
