@@ -52,14 +52,17 @@ bool TMeasureDataSeries::AddPoint(const void* record, qsizetype size)
 
 bool TMeasureDataSeries::AddPoint(std::int64_t time, std::uint16_t code, std::int32_t value1, std::int32_t value2)
 {
-    QByteArray record;
-    record.reserve(18);
-    TByteWriter w(record);
-    w.i64(time);
-    if (hasCode(DataType)) w.u16(code);
-    w.i32(value1);
-    if (hasValue2(DataType)) w.i32(value2);
-    return AddPoint(record.constData(), record.size());
+    // Encoded on the stack: the decoder appends a point per record and must not allocate per point.
+    char record[18];
+    int n = 0;
+    const auto put = [&](std::uint64_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) record[n++] = char((v >> (8 * i)) & 0xFF);
+    };
+    put(std::uint64_t(time), 8);
+    if (hasCode(DataType)) put(code, 2);
+    put(std::uint32_t(value1), 4);
+    if (hasValue2(DataType)) put(std::uint32_t(value2), 4);
+    return AddPoint(record, n);
 }
 
 bool TMeasureDataSeries::ReadNext()
