@@ -461,9 +461,36 @@ QByteArray GaugeCore::identity62() const
 
 QByteArray GaugeCore::loader60(const QByteArray& req, std::int64_t nowMs)
 {
-    Q_UNUSED(req);
-    Q_UNUSED(nowMs);
-    return exceptionReply(m_s.address, 60, exc::kLoaderNotOpen);
+    // address, 60, command, argument (two words, high first), data words, CRC
+    if (req.size() < 10 || (req.size() - 10) % 2 != 0) return {};
+    const std::uint16_t cmd = word(req, 2);
+    const std::uint32_t arg = (std::uint32_t(word(req, 4)) << 16) | word(req, 6);
+    QVector<std::uint16_t> data;
+    for (int at = 8; at + 2 < req.size(); at += 2) data.append(word(req, at));
+    const auto r = m_loader.command(cmd, arg, data, nowMs, m_s.mode != WorkMode::Stopped, m_s.typeCode,
+                                    info().loaderChunk, m_s.knobs.instantBusy);
+    if (r.exception) return exceptionReply(m_s.address, 60, r.exceptionCode);
+    if (r.reboot) {
+        m_s.software = r.version;
+        m_s.softwareDate = r.date;
+        m_s.directoryOpen = false;
+        m_s.openImageAddress = -1;
+        ++m_s.bootCount;
+        m_rebootPending = true;
+    }
+    QByteArray out = replyHead(m_s.address, 60);
+    putWord(out, cmd);
+    for (auto w : r.words) putWord(out, w);
+    appendCrc(out);
+    return out;
+}
+
+bool GaugeCore::takeReboot()
+{
+    QMutexLocker lock(&m_mutex);
+    const bool r = m_rebootPending;
+    m_rebootPending = false;
+    return r;
 }
 
 }  // namespace vsim

@@ -4,6 +4,7 @@
 // bench's present: mode changes, start and stop conditions, measurement cycles and recording.
 // One mutex guards the whole state, so USB devices, the pty server and tests may share a core.
 #include "unitSim_Calibration.h"
+#include "unitSim_Firmware.h"
 #include "unitSim_GaugeState.h"
 
 #include <QByteArray>
@@ -55,6 +56,9 @@ public:
 
     const CalibrationSet& calibration() const { return m_calibration; }
 
+    // True once after the loader activated new firmware: the device restarts the gauge.
+    bool takeReboot();
+
 private:
     friend class GaugeWork;
     QByteArray frameLocked(const QByteArray& req, std::int64_t nowMs);
@@ -81,6 +85,8 @@ private:
     std::int64_t m_sampleT = 0, m_sampleP = 0, m_samplePT = 0;
     std::uint16_t m_sampleHR = 0, m_sampleCond = 0;
     std::uint32_t m_sampleTime = 0;
+    FirmwareLoader m_loader;
+    bool m_rebootPending = false;
     mutable QMutex m_mutex;
 };
 

@@ -391,7 +391,10 @@ QString DirectGaugeDevice::productString() const { return QString::fromLatin1(m_
 
 QByteArray DirectGaugeDevice::process(const QByteArray& request, std::int64_t nowMs)
 {
-    return m_gauge->handleFrame(request, nowMs);
+    QByteArray reply = m_gauge->handleFrame(request, nowMs);
+    // New firmware: 200 ms after the answer the gauge restarts and is off the bus for 1.5 s.
+    if (m_gauge->takeReboot() && m_ctx.rebootRequest) m_ctx.rebootRequest(path(), 200, 1500);
+    return reply;
 }
 
 int DirectGaugeDevice::byteTimeUs() const { return m_gauge->info().byteTimeUs; }
@@ -422,7 +425,11 @@ QString RepeaterDevice::ownSerialString() const
 
 QByteArray RepeaterDevice::process(const QByteArray& request, std::int64_t nowMs)
 {
-    return m_repeater->handleFrame(request, nowMs);
+    QByteArray reply = m_repeater->handleFrame(request, nowMs);
+    // A gauge restarting on new firmware leaves the line not ready for a while.
+    if (const auto g = m_repeater->gauge(); g && g->takeReboot())
+        m_repeater->edit([&](RepeaterState& s) { s.gaugeRebootUntilMs = nowMs + 1700; });
+    return reply;
 }
 
 int RepeaterDevice::byteTimeUs() const

@@ -65,6 +65,8 @@ struct BenchContext {
     FaultInjector* faults = nullptr;
     const LineSettings* line = nullptr;
     std::function<void(const QString& path, int replugMs)> unplugRequest;
+    // The device leaves the bus after `afterMs` for `awayMs` (a gauge restarting on new firmware).
+    std::function<void(const QString& path, int afterMs, int awayMs)> rebootRequest;
 };
 
 class VirtualUsbDevice {
@@ -140,8 +142,6 @@ public:
     DirectGaugeDevice(std::shared_ptr<GaugeCore> gauge, BenchContext ctx);
     std::shared_ptr<GaugeCore> gauge() const { return m_gauge; }
     QString productString() const override;
-    // New firmware: the gauge restarts (the device leaves the bus for a while).
-    std::int64_t rebootUntilMs = 0;
 
 protected:
     QByteArray process(const QByteArray& request, std::int64_t nowMs) override;

@@ -98,6 +98,14 @@ BenchContext VirtualUsbBus::context()
     c.faults = &m_faults;
     c.line = &m_line;
     c.unplugRequest = [this](const QString& path, int replugMs) { unplug(path, replugMs); };
+    c.rebootRequest = [this](const QString& path, int afterMs, int awayMs) {
+        {
+            QMutexLocker lock(&m_mutex);
+            m_leaves.append({path, QDeadlineTimer(afterMs), awayMs});
+        }
+        QMetaObject::invokeMethod(this, [this, afterMs] { QTimer::singleShot(afterMs + 1, this, &VirtualUsbBus::checkReplugs); },
+                                  Qt::QueuedConnection);
+    };
     return c;
 }
 
@@ -238,6 +246,17 @@ bool VirtualUsbBus::unplug(const QString& path, int replugMs)
 void VirtualUsbBus::checkReplugs()
 {
     QStringList due;
+    QList<Leave> leaving;
+    {
+        QMutexLocker lock(&m_mutex);
+        for (int i = int(m_leaves.size()) - 1; i >= 0; --i) {
+            if (m_leaves[i].at.hasExpired()) {
+                leaving.append(m_leaves[i]);
+                m_leaves.removeAt(i);
+            }
+        }
+    }
+    for (const auto& l : leaving) unplug(l.path, l.awayMs);
     {
         QMutexLocker lock(&m_mutex);
         for (int i = int(m_replugs.size()) - 1; i >= 0; --i) {

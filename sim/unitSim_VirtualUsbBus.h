@@ -75,6 +75,12 @@ private:
         QDeadlineTimer at;
     };
     QList<Replug> m_replugs;
+    struct Leave {
+        QString path;
+        QDeadlineTimer at;
+        int awayMs;
+    };
+    QList<Leave> m_leaves;
     int m_repeaterCount = 0;
     QTimer* m_tick = nullptr;
 };
