@@ -1,0 +1,75 @@
+// vorlane-gauge-sim: the virtual gauge bench from the command line.
+#include "unitGaugeSimTool.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+using namespace gsimtool;
+
+namespace {
+
+const char* const kUsage =
+    "usage: vorlane-gauge-sim [--bench=FILE] [--json] COMMAND [ARGS]\n"
+    "  list                              the bench's devices\n"
+    "  reset                             replace the bench by the default bench\n"
+    "  add MODEL [--via=usb|1wire|manch5] [--serial=N]\n"
+    "                                    a gauge of a model, direct or behind a new repeater\n"
+    "  remove SERIAL|PATH                take a device off the bench\n"
+    "  plug SERIAL|PATH, unplug SERIAL|PATH\n"
+    "  show SERIAL                       a gauge's state\n"
+    "  set SERIAL KEY=VALUE...           scenario, seed, address, serial, charge, clock=now|SECONDS,\n"
+    "                                    locationsSupported, shortStatusReply, finalizeType4Length,\n"
+    "                                    instantBusy, rawPhysical, driftPpm\n"
+    "  pre-record SERIAL [--from=TIME] [--to=TIME|now] [--hours=H] [--period=MS] [--write=MASK] [--ring]\n"
+    "                                    seed recorded history (TIME: yyyy-mm-ddThh:mm:ss local)\n"
+    "  firmware FILE [--model=M] [--flaw=none|bad-crc|bad-type|short|bad-magic] [--version=a.b.c.d]\n"
+    "           [--size=BYTES]           write a firmware file\n"
+    "  pty SERIAL [--seconds=N]          serve the gauge on a pseudo-terminal (also --pty=SERIAL)\n"
+    "The bench file defaults to the local application-data folder (Vorlane/VirtualBench.json).\n";
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    Context ctx;
+    QStringList words;
+    for (const QString& a : app.arguments().mid(1)) {
+        if (a == QLatin1String("--json")) ctx.json = true;
+        else if (a.startsWith(QLatin1String("--bench="))) ctx.benchPath = a.mid(8);
+        else if (a.startsWith(QLatin1String("--pty="))) words = QStringList{QStringLiteral("pty"), a.mid(6)} + words;
+        else if (a.startsWith(QLatin1String("--"))) ctx.options << a;
+        else words << a;
+    }
+    if (words.isEmpty() || words[0] == QLatin1String("help")) {
+        QTextStream(stdout) << kUsage;
+        return words.isEmpty() ? 2 : 0;
+    }
+    const QString cmd = words.takeFirst();
+    ctx.args = words;
+    if (ctx.benchPath.isEmpty()) ctx.benchPath = vsim::StateStore::defaultPath();
+
+    auto bus = std::make_shared<vsim::VirtualUsbBus>();
+    vsim::StateStore store(ctx.benchPath);
+    QString why;
+    if (cmd != QLatin1String("firmware") && cmd != QLatin1String("reset") && !store.load(*bus, &why)) {
+        if (!why.isEmpty()) QTextStream(stderr) << "vorlane-gauge-sim: " << why << "; using the default bench\n";
+        bus->clearDevices();
+        vsim::StateStore::buildDefaultBench(*bus);
+    }
+    ctx.bench = std::make_shared<vsim::SimControl>(bus);
+    ctx.bench->attachStore(ctx.benchPath);
+
+    if (cmd == QLatin1String("list")) return cmdList(ctx);
+    if (cmd == QLatin1String("reset")) return cmdReset(ctx);
+    if (cmd == QLatin1String("add")) return cmdAdd(ctx);
+    if (cmd == QLatin1String("remove")) return cmdRemove(ctx);
+    if (cmd == QLatin1String("plug")) return cmdPlug(ctx, true);
+    if (cmd == QLatin1String("unplug")) return cmdPlug(ctx, false);
+    if (cmd == QLatin1String("show")) return cmdShow(ctx);
+    if (cmd == QLatin1String("set")) return cmdSet(ctx);
+    if (cmd == QLatin1String("pre-record")) return cmdPreRecord(ctx);
+    if (cmd == QLatin1String("firmware")) return cmdFirmware(ctx);
+    if (cmd == QLatin1String("pty")) return cmdPty(ctx);
+    return ctx.fail(QStringLiteral("unknown command \"%1\" (see vorlane-gauge-sim help)").arg(cmd));
+}
