@@ -7,6 +7,9 @@
 #include <QDir>
 #include <QFile>
 
+#include <thread>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -168,4 +171,27 @@ TEST(SystemLog, DefaultFolderIsLogUnderTheProgramsLocalDataFolder)
 {
     EXPECT_TRUE(DefaultLogFolder().endsWith("/Vorlane/Log/"));
     EXPECT_TRUE(DefaultLogFolder().startsWith(qEnvironmentVariable("XDG_DATA_HOME")));
+}
+
+TEST(SystemLog, WritersOnSeveralThreadsNeverShareALine)
+{
+    const QString dir = testsupport::scratchDir("log-threads");
+    FakeClock clock;
+    {
+        TSystemLog log(options(dir, clock));
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t)
+            threads.emplace_back([&log, t] {
+                for (int i = 0; i < 50; ++i) log.Write(0x100 + t, QString("thread %1 line %2 ").arg(t).arg(i).repeated(8), 1);
+            });
+        for (auto& th : threads) th.join();
+    }
+    const QStringList lines = linesOf(dir + "/2024-03-05.txt");
+    ASSERT_EQ(lines.size(), 13 + 200);
+    for (int i = 11; i < 211; ++i) {
+        const QString& l = lines[i];
+        const int t = l.mid(24 + 7, 1).toInt();
+        EXPECT_TRUE(l.startsWith(QString("05/03/2024 10:15:02:123 0000010%1  thread %1 line ").arg(t))) << l.toStdString();
+        EXPECT_EQ(l.count("thread"), 8);
+    }
 }
