@@ -339,6 +339,22 @@ TEST_F(LinkTest, FailedChecksStopInTheirErrorStates)
     }
 }
 
+TEST_F(LinkTest, IdleLinkAnswersARequestedStateWithoutWaitingOutItsPeriod)
+{
+    Start();
+    link->RequestState(dsIdle);
+    ASSERT_TRUE(WaitFor([&] { return link->State() == dsIdle; }));
+    // Catch the start of a fresh idle pass (1000 ms period), then ask for a state at once.
+    const std::uint64_t seen = link->Session().lastPassTick.load();
+    ASSERT_TRUE(WaitFor([&] { return link->Session().lastPassTick.load() != seen; }));
+    const std::uint64_t idlePass = link->Session().lastPassTick.load();
+    owner.reports.clear();
+    link->RequestState(dsDisconnecting);
+    ASSERT_TRUE(WaitFor([&] { return owner.Reported(dsDisconnecting); }));
+    // The pass that answered began when the request broke the idle wait, not after the period.
+    EXPECT_LT(link->Session().lastPassTick.load() - idlePass, 1000u);
+}
+
 TEST(LinkTimeOuts, ReadTimeOutFormula)
 {
     TDeviceTimeOuts t;
