@@ -1,0 +1,501 @@
+// Drawing of the chart: the time axis, the section frames and grids, the value scales and the
+// sensor lines. The vertical chart is the horizontal one with the axes exchanged: "along" means
+// along the time direction (x on horizontal charts), "across" the value direction.
+#include "unitExChart.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+int clampPixel(double v)
+{
+    if (!(v > -1e9)) return -1000000000;
+    if (v > 1e9) return 1000000000;
+    return int(std::llround(v));
+}
+
+// A line or a point given along/across, turned into image coordinates.
+struct TAxes {
+    int direction;
+    QPoint pt(int along, int across) const { return direction == 0 ? QPoint(along, across) : QPoint(across, along); }
+    QLine line(int a1, int c1, int a2, int c2) const { return QLine(pt(a1, c1), pt(a2, c2)); }
+};
+
+QPen dottedPen(TColorRef color)
+{
+    QPen pen(ToQColor(color), 1);
+    pen.setDashPattern({1.0, 1.0});
+    pen.setCapStyle(Qt::FlatCap);
+    return pen;
+}
+
+}  // namespace
+
+void TExChart::Render()
+{
+    if (!m_bitmap || m_bitmap->isNull()) return;
+    QPainter p(m_bitmap);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    p.setFont(m_font);
+    p.setClipRect(0, 0, m_width, m_height);
+    if (m_opaque) p.fillRect(0, 0, m_width, m_height, ToQColor(Colors.Value(TkxChartInteriorColors::MainBack)));
+    Layout();
+    for (int i = 0; i < Sections.Count(); ++i) Sections.Item(i)->Drawn = false;
+    drawSections(p);
+    drawAxis(p);
+    if (m_showScales) drawScales(p);
+    drawSensorLines(p);
+    if (m_markers) m_markers->Draw(*this, p);
+}
+
+void TExChart::drawGridAcross(QPainter& p, int pos, bool skipAxisStart)
+{
+    if (skipAxisStart && pos == axisStart()) return;
+    const TAxes ax{m_direction};
+    p.save();
+    p.setPen(dottedPen(Colors.Value(TkxChartInteriorColors::MainGrid)));
+    p.setBackgroundMode(Qt::OpaqueMode);
+    p.setBackground(ToQColor(Colors.Value(TkxChartInteriorColors::MainBack)));
+    for (int i = 0; i < Sections.Count(); ++i) {
+        const TExChartSection* sec = Sections.Item(i);
+        if (!sec->ShowGrid || sec->Rect.IsEmpty()) continue;
+        if (m_direction == 0) p.drawLine(ax.line(pos, sec->Rect.Top, pos, sec->Rect.Bottom - 1));
+        else p.drawLine(ax.line(pos, sec->Rect.Left, pos, sec->Rect.Right - 1));
+    }
+    p.restore();
+}
+
+void TExChart::drawAxis(QPainter& p)
+{
+    TExChartAxisTime& a = AxisTime;
+    a.Marks.clear();
+    const TChartRect& r = a.AxisRect;
+    const TAxes ax{m_direction};
+    const QFontMetrics fm(m_font);
+    const int th = TextHeight;
+    // The band's edge next to the plot, where the axis line runs and the ticks start; ticks grow
+    // away from the plot.
+    const int edge = m_direction == 0 ? r.Top : r.Right - 1;
+    const int out = m_direction == 0 ? 1 : -1;
+    auto tickLine = [&](int pos, const TExChartAxisTicks& t) {
+        p.setPen(QPen(ToQColor(t.Color), 1));
+        p.drawLine(ax.line(pos, edge, pos, edge + out * (t.Size - 1)));
+    };
+
+    p.setPen(QPen(ToQColor(Colors.Value(TkxChartInteriorColors::MainAxis)), 1));
+    p.drawLine(ax.line(axisStart(), edge, axisEnd() - 1, edge));
+
+    const TChartTime begin = Window.Begin();
+    const TChartTime end = Window.End();
+    const TExChartAxisTicks& mt = a.MainTicks;
+    const TExChartAxisTicks& st = a.SubTicks;
+    const int last = axisEnd() - 1;
+    int prevTick = -1000000;
+    bool firstTimeLabel = true, firstDateLabel = true;
+    int timeLabelEnd = 0, dateLabelEnd = 0;
+    std::int64_t dateDay = 0;
+    p.setFont(m_font);
+    const QColor textColor = ToQColor(Colors.Value(TkxChartInteriorColors::MainText));
+
+    for (TChartTime t = begin; t < end; t += mt.Step) {
+        const bool first = t == begin;
+        int pos = TimeToPixel(t);
+        if (pos > last) break;
+        bool draw = false;
+        if (first && m_showScales) {
+            pos = axisStart();
+            draw = true;
+        } else if (mt.Visible) {
+            draw = pos > prevTick + 3;
+        }
+        if (draw) {
+            tickLine(pos, mt);
+            a.Marks.push_back({t, pos, 0, {}});
+            prevTick = pos;
+            if (mt.Visible) drawGridAcross(p, pos, false);
+        }
+
+        // Labels: a time label and, on the first tick and the first of each new day, a date label.
+        p.setPen(textColor);
+        if (m_direction == 0) {
+            const int labelTop = r.Top + 10;
+            if (a.ShowTime) {
+                const QString text = charttime::Format(a.MaskTime, t);
+                const int w = fm.horizontalAdvance(text);
+                const int x = std::max(pos - w / 2, r.Left);
+                if (firstTimeLabel || x >= timeLabelEnd + w / 2) {
+                    p.drawText(QRect(x, labelTop, w + 1, th), Qt::AlignLeft | Qt::AlignTop, text);
+                    a.Marks.push_back({t, x, 2, text});
+                    timeLabelEnd = x + w;
+                    firstTimeLabel = false;
+                }
+            }
+            if (a.ShowDate && (firstDateLabel || charttime::DayNumber(t) != dateDay)) {
+                const QString text = charttime::Format(a.MaskDate, t);
+                const int w = fm.horizontalAdvance(text);
+                const int x = std::max(pos - w / 2, r.Left);
+                if (firstDateLabel || x >= dateLabelEnd + w / 2) {
+                    p.drawText(QRect(x, labelTop + (a.ShowTime ? th : 0), w + 1, th), Qt::AlignLeft | Qt::AlignTop, text);
+                    a.Marks.push_back({t, x, 3, text});
+                    dateLabelEnd = x + w;
+                    dateDay = charttime::DayNumber(t);
+                    firstDateLabel = false;
+                }
+            }
+        } else {
+            // Vertical: the labels stand left of the ticks, the date under its time; both spacing
+            // memories cover the whole block so that a date never runs into the next time.
+            const int right = edge - std::max(mt.Size, st.Size) - 2;
+            const int y = std::max(pos - th / 2, r.Top);
+            const bool wantDate = a.ShowDate && (firstDateLabel || charttime::DayNumber(t) != dateDay);
+            int blockEnd = y;
+            if (a.ShowTime && (firstTimeLabel || y >= timeLabelEnd + th / 2)) {
+                const QString text = charttime::Format(a.MaskTime, t);
+                p.drawText(QRect(r.Left, y, right - r.Left, th), Qt::AlignRight | Qt::AlignTop, text);
+                a.Marks.push_back({t, y, 2, text});
+                blockEnd = y + th;
+                timeLabelEnd = blockEnd;
+                firstTimeLabel = false;
+            }
+            if (wantDate) {
+                const int dy = a.ShowTime ? std::max(blockEnd, y) : y;
+                if (firstDateLabel || dy >= dateLabelEnd + th / 2) {
+                    const QString text = charttime::Format(a.MaskDate, t);
+                    p.drawText(QRect(r.Left, dy, right - r.Left, th), Qt::AlignRight | Qt::AlignTop, text);
+                    a.Marks.push_back({t, dy, 3, text});
+                    dateLabelEnd = dy + th;
+                    timeLabelEnd = std::max(timeLabelEnd, dateLabelEnd);
+                    dateDay = charttime::DayNumber(t);
+                    firstDateLabel = false;
+                }
+            }
+        }
+
+        // Sub-ticks between this main tick and the next.
+        if (mt.Visible && st.Visible && mt.Step > 0 && st.Step > 0) {
+            int lastSub = prevTick;
+            bool any = false;
+            const TChartTime count = mt.Step / st.Step;
+            for (TChartTime i = 1; i <= count; ++i) {
+                const TChartTime ts = t + i * st.Step;
+                if (ts >= end || ts >= t + mt.Step) break;
+                const int sp = TimeToPixel(ts);
+                if (sp > last) break;
+                if (sp >= prevTick + 4) {
+                    tickLine(sp, st);
+                    a.Marks.push_back({ts, sp, 1, {}});
+                    drawGridAcross(p, sp, true);
+                    prevTick = sp;
+                    lastSub = sp;
+                    any = true;
+                }
+            }
+            if (any) prevTick = lastSub - 4;
+        }
+        if (mt.Step <= 0) break;  // a step of 0 draws only the first tick
+    }
+}
+
+void TExChart::drawSections(QPainter& p)
+{
+    const TAxes ax{m_direction};
+    for (int i = 0; i < Sections.Count(); ++i) {
+        TExChartSection* sec = Sections.Item(i);
+        const TChartRect& r = sec->Rect;
+        if (r.IsEmpty()) continue;
+        p.setPen(QPen(ToQColor(Colors.Value(TkxChartInteriorColors::MainAxis)), 1));
+        if (m_direction == 0) {
+            p.drawLine(r.Left, r.Top, r.Left, r.Bottom - 1);
+            p.drawLine(r.Left, r.Bottom - 1, r.Right - 1, r.Bottom - 1);
+        } else {
+            p.drawLine(r.Left, r.Top, r.Right - 1, r.Top);
+            p.drawLine(r.Left, r.Top, r.Left, r.Bottom - 1);
+        }
+        if (sec->ShowGrid) {
+            const int n = std::max(1, sec->StepGrid);
+            const int size = (m_direction == 0 ? r.Height() : r.Width()) - 10;
+            const int step = size / n;
+            p.save();
+            p.setPen(dottedPen(Colors.Value(TkxChartInteriorColors::MainGrid)));
+            p.setBackgroundMode(Qt::OpaqueMode);
+            p.setBackground(ToQColor(Colors.Value(TkxChartInteriorColors::MainBack)));
+            for (int k = 0; k <= n; ++k) {
+                if (m_direction == 0) {
+                    const int y = r.Bottom - 5 - k * step;
+                    p.drawLine(r.Left + 1, y, r.Right - 1, y);
+                } else {
+                    const int x = r.Left + 5 + k * step;
+                    p.drawLine(x, r.Top + 1, x, r.Bottom - 1);
+                }
+            }
+            p.restore();
+        }
+        sec->Drawn = true;
+        (void)ax;
+    }
+}
+
+void TExChart::drawScales(QPainter& p)
+{
+    p.save();
+    p.setFont(m_scaleFont);
+    const QFontMetrics fm(m_scaleFont);
+    const int sth = fm.height();
+    for (int k = 0; k < Sensors.Count(); ++k) {
+        const TExChartSensor* s = Sensors.Item(k);
+        const TExChartSection* sec = Sections.Find(s->SectionID);
+        if (!s->Visible() || !sec || s->LabelRect.IsEmpty()) continue;
+        const TChartRect& lr = s->LabelRect;
+        const TChartRect dr = s->DrawRect(m_direction);
+        const QColor color = ToQColor(s->Color);
+        p.setPen(QPen(color, 1));
+        const int n = std::max(1, sec->StepGrid);
+        const double low = s->Limits.Low, high = s->Limits.High;
+
+        // Along the column: from the low end (bottom, or left on vertical charts) to the high end.
+        const int c0 = m_direction == 0 ? dr.Bottom : dr.Left;
+        const int len = m_direction == 0 ? s->DrawHeight : s->DrawWidth;
+        auto posOf = [&](int i) { return m_direction == 0 ? c0 - int(std::lround(double(i) * len / n)) : c0 + int(std::lround(double(i) * len / n)); };
+
+        // The line with its end ticks and inner ticks, on the edge next to the section.
+        if (m_direction == 0) {
+            const int x = lr.Right - 1;
+            p.drawLine(x, posOf(n), x, posOf(0));
+            for (int i = 0; i <= n; ++i) p.drawLine(x - (i == 0 || i == n ? 4 : 3), posOf(i), x, posOf(i));
+        } else {
+            const int y = lr.Bottom - 1;
+            p.drawLine(posOf(0), y, posOf(n), y);
+            for (int i = 0; i <= n; ++i) p.drawLine(posOf(i), y - (i == 0 || i == n ? 4 : 3), posOf(i), y);
+        }
+
+        // Text along the column (rotated on horizontal charts), centred at `centre`, taking the
+        // extent [from, to) that later texts must not overlap.
+        struct Span { int from, to; };
+        std::vector<Span> used;
+        auto place = [&](const QString& text, int centre, bool force, int clampLow, int clampHigh) {
+            const int w = fm.horizontalAdvance(text);
+            int from = centre - w / 2;
+            from = std::max(from, clampLow);
+            if (from + w > clampHigh) from = clampHigh - w;
+            const Span sp{from, from + w};
+            if (!force)
+                for (const Span& u : used)
+                    if (sp.from < u.to + 2 && u.from < sp.to + 2) return;
+            used.push_back(sp);
+            if (m_direction == 0) {
+                // Reads upwards: the text's start is at the bottom of its extent.
+                p.save();
+                p.translate(lr.Left, sp.to);
+                p.rotate(-90);
+                p.drawText(QRect(0, 0, w + 1, sth), Qt::AlignLeft | Qt::AlignTop, text);
+                p.restore();
+            } else {
+                p.drawText(QRect(sp.from, lr.Top, w + 1, sth), Qt::AlignLeft | Qt::AlignTop, text);
+            }
+        };
+        const int lo = m_direction == 0 ? lr.Top : lr.Left;
+        const int hi = m_direction == 0 ? lr.Bottom : lr.Right;
+
+        if (sec->ShowName && s->Has(sensorflag::ShowName)) {
+            QString caption = s->Caption;
+            if (sec->ShowUOM && s->Has(sensorflag::ShowUOM) && !s->UOM.isEmpty()) caption += QStringLiteral(" (") + s->UOM + QLatin1Char(')');
+            caption = fm.elidedText(caption, Qt::ElideRight, std::max(0, hi - lo));
+            place(caption, (lo + hi) / 2, true, lo, hi);
+        }
+        // The low and high values at the ends, then the inner ones where they fit.
+        auto valueText = [&](int i) { return chartformat::ScaleNumber(s->ScaleConvert.Apply(low + i * (high - low) / n)); };
+        if (m_direction == 0) {
+            place(valueText(0), posOf(0) - fm.horizontalAdvance(valueText(0)) / 2, false, lo, hi);
+            place(valueText(n), posOf(n) + fm.horizontalAdvance(valueText(n)) / 2, false, lo, hi);
+        } else {
+            place(valueText(0), posOf(0) + fm.horizontalAdvance(valueText(0)) / 2, false, lo, hi);
+            place(valueText(n), posOf(n) - fm.horizontalAdvance(valueText(n)) / 2, false, lo, hi);
+        }
+        for (int i = 1; i < n; ++i) place(valueText(i), posOf(i), false, lo, hi);
+    }
+    p.restore();
+}
+
+void TExChart::drawSensorLines(QPainter& p)
+{
+    for (int k = 0; k < Sensors.Count(); ++k) {
+        const TExChartSensor& s = *Sensors.Item(k);
+        if (!s.Visible() || s.PointCount() == 0 || s.Limits.High == s.Limits.Low) continue;
+        if (s.Rect.IsEmpty()) continue;
+        if (Lines == LineMode::PerPoint) drawSensorPerPoint(p, s);
+        else drawSensor(p, s);
+    }
+}
+
+namespace {
+
+// What both ways of drawing a sensor share: the mapping of times and values to pixels and the
+// batches of lines and point squares.
+struct TLineContext {
+    const TExChartSensor& s;
+    TAxes ax;
+    int start;          // first pixel along (the time start edge)
+    int last;           // last pixel along (the far edge)
+    int acrossLow;      // across: pixel of the range's low end
+    int acrossMin, acrossMax;
+    double scale;
+    TChartTime begin;
+    double ppm;
+    bool selected;
+    std::vector<QLine> lines;
+    std::vector<QPoint> points;
+
+    int along(TChartTime t) const { return start + clampPixel(double(t - begin) * ppm); }
+    int across(double value) const
+    {
+        const int d = clampPixel(s.DrawConvert.Apply(value - s.Limits.Low) * scale);
+        const int c = ax.direction == 0 ? acrossLow - d : acrossLow + d;
+        return std::clamp(c, acrossMin, acrossMax);
+    }
+    void line(int a1, int c1, int a2, int c2)
+    {
+        lines.push_back(ax.line(a1, c1, a2, c2));
+        if (selected) {
+            // Selected lines are three pixels thick: one more line on each side across.
+            lines.push_back(ax.line(a1, c1 - 1, a2, c2 - 1));
+            lines.push_back(ax.line(a1, c1 + 1, a2, c2 + 1));
+        }
+    }
+};
+
+TLineContext makeContext(const TExChartSensor& s, int direction, TChartTime begin, double ppm)
+{
+    const TChartRect dr = s.DrawRect(direction);
+    const int size = direction == 0 ? s.DrawHeight : s.DrawWidth;
+    TLineContext c{s, TAxes{direction}, 0, 0, 0, 0, 0, 0.0, begin, ppm, s.Selected(), {}, {}};
+    c.scale = size / (s.Limits.High - s.Limits.Low);
+    if (direction == 0) {
+        c.start = dr.Left;
+        c.last = dr.Right - 1;
+        c.acrossLow = dr.Bottom;
+        c.acrossMin = dr.Top;
+        c.acrossMax = dr.Bottom;
+    } else {
+        c.start = dr.Top;
+        c.last = dr.Bottom - 1;
+        c.acrossLow = dr.Left;
+        c.acrossMin = dr.Left;
+        c.acrossMax = dr.Right;
+    }
+    return c;
+}
+
+void flush(QPainter& p, TLineContext& c, TColorRef lineColor)
+{
+    if (!c.lines.empty()) {
+        p.setPen(QPen(ToQColor(lineColor), 1));
+        p.drawLines(c.lines.data(), int(c.lines.size()));
+    }
+    if (!c.points.empty()) {
+        const int half = c.selected ? 2 : 1;
+        const QColor pc = ToQColor(c.s.PointColor);
+        for (const QPoint& pt : c.points) p.fillRect(pt.x() - half, pt.y() - half, 2 * half + 1, 2 * half + 1, pc);
+    }
+}
+
+}  // namespace
+
+// Point by point: each point's pixel; a line from the previous one when the column moved on, or
+// when only the value moved and the column is at neither edge.
+void TExChart::drawSensorPerPoint(QPainter& p, const TExChartSensor& s)
+{
+    if ((m_direction == 0 ? s.DrawHeight : s.DrawWidth) <= 0) return;
+    TLineContext c = makeContext(s, m_direction, Window.Begin(), PixelsPerMs);
+    const auto& times = s.Times();
+    const auto& values = s.Values();
+    const bool showPoint = s.Has(sensorflag::ShowPoint);
+    bool have = false;
+    int pa = 0, pc = 0;
+    for (size_t i = 0; i < times.size(); ++i) {
+        int a = c.along(times[i]);
+        if (a > c.last) break;
+        a = std::max(a, c.start);
+        const int v = c.across(values[i]);
+        if (have) {
+            if (a != pa) c.line(pa, pc, a, v);
+            else if (v != pc && a != c.start && a != c.last) c.line(pa, pc, a, v);
+        }
+        if (showPoint && a != c.start) c.points.push_back(c.ax.pt(a, v));
+        pa = a;
+        pc = v;
+        have = true;
+    }
+    flush(p, c, s.Selected() ? Colors.Value(TkxChartInteriorColors::SensorSelect) : s.Color);
+}
+
+// From the per-column reduction: in each pixel column only the first, the last, the smallest and
+// the largest point matter. The line into the column ends at its first point, the column itself is
+// one stroke from the smallest to the largest value, and the line out starts at its last point:
+// the same pixels as drawing every point, for the cost of the columns.
+void TExChart::drawSensor(QPainter& p, const TExChartSensor& s)
+{
+    if ((m_direction == 0 ? s.DrawHeight : s.DrawWidth) <= 0) return;
+    TLineContext c = makeContext(s, m_direction, Window.Begin(), PixelsPerMs);
+    const auto& times = s.Times();
+    const auto& values = s.Values();
+    const bool showPoint = s.Has(sensorflag::ShowPoint);
+
+    // The first point past the start edge; every earlier point sits on the edge.
+    qsizetype idx = qsizetype(std::partition_point(times.begin(), times.end(),
+                                                   [&](TChartTime t) { return c.along(t) <= c.start; }) -
+                              times.begin());
+    // Point squares: every point when there are few enough to tell apart, else the four points of
+    // each column that the line passes through.
+    const qsizetype endIdx = qsizetype(std::partition_point(times.begin() + idx, times.end(),
+                                                            [&](TChartTime t) { return c.along(t) <= c.last; }) -
+                                       times.begin());
+    const bool everyPoint = showPoint && endIdx - idx <= 4 * qsizetype(c.last - c.start + 1);
+
+    bool have = idx > 0;
+    int pa = c.start, pc = have ? c.across(values[size_t(idx - 1)]) : 0;
+    while (idx < endIdx) {
+        const int a = c.along(times[size_t(idx)]);
+        // The end of this column: gallop, then search.
+        qsizetype lo = idx + 1, step = 1, hi = lo;
+        while (hi < endIdx && c.along(times[size_t(hi)]) <= a) {
+            lo = hi + 1;
+            hi = std::min(endIdx, hi + step);
+            step *= 2;
+        }
+        if (hi > endIdx) hi = endIdx;
+        const qsizetype j = qsizetype(std::partition_point(times.begin() + lo, times.begin() + hi,
+                                                           [&](TChartTime t) { return c.along(t) <= a; }) -
+                                      times.begin());
+        const int first = c.across(values[size_t(idx)]);
+        const int lastV = c.across(values[size_t(j - 1)]);
+        if (have) c.line(pa, pc, a, first);
+        if (j - idx > 1 && a != c.last) {
+            double mn, mx;
+            s.RangeMinMax(idx, j, &mn, &mx);
+            const int v1 = c.across(mn), v2 = c.across(mx);
+            if (v1 != v2) c.line(a, std::min(v1, v2), a, std::max(v1, v2));
+            if (showPoint && !everyPoint) {
+                c.points.push_back(c.ax.pt(a, v1));
+                c.points.push_back(c.ax.pt(a, v2));
+            }
+        }
+        if (showPoint) {
+            if (everyPoint) {
+                for (qsizetype i = idx; i < j; ++i) c.points.push_back(c.ax.pt(a, c.across(values[size_t(i)])));
+            } else {
+                c.points.push_back(c.ax.pt(a, first));
+                c.points.push_back(c.ax.pt(a, lastV));
+            }
+        }
+        pa = a;
+        pc = lastV;
+        have = true;
+        idx = j;
+    }
+    flush(p, c, s.Selected() ? Colors.Value(TkxChartInteriorColors::SensorSelect) : s.Color);
+}

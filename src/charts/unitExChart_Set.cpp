@@ -1,0 +1,229 @@
+#include "unitExChart_Set.h"
+
+#include "unitCore_Process.h"
+#include "unitCore_SystemLocale.h"
+#include "unitEmbedded_Calibrate.h"
+#include "unitEmbedded_Sensor_UOM.h"
+#include "unitEmbedded_Sensors.h"
+#include "unitStorage_DataSeries.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+
+namespace {
+
+TChartMeasurementOpener& globalOpener()
+{
+    static TChartMeasurementOpener opener;
+    return opener;
+}
+
+QString tr(const char* text)
+{
+    const QString s = QString::fromUtf8(text);
+    auto locale = GetSystemLocale();
+    return locale ? locale->Translate(s) : s;
+}
+
+// The registered recorded model of a stored (kind id, model id) pair: the "sensor class" a series
+// must have to be charted.
+std::optional<tagApplicationSensor> recordedModel(IEmbeddedSensors& registry, std::uint32_t master, std::uint32_t model)
+{
+    for (int i = 0; i < registry.ModelCount(); ++i) {
+        const auto m = registry.ModelItem(i);
+        if (m && m->kind.data1 == master && m->model.data1 == model) return m->recorded ? m : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+void SetChartMeasurementOpener(TChartMeasurementOpener opener) { globalOpener() = std::move(opener); }
+TChartMeasurementOpener ChartMeasurementOpener() { return globalOpener(); }
+
+const TChartMeasureSensor* IChartMeasurement::FindSensor(std::uint32_t master, std::uint32_t model, std::uint32_t locale) const
+{
+    for (int i = 0; i < SensorCount(); ++i) {
+        const TChartMeasureSensor* s = Sensor(i);
+        if (s && s->MasterUID == master && s->ModelUID == model && s->LocaleUID == locale) return s;
+    }
+    return nullptr;
+}
+
+TExChartSet::TExChartSet(const QString& fileName) : FileName(fileName) {}
+TExChartSet::~TExChartSet() = default;
+
+int TExChartSet::Open()
+{
+    const TChartMeasurementOpener opener = Opener ? Opener : globalOpener();
+    if (!opener) return chartsetcode::kNoStorageClass;
+    std::unique_ptr<IChartMeasurement> m;
+    const int rc = opener(FileName, &m);
+    if (rc != chartsetcode::kOk) return rc;
+    if (!m) return chartsetcode::kNotLoaded;
+    return Open(std::move(m));
+}
+
+int TExChartSet::Open(std::unique_ptr<IChartMeasurement> measurement)
+{
+    m_measurement.reset();
+    if (!measurement) return chartsetcode::kNotLoaded;
+    if (!measurement->Series()) return chartsetcode::kNoData;
+    if (measurement->SensorCount() == 0) return chartsetcode::kNoSensors;
+    if (measurement->Series()->Count() == 0) return chartsetcode::kNoSeries;
+    m_measurement = std::move(measurement);
+    return chartsetcode::kOk;
+}
+
+int TChartSet_MFD_ZORV::Fill()
+{
+    if (!m_measurement) return chartsetcode::kNotOpened;
+    IChartMeasurement& m = *m_measurement;
+    TMeasureDataSeriesList& list = *m.Series();
+    Items.clear();
+    TimeRange.Unset();
+
+    auto process = GetProcess();
+    TProcessParams params = process->GetParams();
+    params.caption = tr("Загрузка измерения");
+    params.subtext.clear();
+    params.staticIcon = 3;
+    params.animatedIcon = 7;
+    params.minimum = 0;
+    params.maximum = list.Count();
+    params.position = 0;
+    process->ShowWith(params);
+
+    // 1. Time filter: the first TimeFilterSeconds of the measurement (all of it when 0 or less).
+    const std::int64_t start = std::int64_t(m.OnTime()) * 1000;
+    const bool filtered = TimeFilterSeconds > 0;
+    const std::int64_t end = (std::int64_t(m.OnTime()) + TimeFilterSeconds) * 1000;
+
+    // 2. The root item.
+    TExChartSetItem root;
+    root.Kind = chartitem::Root;
+    root.Text[0] = m.DeviceName() + tr(" № ") + m.DeviceNumber();
+    root.Text[1] = tr("Время");
+    Items.push_back(root);
+
+    auto registry = GetEmbeddedSensors();
+    auto units = GetTableSensorUOM();
+
+    // 3, 4. An item per series that has a recorded sensor and a chart sensor.
+    std::vector<int> sensorItems;
+    for (int i = 0; i < list.Count(); ++i) {
+        TMeasureDataSeries* series = list.Get(i);
+        const TChartMeasureSensor* ms = m.FindSensor(series->MasterUID, series->ModelUID, series->LocaleUID);
+        const auto model = registry ? recordedModel(*registry, series->MasterUID, series->ModelUID) : std::nullopt;
+        if (!ms || !model) continue;
+        TExChartSensor* chartSensor = OnSensor ? OnSensor(series->MasterUID, false, 0) : nullptr;
+        if (!chartSensor) continue;
+        chartSensor->SetVisible(true);
+        const auto kind = registry->FindKindById(series->MasterUID);
+
+        TExChartSetItem item;
+        item.Kind = chartitem::Sensor;
+        item.Parent = 0;
+        item.Series = series;
+        item.MeasureSensor = ms;
+        item.KindCaption = kind ? kind->caption : QString();
+        item.ChartSensor = chartSensor;
+        item.MasterUID = series->MasterUID;
+        item.ModelUID = series->ModelUID;
+        item.LocaleUID = series->LocaleUID;
+        item.TableKind = ms->TableKind;
+        const int itemIndex = int(Items.size());
+        Items.push_back(item);
+        sensorItems.push_back(itemIndex);
+
+        const TEGUID kindGuid = kind ? kind->guid : model->kind;
+        if (ms->Table) {
+            // The unit of a calibrated value is the unit of the table's output.
+            if (units) chartSensor->UOM = units->UnitName(kindGuid, ms->Table->UnitOfTable);
+            const int inputs = std::min<int>(ms->Table->ChannelCount, kCalibrateChannels);
+            if (inputs > 0) {
+                chartSensor->SetFlag(sensorflag::Calibrated, true);
+                for (int k = 0; k < inputs; ++k) {
+                    TExChartSensor* raw = OnSensor(series->MasterUID, true, k);
+                    if (!raw) continue;
+                    TExChartSetItem sub = item;
+                    sub.Kind = chartitem::RawSensor;
+                    sub.Parent = itemIndex;
+                    sub.ChartSensor = raw;
+                    sub.Input = k;
+                    Items.push_back(sub);
+                }
+            }
+        } else if (units) {
+            const QString unit = units->UnitName(kindGuid, 0xFFFF);
+            if (!unit.isEmpty()) chartSensor->UOM = unit;
+        }
+    }
+
+    // 5. Points.
+    for (int i = 0; i < list.Count(); ++i) {
+        TMeasureDataSeries* series = list.Get(i);
+        for (int itemIndex : sensorItems) {
+            const TExChartSetItem& item = Items[size_t(itemIndex)];
+            if (item.Series != series) continue;
+            TExChartSensor* cs = item.ChartSensor;
+            const bool calibrated = cs->Has(sensorflag::Calibrated) && item.MeasureSensor->Table;
+            const TCustomCalibrateTable* table = item.MeasureSensor->Table;
+            // The raw sub-sensors of this item, by input.
+            std::vector<std::pair<int, TExChartSensor*>> raws;
+            for (const TExChartSetItem& sub : Items)
+                if (sub.Kind == chartitem::RawSensor && sub.Parent == itemIndex) raws.emplace_back(sub.Input, sub.ChartSensor);
+
+            const int recordSize = TMeasureDataSeries::RecordSize(series->DataType);
+            const qsizetype stored = recordSize > 0 ? series->Points.Size() / recordSize : 0;
+            cs->Reserve(cs->PointCount() + stored);
+            for (auto& r : raws) r.second->Reserve(r.second->PointCount() + stored);
+
+            series->Rewind();
+            qsizetype read = 0;
+            while (series->ReadNext()) {
+                if (++read % 1000 == 0) {
+                    process->SetSubText(cs->Caption + QStringLiteral(" : ") + QString::number(cs->PointCount()));
+                    QCoreApplication::processEvents();
+                }
+                const TMeasurePoint& pt = series->Current;
+                if (filtered && (pt.Time < start || pt.Time > end)) continue;
+                if (!TimeRange.BeginSet()) TimeRange.Set(pt.Time, pt.Time);
+                else TimeRange.Set(std::min(TimeRange.Begin(), pt.Time), std::max(TimeRange.End(), pt.Time));
+                if (calibrated) {
+                    TCalibrateInput in;
+                    in.inputs[0] = pt.Value1;
+                    in.inputs[1] = pt.Value2;
+                    in.channel = 0;
+                    // A conversion that fails plots 0 for the point, not a gap.
+                    const double value = table->Calculate(in) ? in.result : 0.0;
+                    cs->AddPoint(value, pt.Time);
+                    for (auto& r : raws) r.second->AddPoint(double(in.inputs[size_t(r.first)]), pt.Time);
+                } else {
+                    cs->AddPoint(double(pt.Value1), pt.Time);
+                }
+            }
+        }
+        params = process->GetParams();
+        params.position = i + 1;
+        process->SetParams(params);
+    }
+    // The level-of-detail index of every filled sensor, once, now that its points are in.
+    for (int itemIndex : sensorItems) Items[size_t(itemIndex)].ChartSensor->BuildIndex();
+    for (const TExChartSetItem& sub : Items)
+        if (sub.Kind == chartitem::RawSensor) sub.ChartSensor->BuildIndex();
+    process->Hide();
+    return chartsetcode::kOk;
+}
+
+TExChartSet* TExChartSetList::Add(std::unique_ptr<TExChartSet> set)
+{
+    m_items.push_back(std::move(set));
+    return m_items.back().get();
+}
+
+TExChartSet* TExChartSetList::Item(int index) const
+{
+    return index >= 0 && index < Count() ? m_items[size_t(index)].get() : nullptr;
+}
