@@ -2,15 +2,14 @@
 // TMeasureChunk: the base of every object that stores itself as chunks of a container, with a fixed
 // set of virtual operations; TMeasureVide: an ordered bundle of such objects saved and loaded
 // together.
+#include "unitCore_IniFile.h"
+
 #include <QString>
 
 #include <stdexcept>
 #include <vector>
 
 class TStorage;
-// The INI file of the measurement cache, provided by the core layer. Only references pass through
-// this layer, so a declaration is all it needs.
-class TIniFile;
 
 // Raised by the base operations a class has not provided; the caller's general error handling
 // reports the message.

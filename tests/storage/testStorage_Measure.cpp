@@ -108,9 +108,9 @@ TEST(MeasureChunk, OperationsAClassDoesNotProvideRaise)
     } catch (const EMeasureChunkError& e) {
         EXPECT_EQ(e.Message(), "TMeasureChunk.UpdateStorage not override for TProbe");
     }
-    TIniFile* noIni = nullptr;  // never touched by the base
-    EXPECT_THROW(p.ToCache(*noIni), EMeasureChunkError);
-    EXPECT_THROW(p.FromCache(*noIni), EMeasureChunkError);
+    TIniFile ini;
+    EXPECT_THROW(p.ToCache(ini), EMeasureChunkError);
+    EXPECT_THROW(p.FromCache(ini), EMeasureChunkError);
 
     const QString path = testsupport::scratchDir("chunkdump") + "/d.txt";
     TMeasureVide vide;
