@@ -231,6 +231,19 @@ void TStorageBuffer::ReadFrom(TMemoryStream& stream)
 
 namespace storage {
 
+std::optional<std::uint64_t> FixedValue(const TStorageChunk* chunk, int width)
+{
+    if (!chunk || (width != 1 && width != 2 && width != 4 && width != 8)) return std::nullopt;
+    TByteReader r(chunk->Bytes());
+    if (!r.need(width)) return std::nullopt;
+    switch (width) {
+    case 1: return r.u8();
+    case 2: return r.u16();
+    case 4: return r.u32();
+    default: return r.u64();
+    }
+}
+
 namespace {
 std::uint32_t clampToDevice(std::int64_t seconds)
 {

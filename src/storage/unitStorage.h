@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QIODevice;
@@ -118,6 +119,10 @@ public:
 };
 
 namespace storage {
+
+// The little-endian value of the first `width` (1, 2, 4 or 8) bytes of a fixed-size chunk, or
+// nullopt when the chunk is missing or comes short (a short fixed-size chunk counts as missing).
+std::optional<std::uint64_t> FixedValue(const TStorageChunk* chunk, int width);
 
 // Seconds since 2000-01-01 00:00:00 of a local wall time (milliseconds dropped, no zone
 // correction), and back. Out-of-range times give 0 or 0xFFFFFFFF.

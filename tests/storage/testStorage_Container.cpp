@@ -301,6 +301,18 @@ TEST(StorageChunkList, GetOutsideTheRangeAndFind)
     EXPECT_EQ(list.Count(), 0);
 }
 
+TEST(StorageChunk, AFixedSizeChunkThatComesShortCountsAsMissing)
+{
+    TStorageChunk c(1003);
+    c.Write(QByteArray("\x01\x02\x03", 3));
+    EXPECT_EQ(storage::FixedValue(&c, 2), 0x0201u);
+    EXPECT_EQ(storage::FixedValue(&c, 4), std::nullopt);
+    c.Write(QByteArray("\xFF\x00", 2));  // longer than needed: the first bytes count
+    EXPECT_EQ(storage::FixedValue(&c, 4), 0xFF030201u);
+    EXPECT_EQ(storage::FixedValue(nullptr, 4), std::nullopt);
+    EXPECT_EQ(storage::FixedValue(&c, 3), std::nullopt);
+}
+
 // ---- the in-memory chunk buffer -----------------------------------------------------------------
 
 TEST(StorageBuffer, WriteToAndReadFromRoundTrip)
