@@ -26,6 +26,14 @@ QString benchDir()
         QDir().mkpath(d);
         return d;
     }();
+    // The 100 MB files are removed when the run ends.
+    static const struct Cleaner {
+        ~Cleaner()
+        {
+            for (const char* name : {"save.vl.data", "load.vl.data", "plain-save.bin", "copy.bin"})
+                QFile::remove(dir + "/" + name);
+        }
+    } cleaner;
     return dir;
 }
 
