@@ -79,6 +79,8 @@ struct GaugeState {
     std::int64_t runStartMs = 0;     // bench time of cycle 0
     std::uint32_t cycle = 0;         // next cycle number
     bool timeRecordDue = false;      // the clock jumped: a time record goes before the next cycle
+    std::int64_t syncRtcMs = 0;      // the time of the image's last time record ...
+    std::uint32_t syncCycle = 0;     // ... and the cycle it was written before
     std::uint16_t flags4097 = 0;     // 1 memory full, 2 battery low, 8 "WO" refused
     std::uint16_t refusal = 0;       // why the last "WO" was refused (1 = invalid scheme)
     std::uint16_t bootCount = 1;

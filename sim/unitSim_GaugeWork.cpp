@@ -364,6 +364,8 @@ void GaugeWork::beginRun(std::int64_t atMs, bool continuation)
     w.u16(4);
     w.i32(-1);
     b.append(timeRecord(img.onTime));
+    s.syncRtcMs = std::int64_t(img.onTime) * 1000;
+    s.syncCycle = s.cycle;
 
     // Make room in a full memory the same way cycles do.
     const QByteArray head = b;
@@ -427,9 +429,15 @@ bool GaugeWork::doCycle(std::int64_t atMs)
     const CalibrationSet& cal = m_c.m_calibration;
 
     QVector<QByteArray> records;
-    if (s.timeRecordDue) {
-        records.append(timeRecord(std::uint32_t(std::max<std::int64_t>(0, rtc / 1000))));
+    // The reader's clock runs from the last time record by one period per cycle; when the gauge's
+    // clock has moved away from it by a second or more (a clock set, drift), a time record follows.
+    const std::int64_t readerMs = s.syncRtcMs + std::int64_t(s.cycle - s.syncCycle) * t.periodMs();
+    if (s.timeRecordDue || std::llabs(rtc - readerMs) >= 1000) {
+        const std::uint32_t secs = std::uint32_t(std::max<std::int64_t>(0, rtc / 1000));
+        records.append(timeRecord(secs));
         s.timeRecordDue = false;
+        s.syncRtcMs = std::int64_t(secs) * 1000;
+        s.syncCycle = s.cycle;
     }
     QVector<QPair<std::uint16_t, QVector<std::uint32_t>>> groups;
     const bool batteryOnly = written == chan::kBattery;

@@ -109,6 +109,8 @@ QJsonObject gaugeJson(const GaugeState& s)
     o[QStringLiteral("runStartMs")] = num(s.runStartMs);
     o[QStringLiteral("cycle")] = double(s.cycle);
     o[QStringLiteral("timeRecordDue")] = s.timeRecordDue;
+    o[QStringLiteral("syncRtcMs")] = num(s.syncRtcMs);
+    o[QStringLiteral("syncCycle")] = double(s.syncCycle);
     o[QStringLiteral("flags4097")] = s.flags4097;
     o[QStringLiteral("refusal")] = s.refusal;
     o[QStringLiteral("bootCount")] = s.bootCount;
@@ -193,6 +195,8 @@ bool gaugeFrom(const QJsonObject& o, const QString& imagesDir, GaugeState* out, 
     s.runStartMs = i64(o[QStringLiteral("runStartMs")]);
     s.cycle = std::uint32_t(o[QStringLiteral("cycle")].toDouble());
     s.timeRecordDue = o[QStringLiteral("timeRecordDue")].toBool();
+    s.syncRtcMs = i64(o[QStringLiteral("syncRtcMs")]);
+    s.syncCycle = std::uint32_t(o[QStringLiteral("syncCycle")].toDouble());
     s.flags4097 = std::uint16_t(o[QStringLiteral("flags4097")].toInt());
     s.refusal = std::uint16_t(o[QStringLiteral("refusal")].toInt());
     s.bootCount = std::uint16_t(o[QStringLiteral("bootCount")].toInt(1));

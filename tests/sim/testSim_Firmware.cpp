@@ -17,7 +17,6 @@ using namespace simtest;
 
 namespace {
 
-const std::int64_t kT0 = devicetime::toMs(TWallTime{2026, 12, 13, 12, 0, 0, 0});
 
 QByteArray loaderReq(std::uint16_t cmd, std::uint32_t arg, const QVector<std::uint16_t>& data = {})
 {
@@ -71,8 +70,8 @@ TEST(SimFirmware, GoodAndBrokenFiles)
         GaugeCore g(GaugeModel::ZD2, 0);
         g.edit([](GaugeState& s) { s.knobs.instantBusy = true; });
         const QByteArray file = makeFirmwareFile(g.state().typeCode, v, 777, 1001, c.flaw);
-        EXPECT_EQ(sendFile(g, file, kT0), c.answer) << c.what;
-        const QByteArray r = g.handleFrame(loaderReq(11, 0x55504454), kT0);
+        EXPECT_EQ(sendFile(g, file, benchStart()), c.answer) << c.what;
+        const QByteArray r = g.handleFrame(loaderReq(11, 0x55504454), benchStart());
         if (c.flaw == FirmwareFlaw::None) {
             EXPECT_EQ(echo(r), 0x55504454u);
             EXPECT_EQ(g.state().software, v);
@@ -87,35 +86,35 @@ TEST(SimFirmware, GoodAndBrokenFiles)
 TEST(SimFirmware, LoaderRules)
 {
     GaugeCore g(GaugeModel::ZW1, 0);
-    EXPECT_TRUE(isException(g.handleFrame(loaderReq(1, 0), kT0), 0x04));  // not opened
-    const QByteArray open = g.handleFrame(loaderReq(0, 0), kT0);
+    EXPECT_TRUE(isException(g.handleFrame(loaderReq(1, 0), benchStart()), 0x04));  // not opened
+    const QByteArray open = g.handleFrame(loaderReq(0, 0), benchStart());
     ASSERT_EQ(open.size(), 6);
     EXPECT_EQ(be16(open, 2), 0);
-    const QByteArray st = g.handleFrame(loaderReq(1, 0), kT0);
+    const QByteArray st = g.handleFrame(loaderReq(1, 0), benchStart());
     ASSERT_EQ(st.size(), 8);
     EXPECT_EQ(be16(st, 4), 1);
-    EXPECT_EQ(echo(g.handleFrame(loaderReq(13, 0), kT0)), 2048u);
-    g.handleFrame(loaderReq(5, 4096), kT0);
-    EXPECT_EQ(be16(g.handleFrame(loaderReq(1, 0), kT0), 4) & 8, 8);  // erasing
-    EXPECT_EQ(be16(g.handleFrame(loaderReq(1, 0), kT0 + 300), 4) & 8, 0);
+    EXPECT_EQ(echo(g.handleFrame(loaderReq(13, 0), benchStart())), 2048u);
+    g.handleFrame(loaderReq(5, 4096), benchStart());
+    EXPECT_EQ(be16(g.handleFrame(loaderReq(1, 0), benchStart()), 4) & 8, 8);  // erasing
+    EXPECT_EQ(be16(g.handleFrame(loaderReq(1, 0), benchStart() + 300), 4) & 8, 0);
     // Idle for over a minute: the session is gone.
-    EXPECT_TRUE(isException(g.handleFrame(loaderReq(1, 0), kT0 + 70'000), 0x04));
+    EXPECT_TRUE(isException(g.handleFrame(loaderReq(1, 0), benchStart() + 70'000), 0x04));
     // "FIRM" in work mode.
     g.edit([](GaugeState& s) { s.mode = WorkMode::Waiting; s.tasks = {TaskWords{}}; });
-    g.handleFrame(loaderReq(0, 0), kT0);
-    EXPECT_EQ(echo(g.handleFrame(loaderReq(4, 0x4649524D), kT0)), 0x42555359u);
+    g.handleFrame(loaderReq(0, 0), benchStart());
+    EXPECT_EQ(echo(g.handleFrame(loaderReq(4, 0x4649524D), benchStart())), 0x42555359u);
 }
 
 TEST(SimFirmware, DirectGaugeRestartsOffTheBus)
 {
     VirtualUsbBus bus;
-    bus.clock().setManual(kT0);
+    bus.clock().setManual(benchStart());
     auto g = std::make_shared<GaugeCore>(GaugeModel::ZW1, 0);
     g->edit([](GaugeState& s) { s.knobs.instantBusy = true; });
     auto dev = bus.addDirectGauge(g);
     auto h = bus.open(dev->path());
     const QByteArray file = makeFirmwareFile(g->state().typeCode, {1, 5, 0, 2}, 1, 300);
-    ASSERT_EQ(sendFile(*g, file, kT0), 0x4348434Bu);
+    ASSERT_EQ(sendFile(*g, file, benchStart()), 0x4348434Bu);
     std::uint32_t n = 0;
     const QByteArray req = loaderReq(11, 0x55504454);
     ASSERT_EQ(h->writePipe(0x01, req.constData(), std::uint32_t(req.size()), 0, &n), UsbResult::Ok);

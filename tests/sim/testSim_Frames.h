@@ -2,12 +2,18 @@
 // Request builders and reply readers for driving a virtual gauge frame by frame in tests.
 #include "unitSim_Frame.h"
 
+#include "unitCore_DeviceTime.h"
+
 #include <QByteArray>
 #include <QVector>
 
 #include <cstdint>
 
 namespace simtest {
+
+// The bench time tests start from, 2026-12-13 12:00:00. A function, not a namespace-scope constant:
+// the device-time helpers must not run during static initialization.
+inline std::int64_t benchStart() { return devicetime::toMs(TWallTime{2026, 12, 13, 12, 0, 0, 0}); }
 
 inline QByteArray frame(QByteArray body)
 {

@@ -14,7 +14,6 @@ using namespace simtest;
 
 namespace {
 
-const std::int64_t kT0 = devicetime::toMs(TWallTime{2026, 12, 13, 12, 0, 0, 0});
 
 TaskWords makeTask(std::uint16_t measure, std::uint32_t periodMs, std::uint16_t startCond, std::uint32_t startTime,
                    std::uint16_t stopCond, std::uint32_t stopValue, std::uint16_t exitQuery = 0)
@@ -52,7 +51,7 @@ protected:
     }
 
     GaugeCore core;
-    std::int64_t now = kT0 + 250;
+    std::int64_t now = benchStart() + 250;
 };
 
 }  // namespace
@@ -71,7 +70,7 @@ TEST_F(GaugeCoreTest, IdentityBlockOfEveryModel)
 {
     for (int m = 0; m < 6; ++m) {
         GaugeCore g(GaugeModel(m), m);
-        const QByteArray r = g.handleFrame(readReq(1, 256, 22), kT0);
+        const QByteArray r = g.handleFrame(readReq(1, 256, 22), benchStart());
         ASSERT_EQ(r.size(), 3 + 44 + 2) << m;
         ASSERT_TRUE(crcOk(r));
         EXPECT_EQ(std::uint8_t(r[2]), 44);
@@ -297,4 +296,33 @@ TEST_F(GaugeCoreTest, DirectoryAndImageReadOut)
     ask(write16Req(1, 515, {0x776F}));
     EXPECT_EQ(status() & 0x120, 0);
     EXPECT_EQ(le32(core.state().images[0].bytes, 6), std::uint32_t(core.state().images[0].bytes.size()));
+}
+
+TEST_F(GaugeCoreTest, ClockJumpsAndDriftPutTimeRecords)
+{
+    auto timeRecords = [&] {
+        const GaugeImage img = core.state().images.value(0);
+        QVector<std::uint32_t> times;
+        for (int at = int(img.dataStart) + 6; at + 11 <= img.bytes.size(); at += 11)
+            if (le16(img.bytes, at) == 0x0001) times.append(le32(img.bytes, at + 2));
+        return times;
+    };
+    writeScheme({makeTask(0x18, 1000, 1, 0, 1, 0)});
+    ask(write16Req(1, 514, {0x574F}));
+    now += 10'000;
+    ask(readReq(1, 4096, 1));
+    ASSERT_EQ(timeRecords().size(), 1);
+    const std::uint32_t t = core.rtcSeconds(now) + 3600;
+    ask(write16Req(1, 1281, {std::uint16_t(t >> 16), std::uint16_t(t)}));
+    now += 2000;
+    ask(readReq(1, 4096, 1));
+    auto times = timeRecords();
+    ASSERT_EQ(times.size(), 2);
+    EXPECT_GE(times[1], t);
+    EXPECT_LE(times[1], t + 1);
+    // A clock that runs 10 % fast drifts a second from the reader's clock within about ten cycles.
+    core.edit([](GaugeState& s) { s.knobs.driftPpm = 100000; });
+    now += 15'000;
+    ask(readReq(1, 4096, 1));
+    EXPECT_GE(timeRecords().size(), 3);
 }

@@ -22,7 +22,6 @@ using namespace vsim;
 namespace {
 
 constexpr int kMessage = 1424;
-const std::int64_t kT0 = devicetime::toMs(TWallTime{2026, 12, 13, 12, 0, 0, 0});
 
 bool WaitFor(const std::function<bool()>& condition, int ms = 8000)
 {
@@ -137,7 +136,7 @@ protected:
     void SetUp() override
     {
         bus = std::make_shared<VirtualUsbBus>();
-        bus->clock().setManual(kT0);
+        bus->clock().setManual(devicetime::toMs(TWallTime{2026, 12, 13, 12, 0, 0, 0}));
         zw1 = std::make_shared<GaugeCore>(GaugeModel::ZW1, 0);
         direct = bus->addDirectGauge(zw1);
         rep1 = std::make_shared<RepeaterCore>(RepeaterMode::OneWire, 0);

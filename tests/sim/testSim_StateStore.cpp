@@ -17,7 +17,6 @@ using namespace simtest;
 
 namespace {
 
-const std::int64_t kT0 = devicetime::toMs(TWallTime{2026, 12, 13, 12, 0, 0, 300});
 constexpr std::int64_t kDay = 86400 * 1000;
 
 TaskWords foreverTask(std::uint16_t write, std::uint32_t periodMs)
@@ -45,7 +44,7 @@ TEST(SimStateStore, RunningSchemeRecordsADayWhileSaved)
     const QString file = QDir(testsupport::scratchDir(QStringLiteral("bench-day"))).filePath(QStringLiteral("b.json"));
     QStringList pathsBefore;
     {
-        auto c = newBench(kT0);
+        auto c = newBench((benchStart() + 300));
         StateStore::buildDefaultBench(c->bus());
         pathsBefore = c->bus().enumerateInterfaces(masterInterfaceGuid());
         const auto g = c->gauge(21000001);
@@ -67,7 +66,7 @@ TEST(SimStateStore, RunningSchemeRecordsADayWhileSaved)
         QString err;
         ASSERT_TRUE(c->save(&err)) << err.toStdString();
     }
-    auto c = newBench(kT0 + 5000 + kDay);
+    auto c = newBench((benchStart() + 300) + 5000 + kDay);
     StateStore store(file);
     QString err;
     ASSERT_TRUE(store.load(c->bus(), &err)) << err.toStdString();
@@ -101,7 +100,7 @@ TEST(SimStateStore, DamagedFileIsKeptAside)
                                            "\"images\":[{\"sequence\":1,\"size\":100}]}}]}")};
     for (const auto& content : cases) {
         ASSERT_TRUE(testsupport::writeAll(file, content));
-        auto c = newBench(kT0);
+        auto c = newBench((benchStart() + 300));
         QString err;
         EXPECT_FALSE(StateStore(file).load(c->bus(), &err));
         EXPECT_TRUE(err.contains(file)) << err.toStdString();
@@ -122,17 +121,17 @@ TEST(SimStateStore, DamagedFileIsKeptAside)
 
 TEST(SimControl, PreRecordSeedsHistory)
 {
-    auto c = newBench(kT0 + 10 * kDay);
+    auto c = newBench((benchStart() + 300) + 10 * kDay);
     StateStore::buildDefaultBench(c->bus());
-    EXPECT_FALSE(c->preRecord(99, {foreverTask(0x78, 1000)}, kT0, kT0 + 1000).isEmpty());
-    EXPECT_FALSE(c->preRecord(21000002, {foreverTask(0x78, 10)}, kT0, kT0 + 1000).isEmpty());
-    EXPECT_TRUE(c->preRecord(21000002, {foreverTask(0xF8, 10000)}, kT0, kT0 + 3600 * 1000).isEmpty());
+    EXPECT_FALSE(c->preRecord(99, {foreverTask(0x78, 1000)}, (benchStart() + 300), (benchStart() + 300) + 1000).isEmpty());
+    EXPECT_FALSE(c->preRecord(21000002, {foreverTask(0x78, 10)}, (benchStart() + 300), (benchStart() + 300) + 1000).isEmpty());
+    EXPECT_TRUE(c->preRecord(21000002, {foreverTask(0xF8, 10000)}, (benchStart() + 300), (benchStart() + 300) + 3600 * 1000).isEmpty());
     const GaugeState s = c->gauge(21000002)->state();
     EXPECT_EQ(s.mode, WorkMode::Stopped);
     EXPECT_TRUE(s.tasks.isEmpty());
     ASSERT_EQ(s.images.size(), 1);
     EXPECT_FALSE(s.images[0].recording);
-    EXPECT_EQ(s.images[0].onTime, std::uint32_t(kT0 / 1000 + 1));
+    EXPECT_EQ(s.images[0].onTime, std::uint32_t((benchStart() + 300) / 1000 + 1));
     // 360 cycles of {T, P, PT} + {HR}, battery every 100 cycles, one time record.
     EXPECT_EQ(s.images[0].bytes.size() - int(s.images[0].dataStart) - 6, 11 * (1 + 2 * 360 + 4));
 }

@@ -17,7 +17,6 @@ using namespace simtest;
 
 namespace {
 
-const std::int64_t kT0 = devicetime::toMs(TWallTime{2026, 12, 13, 12, 0, 0, 0});
 
 // What a probe of one path finds, checked the way the link's probe checks it.
 struct Point {
@@ -88,7 +87,7 @@ class UsbBusTest : public ::testing::Test {
 protected:
     UsbBusTest()
     {
-        bus.clock().setManual(kT0);
+        bus.clock().setManual(benchStart());
         zw1 = std::make_shared<GaugeCore>(GaugeModel::ZW1, 0);
         zd1 = std::make_shared<GaugeCore>(GaugeModel::ZD1, 1);
         zd2 = std::make_shared<GaugeCore>(GaugeModel::ZD2, 2);
