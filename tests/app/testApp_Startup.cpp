@@ -10,8 +10,10 @@
 
 #include "unitTestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 
 #include <gtest/gtest.h>
@@ -93,8 +95,29 @@ TEST(TSTD_Splash, PlacementLabelsLogAndCloseHides)
     s.ShowText("Create resource");
     EXPECT_TRUE(s.isVisible());
     EXPECT_EQ(s.LogLines(), (QStringList{"Initalization", "Create resource"}));
+
     EXPECT_FALSE(s.close());  // closing is refused...
     EXPECT_FALSE(s.isVisible());  // ...and only hides
+}
+
+TEST(TSTD_Splash, DraggingAnywhereMovesIt)
+{
+    // A hidden window takes its new place at once (a shown one learns it from the platform later).
+    TSTD_Splash s;
+    s.move(100, 100);
+    const QPoint start = s.pos();
+    const QPointF inside = s.memoLog->geometry().center();  // the log box answers as caption too
+    // Each event is made right before it is sent: Qt keeps one shared point per mouse.
+    auto send = [&](QEvent::Type type, QPointF travel, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, inside, start + inside + travel, button, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(&s, &e);
+    };
+    send(QEvent::MouseButtonPress, {0, 0}, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, {30, 50}, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, {30, 50}, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(s.pos(), start + QPoint(30, 50));
+    send(QEvent::MouseMove, {60, 60}, Qt::NoButton, Qt::NoButton);  // after the release it no longer drags
+    EXPECT_EQ(s.pos(), start + QPoint(30, 50));
 }
 
 TEST(ExceptionHook, OneBoxAtATimeTheRestOnlyInTheDeadLog)
