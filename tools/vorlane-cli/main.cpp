@@ -4,8 +4,10 @@
 #include "unitCli_Command.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -32,7 +34,12 @@ int printHelp(TCliContext& ctx)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // Commands that draw pictures (chart) need Qt's font machinery: they get a GUI application on
+    // the off-screen platform; every other command stays a plain core application.
+    const bool draws = argc > 1 && std::any_of(argv + 1, argv + argc, [](const char* a) { return qstrcmp(a, "chart") == 0; });
+    if (draws && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> holder(draws ? new QGuiApplication(argc, argv) : new QCoreApplication(argc, argv));
+    QCoreApplication& app = *holder;
     QCoreApplication::setApplicationName("vorlane-cli");
 
     TCliContext ctx;

@@ -1,0 +1,80 @@
+// `vorlane-cli chart`, run as a separate program on a stored measurement written by the test.
+#include "chartsTestMeasure.h"
+
+#include "unitSensors_Register.h"
+#include "unitTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+using namespace chartstest;
+
+namespace {
+
+struct TRun {
+    int code = -1;
+    QByteArray out, err;
+};
+
+TRun runCli(const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral(VORLANE_CLI_PATH), args);
+    p.waitForFinished(60000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(), p.readAllStandardError()};
+}
+
+}  // namespace
+
+TEST(ChartCli, WritesHorizontalAndVerticalPictures)
+{
+    RegisterEmbeddedSensorModels();
+    const QString dir = testsupport::scratchDir(QStringLiteral("charts-cli"));
+    const QString file = dir + QStringLiteral("/m.vl.data");
+    TSampleMeasure m;
+    m.onTime = 797688000;
+    ASSERT_EQ(WriteSampleMeasure(file, m), 0);
+
+    struct Case { QStringList extra; QSize size; int direction; } cases[] = {
+        {{}, QSize(1600, 1000), 0},
+        {{QStringLiteral("--vertical"), QStringLiteral("--size=800x1200")}, QSize(800, 1200), 1},
+        {{QStringLiteral("--no-scales"), QStringLiteral("--window=2025-04-11T18:00,2025-04-11T20:00")}, QSize(1600, 1000), 0},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const QString png = dir + QStringLiteral("/out-%1.png").arg(++n);
+        TRun r = runCli(QStringList{QStringLiteral("--json"), QStringLiteral("chart"), file, QStringLiteral("--png=") + png} + c.extra);
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        const QJsonObject o = QJsonDocument::fromJson(r.out).object();
+        EXPECT_EQ(o["Direction"].toInt(), c.direction);
+        EXPECT_EQ(o["Sensors"].toArray().size(), 6) << r.out.toStdString();
+        const QImage image(png);
+        EXPECT_EQ(image.size(), c.size);
+        if (c.extra.join(QString()).contains(QStringLiteral("window"))) {
+            EXPECT_EQ(o["WindowBegin"].toString(), QStringLiteral("11/04/2025 18:00:00"));
+            EXPECT_EQ(o["WindowEnd"].toString(), QStringLiteral("11/04/2025 20:00:00"));
+        }
+    }
+}
+
+TEST(ChartCli, FailuresSayWhyAndExitNonZero)
+{
+    const QString dir = testsupport::scratchDir(QStringLiteral("charts-cli-fail"));
+    struct Case { QStringList args; const char* says; } cases[] = {
+        {{QStringLiteral("chart"), dir + QStringLiteral("/none.vl.data"), QStringLiteral("--png=") + dir + QStringLiteral("/x.png")}, "code -2"},
+        {{QStringLiteral("chart"), dir + QStringLiteral("/none.vl.data")}, "--png"},
+        {{QStringLiteral("chart"), QStringLiteral("f"), QStringLiteral("--png=x.png"), QStringLiteral("--size=10x10")}, "--size"},
+        {{QStringLiteral("chart"), QStringLiteral("f"), QStringLiteral("--png=x.png"), QStringLiteral("--window=b,a")}, "--window"},
+    };
+    for (const auto& c : cases) {
+        const TRun r = runCli(c.args);
+        EXPECT_NE(r.code, 0);
+        EXPECT_TRUE(r.err.contains(c.says)) << r.err.toStdString();
+        EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
+    }
+}

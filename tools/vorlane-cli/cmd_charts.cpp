@@ -1,0 +1,144 @@
+// `vorlane-cli chart FILE --png=OUT [--size=WxH] [--window=BEGIN,END] [--vertical] [--no-scales]
+// [--whole]`: opens a stored measurement as the chart window does (chart set, the window's seven
+// chart sensors with their default sections and colours) and writes the chart picture as a PNG.
+#include "unitCli_Command.h"
+
+#include "unitCore_DeviceTime.h"
+#include "unitExChart_Set.h"
+#include "unitExChart_StoredMeasure.h"
+#include "unitExChart_ViewSensors.h"
+#include "unitSensors_Register.h"
+#include "unitSensors_Strings.h"
+
+#include <QDateTime>
+#include <QGuiApplication>
+#include <QImageWriter>
+#include <QSaveFile>
+
+#include <optional>
+
+namespace {
+
+// A time given on the command line: "2025-04-11T12:00[:00]" or "11/04/2025 12:00[:00]" (local wall
+// time, no zone applied).
+std::optional<TChartTime> parseTime(const QString& text)
+{
+    const QString t = text.trimmed();
+    for (const char* format : {"yyyy-MM-ddTHH:mm:ss", "yyyy-MM-ddTHH:mm", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm",
+                               "dd/MM/yyyy HH:mm:ss", "dd/MM/yyyy HH:mm", "yyyy-MM-dd", "dd/MM/yyyy"}) {
+        const QDateTime dt = QDateTime::fromString(t, QString::fromLatin1(format));
+        if (dt.isValid()) return devicetime::toMs(TWallTime::from(dt.date(), dt.time()));
+    }
+    return std::nullopt;
+}
+
+QString timeText(TChartTime t) { return charttime::Format(QStringLiteral("dd/mm/yyyy hh:nn:ss"), t); }
+
+}  // namespace
+
+VORLANE_CLI_COMMAND(cmdChart, "chart",
+                    "FILE --png=OUT [--size=WxH] [--window=BEGIN,END] [--vertical] [--no-scales] [--whole]",
+                    "Draw a stored measurement as a chart picture (PNG)")
+{
+    int rc = 0;
+    const QString usage = QStringLiteral(
+        "chart FILE --png=OUT [--size=WxH] [--window=BEGIN,END] [--vertical] [--no-scales] [--whole]");
+    if (!ctx.needArgs(1, usage, &rc)) return rc;
+    const QString out = ctx.option(QStringLiteral("png"));
+    if (out.isEmpty()) return ctx.fail(QStringLiteral("chart: --png=OUT is required (usage: %1)").arg(usage));
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return ctx.fail(QStringLiteral("chart: drawing needs the GUI application (run through vorlane-cli)"));
+
+    int width = 1600, height = 1000;
+    const QString size = ctx.option(QStringLiteral("size"));
+    if (!size.isEmpty()) {
+        const QStringList wh = size.toLower().split(QLatin1Char('x'));
+        bool okW = false, okH = false;
+        if (wh.size() == 2) {
+            width = wh[0].toInt(&okW);
+            height = wh[1].toInt(&okH);
+        }
+        if (!okW || !okH || width < 64 || height < 64 || width > 16384 || height > 16384)
+            return ctx.fail(QStringLiteral("chart: --size must be WxH between 64 and 16384, not '%1'").arg(size));
+    }
+    std::optional<TChartTime> begin, end;
+    const QString window = ctx.option(QStringLiteral("window"));
+    if (!window.isEmpty()) {
+        const QStringList be = window.split(QLatin1Char(','));
+        if (be.size() == 2) {
+            begin = parseTime(be[0]);
+            end = parseTime(be[1]);
+        }
+        if (!begin || !end || *end <= *begin)
+            return ctx.fail(QStringLiteral("chart: --window must be BEGIN,END with BEGIN before END "
+                                           "(yyyy-MM-ddTHH:mm[:ss] or dd/MM/yyyy HH:mm[:ss]), not '%1'")
+                                .arg(window));
+    }
+
+    RegisterStrings_Sensors();
+    RegisterEmbeddedSensorModels();
+
+    TExChart chart;
+    TChartViewSensors view;
+    view.Create(chart);
+    TChartSet_MFD_ZORV set(ctx.args.at(0));
+    if (ctx.hasOption(QStringLiteral("whole"))) set.TimeFilterSeconds = 0;
+    // The gauge measurement files' opener when one is installed, else the chart's own reader.
+    set.Opener = ChartMeasurementOpener() ? ChartMeasurementOpener() : TChartMeasurementOpener(OpenStoredMeasurement);
+    set.OnSensor = [&view](std::uint32_t master, bool raw, int input) { return view.Request(master, raw, input); };
+    int code = set.Open();
+    if (code == 0) code = set.Fill();
+    if (code != 0) {
+        if (ctx.json) ctx.printJson(QJsonObject{{"File", set.FileName}, {"Result", code}});
+        return ctx.fail(QStringLiteral("chart: %1: the measurement is damaged or holds no data (code %2)")
+                            .arg(set.FileName)
+                            .arg(code));
+    }
+    // Chart sensors no series fed are left out of the picture (no empty scales).
+    for (int i = 0; i < chart.Sensors.Count(); ++i)
+        if (chart.Sensors.Item(i)->PointCount() == 0) chart.Sensors.Item(i)->SetVisible(false);
+
+    chart.RecalcDataRange();
+    chart.ResetView();
+    if (begin) chart.Window.Set(*begin, *end);
+    chart.SetDirection(ctx.hasOption(QStringLiteral("vertical")) ? 1 : 0);
+    chart.SetShowScales(!ctx.hasOption(QStringLiteral("no-scales")));
+    const QImage picture = chart.RenderPicture(width, height);
+
+    QSaveFile file(out);
+    QImageWriter writer(&file, "png");
+    if (!file.open(QIODevice::WriteOnly) || !writer.write(picture) || !file.commit())
+        return ctx.fail(QStringLiteral("chart: cannot write %1: %2").arg(out, file.errorString()));
+
+    QJsonArray sensors;
+    for (int i = 0; i < chart.Sensors.Count(); ++i) {
+        const TExChartSensor* s = chart.Sensors.Item(i);
+        if (!s->Visible()) continue;
+        sensors.append(QJsonObject{{"Caption", s->Caption}, {"UOM", s->UOM}, {"Points", double(s->PointCount())}});
+    }
+    if (ctx.json) {
+        ctx.printJson(QJsonObject{{"File", set.FileName},
+                                  {"Png", out},
+                                  {"Width", width},
+                                  {"Height", height},
+                                  {"Direction", chart.Direction()},
+                                  {"WindowBegin", timeText(chart.Window.Begin())},
+                                  {"WindowEnd", timeText(chart.Window.End())},
+                                  {"Sensors", sensors}});
+        return 0;
+    }
+    ctx.print(QStringLiteral("File:   %1").arg(set.FileName));
+    ctx.print(QStringLiteral("Png:    %1 (%2 x %3, %4)")
+                  .arg(out)
+                  .arg(width)
+                  .arg(height)
+                  .arg(chart.Direction() == 0 ? QStringLiteral("horizontal") : QStringLiteral("vertical")));
+    ctx.print(QStringLiteral("Window: %1 - %2").arg(timeText(chart.Window.Begin()), timeText(chart.Window.End())));
+    for (const auto& v : sensors) {
+        const QJsonObject o = v.toObject();
+        ctx.print(QStringLiteral("  %1 (%2): %3 points")
+                      .arg(o["Caption"].toString(), o["UOM"].toString())
+                      .arg(qint64(o["Points"].toDouble())));
+    }
+    return 0;
+}
