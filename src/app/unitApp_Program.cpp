@@ -59,8 +59,8 @@ int RunProgram(QApplication& app)
     services::UseProcessPanel();
 
     // 1. Module initialisation: the services in their fixed order.
-    TStartupList services = MakeServiceList();
-    services.Start(&reportRowFailure);
+    TStartupList serviceList = MakeServiceList();
+    serviceList.Start(&reportRowFailure);
 
     // 2. The main window's preparations.
     prepareApplicationSystem();
@@ -80,7 +80,7 @@ int RunProgram(QApplication& app)
 
     // 5. The end: the splash goes, then the services in reverse order.
     splash::Close();
-    services.Stop(&reportRowFailure);
+    serviceList.Stop(&reportRowFailure);
     TSystemLocale::SetBroadcast({});
     return rc;
 }
