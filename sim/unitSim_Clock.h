@@ -8,6 +8,13 @@
 
 namespace vsim {
 
+// Milliseconds since 2000 as the gauge's unsigned 32-bit seconds (limited to its range).
+inline std::uint32_t deviceSeconds(std::int64_t ms)
+{
+    const std::int64_t s = ms / 1000;
+    return s < 0 ? 0u : s > 0xFFFFFFFFLL ? 0xFFFFFFFFu : std::uint32_t(s);
+}
+
 class SimClock {
 public:
     enum class Mode { Real, Manual, Scaled };

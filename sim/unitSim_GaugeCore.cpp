@@ -160,7 +160,7 @@ std::int64_t GaugeCore::rtcMs(std::int64_t nowMs) const
 std::uint32_t GaugeCore::rtcSeconds(std::int64_t nowMs) const
 {
     QMutexLocker lock(&m_mutex);
-    return std::uint32_t(std::max<std::int64_t>(0, rtcMs(nowMs) / 1000));
+    return deviceSeconds(rtcMs(nowMs));
 }
 
 std::uint16_t GaugeCore::statusWord(std::int64_t nowMs) const
@@ -274,7 +274,7 @@ bool GaugeCore::registerValue(std::uint16_t reg, std::int64_t nowMs, QVector<std
         m_samplePT = CalibrationSet::ptCode(s.celsius);
         m_sampleHR = mi.downhole() ? std::uint16_t(std::lround(s.conductivity * 100)) : 0;
         m_sampleCond = mi.downhole() ? std::uint16_t(std::lround(s.conductivity * 10)) : 0;
-        m_sampleTime = std::uint32_t(std::max<std::int64_t>(0, rtc / 1000));
+        m_sampleTime = deviceSeconds(rtc);
         ++m_s.sampleSequence;
     };
     switch (reg) {
@@ -299,7 +299,7 @@ bool GaugeCore::registerValue(std::uint16_t reg, std::int64_t nowMs, QVector<std
     case 1028: out.append(3900); break;
     case 1280:
     case 4098: out.append(m_s.clockSet ? 0x4021 : 0x0002); break;
-    case 1281: putWords(out, std::uint32_t(std::max<std::int64_t>(0, rtcMs(nowMs) / 1000))); break;
+    case 1281: putWords(out, deviceSeconds(rtcMs(nowMs))); break;
     case 1283: putWords(out, work.nextCycleRtc()); break;
     case 1792: out.append(1); break;
     case 1793: out.append(0); break;

@@ -4,6 +4,7 @@
 // bench's present: mode changes, start and stop conditions, measurement cycles and recording.
 // One mutex guards the whole state, so USB devices, the pty server and tests may share a core.
 #include "unitSim_Calibration.h"
+#include "unitSim_Clock.h"
 #include "unitSim_Firmware.h"
 #include "unitSim_GaugeState.h"
 

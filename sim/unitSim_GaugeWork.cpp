@@ -66,7 +66,7 @@ std::uint32_t GaugeWork::nextCycleRtc() const
     if (s.mode != WorkMode::Working) return 0;
     const TaskView t{s.tasks.value(s.taskIndex)};
     const std::int64_t at = s.runStartMs + std::int64_t(s.cycle) * t.periodMs();
-    return std::uint32_t(std::max<std::int64_t>(0, m_c.rtcMs(at) / 1000));
+    return deviceSeconds(m_c.rtcMs(at));
 }
 
 std::uint32_t GaugeWork::usedBytes() const
@@ -306,7 +306,7 @@ void GaugeWork::beginRun(std::int64_t atMs, bool continuation)
     s.timeRecordDue = false;
 
     GaugeImage img;
-    img.onTime = std::uint32_t(std::max<std::int64_t>(0, m_c.rtcMs(atMs) / 1000));
+    img.onTime = deviceSeconds(m_c.rtcMs(atMs));
     for (const auto& other : s.images) img.onTime = std::max(img.onTime, other.onTime + 1);
     img.address = s.nextAddress;
     for (const auto& other : s.images)
@@ -335,7 +335,7 @@ void GaugeWork::beginRun(std::int64_t atMs, bool continuation)
     w.i32(16);
     w.u16(TaskView{task}.startCondition());
     w.u16(std::uint16_t(batteryMv(atMs)));
-    w.u32(std::uint32_t(std::max<std::int64_t>(0, m_c.rtcMs(s.waitStartMs) / 1000)));
+    w.u32(deviceSeconds(m_c.rtcMs(s.waitStartMs)));
     w.zeros(8);
     // Type 1: the temperature and pressure calibration.
     for (const auto& rec : m_c.m_calibration.records()) {
@@ -433,7 +433,7 @@ bool GaugeWork::doCycle(std::int64_t atMs)
     // clock has moved away from it by a second or more (a clock set, drift), a time record follows.
     const std::int64_t readerMs = s.syncRtcMs + std::int64_t(s.cycle - s.syncCycle) * t.periodMs();
     if (s.timeRecordDue || std::llabs(rtc - readerMs) >= 1000) {
-        const std::uint32_t secs = std::uint32_t(std::max<std::int64_t>(0, rtc / 1000));
+        const std::uint32_t secs = deviceSeconds(rtc);
         records.append(timeRecord(secs));
         s.timeRecordDue = false;
         s.syncRtcMs = std::int64_t(secs) * 1000;
