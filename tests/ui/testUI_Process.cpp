@@ -309,3 +309,26 @@ TEST(ProcessPanel, InstalledAsTheProcessService)
     services::ReleaseProcess();
     services::SetProcessFactory([] { return std::make_shared<TNullProcess>(); });
 }
+
+TEST(ProcessPanel, GoesWithTheActiveWindow)
+{
+    QWidget first;
+    first.setGeometry(0, 0, 600, 400);
+    first.show();
+    first.activateWindow();
+    QApplication::processEvents();
+    TProcess panel;
+    panel.Show();
+    QWidget second;
+    second.setGeometry(700, 300, 400, 300);
+    second.show();
+    second.activateWindow();
+    QApplication::processEvents();
+    if (QApplication::activeWindow() != &second) GTEST_SKIP() << "this platform does not activate windows";
+    EXPECT_EQ(panel.Owner(), &second);
+    EXPECT_TRUE(panel.isVisible());
+    EXPECT_EQ(panel.frameGeometry().center().x() / 2, second.frameGeometry().center().x() / 2);
+    second.close();
+    QApplication::processEvents();
+    panel.Hide();
+}
