@@ -204,6 +204,7 @@ private:
     void drawSensor(QPainter& p, const TExChartSensor& s);
     void drawSensorPerPoint(QPainter& p, const TExChartSensor& s);
     void drawGridAcross(QPainter& p, int pos, bool skipAxisStart);
+    void flushGridAcross(QPainter& p);
     int along(const QPoint& point) const { return m_direction == 0 ? point.x() : point.y(); }
     int axisStart() const { return m_direction == 0 ? AxisTime.AxisRect.Left : AxisTime.AxisRect.Top; }
     int axisEnd() const { return m_direction == 0 ? AxisTime.AxisRect.Right : AxisTime.AxisRect.Bottom; }
@@ -211,6 +212,7 @@ private:
 
     std::unique_ptr<IExChartMarkerLayer> m_markers;
     int m_scaleColumn = 0;
+    std::vector<int> m_gridAcross;  // grid positions the axis asked for, drawn in one batch
     TExChartSection* m_hoveredSection = nullptr;
     TExChartSensor* m_hoveredSensor = nullptr;
 };

@@ -55,18 +55,32 @@ void TExChart::Render()
 
 void TExChart::drawGridAcross(QPainter& p, int pos, bool skipAxisStart)
 {
+    (void)p;
     if (skipAxisStart && pos == axisStart()) return;
+    m_gridAcross.push_back(pos);
+}
+
+// The grid lines the axis asked for, in one batch with one pen.
+void TExChart::flushGridAcross(QPainter& p)
+{
+    if (m_gridAcross.empty()) return;
     const TAxes ax{m_direction};
+    std::vector<QLine> lines;
+    lines.reserve(m_gridAcross.size() * size_t(std::max(1, Sections.Count())));
+    for (int i = 0; i < Sections.Count(); ++i) {
+        const TExChartSection* sec = Sections.Item(i);
+        if (!sec->ShowGrid || sec->Rect.IsEmpty()) continue;
+        for (int pos : m_gridAcross) {
+            if (m_direction == 0) lines.push_back(ax.line(pos, sec->Rect.Top, pos, sec->Rect.Bottom - 1));
+            else lines.push_back(ax.line(pos, sec->Rect.Left, pos, sec->Rect.Right - 1));
+        }
+    }
+    m_gridAcross.clear();
     p.save();
     p.setPen(dottedPen(Colors.Value(TkxChartInteriorColors::MainGrid)));
     p.setBackgroundMode(Qt::OpaqueMode);
     p.setBackground(ToQColor(Colors.Value(TkxChartInteriorColors::MainBack)));
-    for (int i = 0; i < Sections.Count(); ++i) {
-        const TExChartSection* sec = Sections.Item(i);
-        if (!sec->ShowGrid || sec->Rect.IsEmpty()) continue;
-        if (m_direction == 0) p.drawLine(ax.line(pos, sec->Rect.Top, pos, sec->Rect.Bottom - 1));
-        else p.drawLine(ax.line(pos, sec->Rect.Left, pos, sec->Rect.Right - 1));
-    }
+    p.drawLines(lines.data(), int(lines.size()));
     p.restore();
 }
 
@@ -97,7 +111,7 @@ void TExChart::drawAxis(QPainter& p)
     const int last = axisEnd() - 1;
     int prevTick = -1000000;
     bool firstTimeLabel = true, firstDateLabel = true;
-    int timeLabelEnd = 0, dateLabelEnd = 0;
+    int timeLabelEnd = 0, dateLabelEnd = 0, timeLabelWidth = 0, dateLabelWidth = 0;
     std::int64_t dateDay = 0;
     p.setFont(m_font);
     const QColor textColor = ToQColor(Colors.Value(TkxChartInteriorColors::MainText));
@@ -124,7 +138,9 @@ void TExChart::drawAxis(QPainter& p)
         p.setPen(textColor);
         if (m_direction == 0) {
             const int labelTop = r.Top + 10;
-            if (a.ShowTime) {
+            // A label of width w is drawn only when pos >= previous end + w; labels of one mask are
+            // never narrower than half the first one, so closer ticks need no formatting at all.
+            if (a.ShowTime && (firstTimeLabel || pos >= timeLabelEnd + timeLabelWidth / 2)) {
                 const QString text = charttime::Format(a.MaskTime, t);
                 const int w = fm.horizontalAdvance(text);
                 const int x = std::max(pos - w / 2, r.Left);
@@ -132,10 +148,11 @@ void TExChart::drawAxis(QPainter& p)
                     p.drawText(QRect(x, labelTop, w + 1, th), Qt::AlignLeft | Qt::AlignTop, text);
                     a.Marks.push_back({t, x, 2, text});
                     timeLabelEnd = x + w;
+                    if (firstTimeLabel) timeLabelWidth = w;
                     firstTimeLabel = false;
                 }
             }
-            if (a.ShowDate && (firstDateLabel || charttime::DayNumber(t) != dateDay)) {
+            if (a.ShowDate && (firstDateLabel || (charttime::DayNumber(t) != dateDay && pos >= dateLabelEnd + dateLabelWidth / 2))) {
                 const QString text = charttime::Format(a.MaskDate, t);
                 const int w = fm.horizontalAdvance(text);
                 const int x = std::max(pos - w / 2, r.Left);
@@ -143,6 +160,7 @@ void TExChart::drawAxis(QPainter& p)
                     p.drawText(QRect(x, labelTop + (a.ShowTime ? th : 0), w + 1, th), Qt::AlignLeft | Qt::AlignTop, text);
                     a.Marks.push_back({t, x, 3, text});
                     dateLabelEnd = x + w;
+                    if (firstDateLabel) dateLabelWidth = w;
                     dateDay = charttime::DayNumber(t);
                     firstDateLabel = false;
                 }
@@ -199,6 +217,7 @@ void TExChart::drawAxis(QPainter& p)
         }
         if (mt.Step <= 0) break;  // a step of 0 draws only the first tick
     }
+    flushGridAcross(p);
 }
 
 void TExChart::drawSections(QPainter& p)
