@@ -39,8 +39,13 @@ struct CalibrationRecord {
 class CalibrationSet {
 public:
     enum class RawModel { Exact, Physical };
+    // "interp": a T table and a P interpolation table. "vector": the T table, then the pressure
+    // sensor's vector table in two records (channel 0 of P, channel 1 addressed to PT) whose
+    // polynomial is kPa = a00 + a01·t + a02·t² + (a10 + a11·t)·p with p = RAWP, t = RAWPT.
+    enum class Profile { Interp, Vector };
 
-    explicit CalibrationSet(int pressureRangeMPa = 25);
+    explicit CalibrationSet(int pressureRangeMPa = 25, Profile profile = Profile::Interp);
+    Profile profile() const { return m_profile; }
 
     const QVector<CalibrationRecord>& records() const { return m_records; }
     const CalibrationRecord& tTable() const { return m_records[0]; }
@@ -51,7 +56,7 @@ public:
 
     // Raw codes for physical values, limited to 24 bits (what a data record holds).
     std::int32_t tCode(double celsius) const;
-    std::int32_t pCode(double mpa) const;
+    std::int32_t pCode(double mpa, double celsius = 25) const;
     static std::int32_t ptCode(double celsius);
     // The NTC divider law itself: 2^23·R/(R + 10 kΩ).
     static double ntcCode(double celsius);
@@ -59,6 +64,8 @@ public:
 private:
     QVector<CalibrationRecord> m_records;
     RawModel m_rawModel = RawModel::Exact;
+    Profile m_profile = Profile::Interp;
+    double m_a00 = 0, m_a01 = 0, m_a02 = 0, m_a10 = 0, m_a11 = 0;
 };
 
 }  // namespace vsim

@@ -114,9 +114,14 @@ GaugeState GaugeState::makeDefault(GaugeModel model, int n)
 
 GaugeCore::GaugeCore(GaugeModel model, int n) : GaugeCore(GaugeState::makeDefault(model, n)) {}
 
-GaugeCore::GaugeCore(const GaugeState& state)
-    : m_model(state.model), m_s(state), m_calibration(modelInfo(state.model).pressureRangeMPa)
+GaugeCore::GaugeCore(const GaugeState& state) : m_model(state.model), m_s(state) { refreshCalibration(); }
+
+void GaugeCore::refreshCalibration()
 {
+    const auto profile = m_s.knobs.vectorCalibration ? CalibrationSet::Profile::Vector : CalibrationSet::Profile::Interp;
+    if (m_calibration.records().isEmpty() || m_calibration.profile() != profile
+        || m_calibration.pTable().nominal != std::uint32_t(info().pressureRangeMPa))
+        m_calibration = CalibrationSet(info().pressureRangeMPa, profile);
     m_calibration.setRawModel(m_s.knobs.rawPhysical ? CalibrationSet::RawModel::Physical
                                                     : CalibrationSet::RawModel::Exact);
 }
@@ -134,9 +139,7 @@ void GaugeCore::setState(const GaugeState& state)
     QMutexLocker lock(&m_mutex);
     m_s = state;
     m_model = state.model;
-    m_calibration = CalibrationSet(modelInfo(m_model).pressureRangeMPa);
-    m_calibration.setRawModel(m_s.knobs.rawPhysical ? CalibrationSet::RawModel::Physical
-                                                    : CalibrationSet::RawModel::Exact);
+    refreshCalibration();
     m_sampleAtMs = -1'000'000;
 }
 
@@ -144,8 +147,7 @@ void GaugeCore::edit(const std::function<void(GaugeState&)>& f)
 {
     QMutexLocker lock(&m_mutex);
     f(m_s);
-    m_calibration.setRawModel(m_s.knobs.rawPhysical ? CalibrationSet::RawModel::Physical
-                                                    : CalibrationSet::RawModel::Exact);
+    refreshCalibration();
     m_sampleAtMs = -1'000'000;
 }
 
@@ -270,7 +272,7 @@ bool GaugeCore::registerValue(std::uint16_t reg, std::int64_t nowMs, QVector<std
         const std::int64_t rtc = rtcMs(nowMs);
         const Sample s = m_s.environment.at(rtc);
         m_sampleT = m_calibration.tCode(s.celsius);
-        m_sampleP = m_calibration.pCode(s.mpa);
+        m_sampleP = m_calibration.pCode(s.mpa, s.celsius);
         m_samplePT = CalibrationSet::ptCode(s.celsius);
         m_sampleHR = mi.downhole() ? std::uint16_t(std::lround(s.conductivity * 100)) : 0;
         m_sampleCond = mi.downhole() ? std::uint16_t(std::lround(s.conductivity * 10)) : 0;

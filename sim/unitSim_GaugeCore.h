@@ -74,13 +74,14 @@ private:
     std::uint8_t applyWrite(std::uint16_t reg, const QVector<std::uint16_t>& words, std::int64_t nowMs);
 
     void advanceLocked(std::int64_t nowMs);
+    void refreshCalibration();
     std::int64_t rtcMs(std::int64_t nowMs) const;
     std::uint16_t statusLocked(std::int64_t nowMs) const;
     std::int64_t busyMs(int ms) const;
 
     GaugeModel m_model;
     GaugeState m_s;
-    CalibrationSet m_calibration;
+    CalibrationSet m_calibration{25};
     std::int64_t m_lastAdvanceMs = 0;
     std::int64_t m_sampleAtMs = -1'000'000;
     std::int64_t m_sampleT = 0, m_sampleP = 0, m_samplePT = 0;

@@ -37,6 +37,7 @@ struct GaugeKnobs {
     bool finalizeType4Length = false; // write the exact Type 4 length when an image is finalized
     bool instantBusy = false;         // busy and mode-change times are zero (tests)
     bool rawPhysical = false;         // raw T codes follow the NTC law, not the served table
+    bool vectorCalibration = false;   // the pressure sensor is served with the "vector" profile
     double driftPpm = 0;              // clock drift
 };
 

@@ -123,7 +123,8 @@ QByteArray GaugeWork::sensorRecord(int index) const
         {sensor::kKindPWR, sensor::kModelPWR, sensor::kInstPWR, 8, 0, 3600, 3000, 3900},
         {sensor::kKindRTC, sensor::kModelRTC, sensor::kInstRTC, 0, 0, 0, 0, 0},
         {sensor::kKindT, sensor::kModelT, sensor::kInstT, 16, 1, 0, -40, 150},
-        {sensor::kKindP, sensor::kModelP, sensor::kInstP, 32, 1, range, 0, range},
+        {sensor::kKindP, sensor::kModelP, sensor::kInstP, 32,
+         std::uint16_t(m_c.m_calibration.records().size() - 1), range, 0, range},
         {sensor::kKindHR, sensor::kModelHR, sensor::kInstHR, 128, 0, 0, 0, 100},
     };
     if (index < 0 || index >= sensorCount()) return {};
@@ -337,10 +338,19 @@ void GaugeWork::beginRun(std::int64_t atMs, bool continuation)
     w.u16(std::uint16_t(batteryMv(atMs)));
     w.u32(deviceSeconds(m_c.rtcMs(s.waitStartMs)));
     w.zeros(8);
-    // Type 1: the temperature and pressure calibration.
-    for (const auto& rec : m_c.m_calibration.records()) {
-        const QByteArray header = rec.headerBytes();
-        const QByteArray points = rec.pointBytes();
+    // Type 1: the temperature and pressure calibration, one record per sensor (a vector table's
+    // second channel is copied into the pressure sensor's record).
+    const auto& records = m_c.m_calibration.records();
+    for (const auto& rec : records) {
+        if (rec.sensorUid == sensor::kKindPT) continue;
+        QByteArray header = rec.headerBytes();
+        QByteArray points = rec.pointBytes();
+        if (rec.sensorUid == sensor::kKindP)
+            for (const auto& more : records)
+                if (more.sensorUid == sensor::kKindPT) {
+                    header += more.headerBytes();
+                    points += more.pointBytes();
+                }
         w.u16(1);
         w.i32(std::int32_t(24 + header.size() + points.size()));
         w.u8(std::uint8_t(rec.mode));
@@ -447,7 +457,7 @@ bool GaugeWork::doCycle(std::int64_t atMs)
         std::uint16_t flags = 0;
         QVector<std::uint32_t> v;
         if (written & chan::kT) { flags |= chan::kT; v.append(std::uint32_t(cal.tCode(smp.celsius))); }
-        if (written & chan::kP) { flags |= chan::kP; v.append(std::uint32_t(cal.pCode(smp.mpa))); }
+        if (written & chan::kP) { flags |= chan::kP; v.append(std::uint32_t(cal.pCode(smp.mpa, smp.celsius))); }
         if (written & chan::kPT) { flags |= chan::kPT; v.append(std::uint32_t(CalibrationSet::ptCode(smp.celsius))); }
         if (flags) groups.append({flags, v});
     }

@@ -90,6 +90,7 @@ QJsonObject gaugeJson(const GaugeState& s)
     k[QStringLiteral("finalizeType4Length")] = s.knobs.finalizeType4Length;
     k[QStringLiteral("instantBusy")] = s.knobs.instantBusy;
     k[QStringLiteral("rawPhysical")] = s.knobs.rawPhysical;
+    k[QStringLiteral("vectorCalibration")] = s.knobs.vectorCalibration;
     k[QStringLiteral("driftPpm")] = s.knobs.driftPpm;
     o[QStringLiteral("knobs")] = k;
     o[QStringLiteral("clockOffsetMs")] = num(s.clockOffsetMs);
@@ -175,6 +176,7 @@ bool gaugeFrom(const QJsonObject& o, const QString& imagesDir, GaugeState* out, 
     s.knobs.finalizeType4Length = k[QStringLiteral("finalizeType4Length")].toBool();
     s.knobs.instantBusy = k[QStringLiteral("instantBusy")].toBool();
     s.knobs.rawPhysical = k[QStringLiteral("rawPhysical")].toBool();
+    s.knobs.vectorCalibration = k[QStringLiteral("vectorCalibration")].toBool();
     s.knobs.driftPpm = k[QStringLiteral("driftPpm")].toDouble();
     s.clockOffsetMs = i64(o[QStringLiteral("clockOffsetMs")]);
     s.clockSetAtMs = i64(o[QStringLiteral("clockSetAtMs")]);

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+
 using namespace vsim;
 using namespace simtest;
 
@@ -325,4 +328,54 @@ TEST_F(GaugeCoreTest, ClockJumpsAndDriftPutTimeRecords)
     now += 15'000;
     ask(readReq(1, 4096, 1));
     EXPECT_GE(timeRecords().size(), 3);
+}
+
+TEST_F(GaugeCoreTest, VectorCalibrationDecodesToTheScenario)
+{
+    core.edit([](GaugeState& s) {
+        s.knobs.vectorCalibration = true;
+        s.environment.scenario = Scenario::Bench;
+        s.environment.baseMpa = 12.3;
+        s.environment.baseCelsius = 40;
+    });
+    EXPECT_EQ(regs(ask(readReq(1, 769, 1)))[0], 3);
+    EXPECT_EQ(be16(ask(cmd61Req(1, 101, {40, 3})), 4 + 14), 2);  // the pressure sensor's table count
+    const QByteArray h = ask(cmd61Req(1, 301, {32, 2}));
+    ASSERT_EQ(be16(h, 2), 0);
+    EXPECT_EQ(be16(h, 4 + 2), 8);                 // Mode
+    EXPECT_EQ(be32(h, 4 + 14), 0xD31C6139u);      // SensorUID: PT
+    EXPECT_EQ(be16(h, 4 + 18), 0x44);             // LocaleUID
+    const int points = be16(ask(cmd61Req(1, 303, {0, 2})), 4);
+    ASSERT_EQ(points, 27 * 8);
+    const QByteArray p = ask(cmd61Req(1, 303, {std::uint16_t(points), 2}));
+    ASSERT_EQ(be16(p, 2), 0);
+    // The client's reading: rows 0..4 parameters from the keys, from row 10 doubles.
+    auto key = [&](int row) { return std::int32_t(be32(p, 4 + 8 * row)); };
+    auto dbl = [&](int row) {
+        const std::uint64_t bits = (std::uint64_t(be32(p, 4 + 8 * row + 4)) << 32) | be32(p, 4 + 8 * row);
+        double d;
+        std::memcpy(&d, &bits, 8);
+        return d;
+    };
+    EXPECT_EQ((QVector<int>{key(0), key(1), key(2), key(3), key(4)}), (QVector<int>{2, 1, 15, 4, 2}));
+    const int np = key(3), nt = key(4), n = (np + 1) * (nt + 1);
+    const auto raw = regs(ask(readReq(1, 8200, 6)));
+    const double P = double((std::uint32_t(raw[2]) << 16) | raw[3]);
+    const double T = double((std::uint32_t(raw[4]) << 16) | raw[5]);
+    double kpa = 0;
+    for (int i = 0; i <= np; ++i)
+        for (int j = 0; j <= nt; ++j) kpa += dbl(12 + (n - 1 - (i * (nt + 1) + j))) * std::pow(P, i) * std::pow(T, j);
+    EXPECT_NEAR(kpa, 12300, 1.0);
+    // Images carry one Type 1 record per sensor.
+    writeScheme({makeTask(0x78, 1000, 1, 0, 2, 3)});
+    ask(write16Req(1, 514, {0x574F}));
+    now += 10'000;
+    ask(readReq(1, 4096, 1));
+    const GaugeImage img = core.state().images.value(0);
+    int type1 = 0;
+    for (int at = 32; at + 6 <= int(img.dataStart);) {
+        type1 += le16(img.bytes, at) == 1;
+        at += 6 + int(le32(img.bytes, at + 2));
+    }
+    EXPECT_EQ(type1, 2);
 }

@@ -19,7 +19,7 @@ const char* const kUsage =
     "  show SERIAL                       a gauge's state\n"
     "  set SERIAL KEY=VALUE...           scenario, seed, address, serial, charge, clock=now|SECONDS,\n"
     "                                    locationsSupported, shortStatusReply, finalizeType4Length,\n"
-    "                                    instantBusy, rawPhysical, driftPpm\n"
+    "                                    instantBusy, rawPhysical, vectorCalibration, driftPpm\n"
     "  pre-record SERIAL [--from=TIME] [--to=TIME|now] [--hours=H] [--period=MS] [--write=MASK] [--ring]\n"
     "                                    seed recorded history (TIME: yyyy-mm-ddThh:mm:ss local)\n"
     "  firmware FILE [--model=M] [--flaw=none|bad-crc|bad-type|short|bad-magic] [--version=a.b.c.d]\n"

@@ -310,6 +310,7 @@ int cmdSet(Context& ctx)
             else if (key == QLatin1String("finalizeType4Length")) s.knobs.finalizeType4Length = flag();
             else if (key == QLatin1String("instantBusy")) s.knobs.instantBusy = flag();
             else if (key == QLatin1String("rawPhysical")) s.knobs.rawPhysical = flag();
+            else if (key == QLatin1String("vectorCalibration")) s.knobs.vectorCalibration = flag();
             else if (key == QLatin1String("driftPpm")) s.knobs.driftPpm = value.toDouble(&ok);
             else error = QStringLiteral("unknown key \"%1\"").arg(key);
         });
