@@ -138,3 +138,28 @@ TEST(SchemesValidate, TaskKnowsItsPlaceInTheScheme)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SchemesValidate, TaskReadFromTheGaugeIsCheckedLikeAnyOther)
+{
+    TEDeviceZORV_G_Sheme sheme;
+    TZORVTaskWords words{};
+    words[0] = 248;
+    words[1] = 248;
+    words[3] = 50;      // 50 ms
+    words[4] = 1;
+    words[10] = 0x02;   // cycles
+    words[12] = 10;
+    words[13] = 0x47;   // go to task 7
+    TEDeviceZORVQuery* task = sheme.AppendTaskRecord(words);
+    ASSERT_NE(task, nullptr);
+    EXPECT_EQ(task->ValidSensor, zorvchannel::kDownholeMask);
+    const TQueryValidation v = task->Validate(querygroup::kAll);
+    EXPECT_EQ(v.severity, -1);
+    ASSERT_EQ(v.messages.size(), 2);
+    EXPECT_TRUE(v.messages[0].startsWith(u("Дискретность измерений")));
+    EXPECT_EQ(v.messages[1], u("Задание для перехода не найдено"));
+}
+
+}  // namespace
