@@ -177,7 +177,7 @@ bool TDeviceXUSB::ReadReply()
                 }
             }
             const std::uint64_t now = TickMs();
-            if (now > start + T || now > ceiling) {
+            if (now >= start + T || now >= ceiling) {
                 s.protocolError.Record(kLinkErrorFailed, {});
                 break;
             }

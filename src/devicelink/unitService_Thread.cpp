@@ -152,8 +152,6 @@ void TkxThreadManager::ReleaseThread(std::uint32_t key)
 void TkxThreadManager::ReleaseInternal(std::uint32_t key, bool /*fromThread*/)
 {
     TkxThread* toFree = nullptr;
-    bool empty = false;
-    std::function<void()> onEmpty;
     {
         std::lock_guard guard(m_lock);
         TkxThread** link = Find(key);
@@ -161,22 +159,27 @@ void TkxThreadManager::ReleaseInternal(std::uint32_t key, bool /*fromThread*/)
         TkxThread* t = *link;
         if (--t->m_useCount > 0) return;
         if (t->m_exited.load()) {
-            *link = t->m_next;
-            --m_live;
+            *link = t->m_next;  // unchained; still counted live until it is freed
             toFree = t;
-            empty = m_live == 0;
-            onEmpty = m_onEmpty;
         } else {
             // Still running: ask it to end; its own end releases this last registration.
             t->Terminate();
             t->m_useCount = 1;
         }
     }
+    if (!toFree) return;
     delete toFree;  // outside the lock: a link closes its channel here
-    if (empty) {
-        m_emptied.notify_all();
-        if (onEmpty) onEmpty();
+    std::function<void()> onEmpty;
+    {
+        // The count drops only once the object is gone, and waiters are woken under the lock, so
+        // a WaitEmpty() that returns (and may free the manager) never races with this thread.
+        std::lock_guard guard(m_lock);
+        if (--m_live == 0) {
+            onEmpty = m_onEmpty;
+            m_emptied.notify_all();
+        }
     }
+    if (onEmpty) onEmpty();
 }
 
 int TkxThreadManager::LiveCount() const

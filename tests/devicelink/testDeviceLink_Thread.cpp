@@ -66,7 +66,7 @@ TEST(ThreadManager, KeysBucketsAndOnEmpty)
 {
     TkxThreadManager m(2);
     g_freed = 0;
-    int emptied = 0;
+    std::atomic<int> emptied{0};
     m.SetOnEmpty([&] { ++emptied; });
     std::vector<Worker*> ws;
     std::vector<std::uint32_t> keys;
