@@ -177,7 +177,9 @@ int TEDeviceZORVSheme::Save()
     ini.WriteString(common, QStringLiteral("Description"), Description);
     ini.WriteInteger(common, QStringLiteral("CreateTime"), CreateTime);
 
-    for (int n = 1; n <= Queries().Capacity(); ++n) shemefile::EraseTask(ini, n);
+    // Every task section goes, those past the capacity that a hand-made file may hold included.
+    for (int n = 1; n <= Queries().Capacity() || ini.SectionExists(shemefile::SectionParams(n)); ++n)
+        shemefile::EraseTask(ini, n);
     int number = 0;
     for (int i = 0; i < Queries().Count(); ++i) {
         const TEDeviceZORVQuery* query = Task(i);

@@ -5,6 +5,7 @@
 // scheme-parameters dialog live with the other windows; they plug in through TShemeWindowHooks.
 #include "unitEmbedded_Sheme.h"
 
+#include <QPointer>
 #include <QRecursiveMutex>
 #include <QString>
 
@@ -12,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-class TConfigItemShemeSetup;
+#include "unitConfig_Sections.h"
 
 // What the windows above supply: the library window, shown to browse or to choose a scheme of a kind.
 struct TShemeWindowHooks {
@@ -62,7 +63,8 @@ public:
     // Set the folder and the extension directly (tools and tests without a configuration).
     virtual void SetFolder(const QString& folder) = 0;
     virtual void SetExtension(const QString& extension) = 0;
-    // The window's settings (Configuration.ShemeSetup); none before Initialise.
+    // The window's settings (Configuration.ShemeSetup); none before Initialise and once the
+    // configuration tree has been released.
     virtual TConfigItemShemeSetup* SetupItem() const = 0;
     virtual void SetWindowHooks(TShemeWindowHooks hooks) = 0;
 };
@@ -105,7 +107,7 @@ private:
     std::vector<std::unique_ptr<TEmbeddedShemeIdentify>> m_kinds;
     QString m_folder;
     QString m_extension;
-    TConfigItemShemeSetup* m_setup = nullptr;
+    QPointer<TConfigItemShemeSetup> m_setup;  // the configuration tree goes first at exit
     TShemeWindowHooks m_hooks;
     int m_loads = 0;
 };

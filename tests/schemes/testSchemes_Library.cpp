@@ -190,6 +190,11 @@ TEST(SchemesFile, BadFilesLoadWithDefaultsAndMessages)
     writeFile(dir, "BAD.VL.ESCF", many);
     s->Load();
     EXPECT_EQ(s->LastLoad().tasksIgnored, 2);
+    ASSERT_EQ(s->Save(), shemecode::kOk);
+    TIniFile saved(s->FullPath());
+    EXPECT_TRUE(saved.SectionExists("query.30.params"));
+    EXPECT_FALSE(saved.SectionExists("query.31.params")) << "sections past the thirtieth go on saving";
+    EXPECT_FALSE(saved.SectionExists("query.32.params"));
 
     auto missing = shemeIn(dir, "nothing-here");
     missing->NewQuery();
