@@ -239,7 +239,10 @@ bool VirtualUsbBus::unplug(const QString& path, int replugMs)
     dev->setPlugged(false);
     m_trace.add({m_clock.nowMs(), dev->path(), TraceEntry::Kind::Event, {}, QStringLiteral("unplugged")});
     Q_EMIT interfaceRemoved(dev->path());
-    if (replugMs > 0 && m_tick) QTimer::singleShot(replugMs + 1, this, &VirtualUsbBus::checkReplugs);
+    // The timer lives on the bus's own thread: unplug() may be called from a link's worker.
+    if (replugMs > 0)
+        QMetaObject::invokeMethod(this, [this, replugMs] { QTimer::singleShot(replugMs + 1, this, &VirtualUsbBus::checkReplugs); },
+                                  Qt::QueuedConnection);
     return true;
 }
 
