@@ -215,7 +215,7 @@ TEST_F(LinkTest, CancelledRequestRunsPhasesOneFiveZeroWithoutTraffic)
 TEST_F(LinkTest, ExceptionInHandlerEndsInErrorPhaseWithoutReport)
 {
     Start();
-    link->SetProtocolPeriod(400);  // time to look at the error phase before the next pass
+    link->SetProtocolPeriod(60000);  // the worker rests after the failing pass until asked for a state
     bool thrown = false;
     int calls = 0;
     owner.onPhase0 = [&] {
@@ -230,8 +230,10 @@ TEST_F(LinkTest, ExceptionInHandlerEndsInErrorPhaseWithoutReport)
     EXPECT_EQ(link->Session().protocolError.code, kLinkErrorException);
     EXPECT_EQ(link->Session().protocolError.message, QStringLiteral("EProtocolExeption"));
     EXPECT_FALSE(owner.Reported(dsProtocol, psError));
-    // The next pass runs the error phase: code 1 "Ошибка", reported.
-    ASSERT_TRUE(WaitFor([&] { return owner.Reported(dsProtocol, psError); }));
+    // The next pass runs the error phase: code 1 "Ошибка", reported; then the requested state.
+    link->RequestState(dsDisconnecting);
+    ASSERT_TRUE(WaitFor([&] { return owner.Reported(dsDisconnecting); }));
+    EXPECT_TRUE(owner.Reported(dsProtocol, psError));
     EXPECT_EQ(link->Session().protocolError.count, 2u);
     owner.onPhase0 = nullptr;
 }
