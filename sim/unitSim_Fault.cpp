@@ -81,12 +81,13 @@ int FaultInjector::ruleCount() const
     return int(m_rules.size());
 }
 
-QVector<FaultRule> FaultInjector::fire(const QString& devicePath, const QByteArray& request)
+QVector<FaultRule> FaultInjector::fire(const QString& devicePath, const QByteArray& request, qint64 imageBytesSent)
 {
     QMutexLocker lock(&m_mutex);
     QVector<FaultRule> out;
     for (auto& l : m_rules) {
         if (!matches(l.rule, devicePath, request)) continue;
+        if (l.rule.imageBytes >= 0 && imageBytesSent < l.rule.imageBytes) continue;
         if (l.seen++ < l.rule.skip) continue;
         if (l.rule.count >= 0 && l.fired >= l.rule.count) continue;
         if (l.rule.probability < 1) {

@@ -43,6 +43,7 @@ struct FaultRule {
     int regFirst = -1;       // register range the request must touch; -1 any
     int regLast = -1;
     int skip = 0;            // matching frames let through first
+    qint64 imageBytes = -1;  // matches only once the device has sent this many image bytes (10011)
     int count = 1;           // times the rule fires; negative = without end
     double probability = 1;  // chance to fire on a matching frame
     std::uint32_t seed = 1;
@@ -58,7 +59,8 @@ public:
     int ruleCount() const;
 
     // The rules that fire for this request on this device (their counters move on).
-    QVector<FaultRule> fire(const QString& devicePath, const QByteArray& request);
+    // `imageBytesSent`: image bytes the device has answered to 10011 so far.
+    QVector<FaultRule> fire(const QString& devicePath, const QByteArray& request, qint64 imageBytesSent = 0);
 
 private:
     struct Live {

@@ -246,7 +246,12 @@ UsbResult VirtualUsbDevice::writePipe(std::uint8_t pipeId, const QByteArray& fra
     const std::int64_t now = m_ctx.clock ? m_ctx.clock->nowMs() : 0;
     trace(TraceEntry::Kind::Request, frame);
 
-    const QVector<FaultRule> rules = m_ctx.faults ? m_ctx.faults->fire(path(), frame) : QVector<FaultRule>{};
+    qint64 imageBytes = 0;
+    {
+        QMutexLocker lock(&m_mutex);
+        imageBytes = m_imageBytesSent;
+    }
+    const QVector<FaultRule> rules = m_ctx.faults ? m_ctx.faults->fire(path(), frame, imageBytes) : QVector<FaultRule>{};
     bool dropRequest = false, dropReply = false, unplug = false;
     int unplugMs = 0, extraDelay = 0, splitAt = -1;
     for (const auto& r : rules) {
@@ -312,6 +317,10 @@ UsbResult VirtualUsbDevice::writePipe(std::uint8_t pipeId, const QByteArray& fra
     const int delay = replyDelayMs(int(frame.size()), int(reply.size())) + extraDelay;
     {
         QMutexLocker lock(&m_mutex);
+        // Image bytes answered to a read-out request (function 61, sub-command 10011, status 0).
+        if (!dropReply && frame.size() >= 4 && std::uint8_t(frame[1]) == 61 && std::uint8_t(frame[2]) == 0x27
+            && std::uint8_t(frame[3]) == 0x1B && reply.size() > 6 && reply[2] == 0 && reply[3] == 0)
+            m_imageBytesSent += reply.size() - 6;
         if (!m_knobs.deliverStale) m_queue.clear();
         if (!reply.isEmpty() && !dropReply) {
             if (splitAt >= 0) {

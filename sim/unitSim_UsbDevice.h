@@ -135,6 +135,7 @@ private:
     std::uint64_t m_abortGeneration = 0;
     std::uint64_t m_plugGeneration = 0;
     std::deque<Pending> m_queue;
+    qint64 m_imageBytesSent = 0;
 };
 
 class DirectGaugeDevice : public VirtualUsbDevice {

@@ -293,3 +293,31 @@ TEST_F(UsbBusTest, ReadContract)
     EXPECT_EQ(why, UsbResult::Busy);
     EXPECT_EQ(bus.trace().count(TraceEntry::Kind::Request), 3);
 }
+
+TEST_F(UsbBusTest, UnplugAfterImageBytes)
+{
+    TaskWords t{};
+    t[0] = t[1] = 0x78;
+    t[3] = 1000;
+    t[4] = 1;
+    t[10] = 1;
+    ASSERT_TRUE(zw1->preRecord({t}, benchStart() - 600'000, benchStart()).isEmpty());
+    const GaugeImage img = zw1->state().images.value(0);
+    FaultRule r;
+    r.function = 61;
+    r.subCommand = 10011;
+    r.imageBytes = 100;
+    r.action = FaultAction::Unplug;
+    bus.faults().add(r);
+    auto h = bus.open(direct->path());
+    ASSERT_TRUE(h);
+    ASSERT_EQ(be16(exchange(*h, cmd61Req(1, 10010, {std::uint16_t(img.address >> 16), std::uint16_t(img.address)})), 2), 0);
+    int blocks = 0;
+    for (std::uint16_t at = 0; at < 512; at += 64) {
+        const QByteArray reply = exchange(*h, cmd61Req(1, 10011, {0, at, 0, 64}));
+        if (reply.isEmpty()) break;
+        ++blocks;
+    }
+    EXPECT_EQ(blocks, 2);  // the third block finds the device gone
+    EXPECT_FALSE(direct->isPlugged());
+}
