@@ -1,0 +1,156 @@
+#pragma once
+// TConnectDevices: the device manager. Owns the connected devices, runs the connection sequence
+// (find the master, locate the devices, let the caller choose, create the device with its link),
+// watches device-interface arrival and removal from the USB backend, and passes device events on to
+// its subscribers.
+#include "unitEmbedded_Device.h"
+
+#include <QMutex>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TEDeviceIdentify;
+class TEDeviceLocateList;
+class TDeviceSocketParam;
+class TDeviceSocketParamList;
+class UsbBackend;
+
+// The event record handed to subscribers.
+struct TOnChangeMessage {
+    enum Kind : std::uint8_t { kExchangeError = 0, kInterface = 1, kPort = 2, kDevice = 3 };
+    std::uint8_t kind = 0;
+    const void* notification = nullptr;
+    TEDevice* device = nullptr;      // kinds 0, 3, and removal of a connected device
+    TEMaster* master = nullptr;      // kind 1
+    std::int32_t number = 0;         // kind 2: the port number
+    QString path;                    // kind 1 arrivals
+};
+
+namespace devevent {
+constexpr int kMessage = 1324;        // the main window's subscription message
+constexpr int kArrival = 1326;
+constexpr int kLeaving = 1327;
+constexpr int kRemoved = 1328;
+constexpr int kExchange = 1329;
+constexpr int kExchangeFailed = 1330;
+}  // namespace devevent
+
+class IConnectDevices {
+public:
+    // A subscriber receives (message, event code, record) synchronously on the window thread.
+    using Handler = std::function<void(int message, int code, const TOnChangeMessage& record)>;
+    struct TSubscription {
+        QPointer<QObject> window;
+        const QObject* key = nullptr;  // the window as subscribed (compared even after it has gone)
+        int message = 0;
+        QString name;                  // at most 128 characters
+        Handler handler;
+    };
+    using StepCallback = std::function<void(const QString& text)>;
+    using ResultCallback = std::function<void(int code)>;
+    using PointFilter = std::function<bool(const TDeviceSocketParam& point)>;
+    // The device choice: the index of the chosen entry, or -1 when the user refused.
+    using ChooseCallback = std::function<int(const TEDeviceLocateList& list)>;
+
+    virtual ~IConnectDevices() = default;
+
+    virtual void Subscribe(QObject* window, int message, const QString& name, Handler handler) = 0;
+    virtual void Unsubscribe(const QObject* window, int message) = 0;
+    virtual void ReportError(const QObject* except, TEDevice* device, int code) = 0;
+    virtual void ReportChange(const QObject* except, TEDevice* device, int code) = 0;
+    virtual int DeviceCount() const = 0;
+    virtual TEDevice* DeviceItem(int index) const = 0;
+    virtual TEDevice* ConnectType(const TEDeviceIdentify& type) = 0;
+    virtual TEDevice* SearchPoints(TDeviceSocketParamList& points) = 0;
+    virtual int LocatePoints(TDeviceSocketParamList& points, TEDeviceLocateList& list) = 0;
+    virtual void SetOnStep(StepCallback cb) = 0;
+    virtual void SetOnStepResult(StepCallback cb) = 0;
+    virtual void SetOnResult(ResultCallback cb) = 0;
+    virtual void SetOnPointFilter(PointFilter cb) = 0;
+    virtual void SetOnChoose(ChooseCallback cb) = 0;
+    virtual TEDevice* CreateDevice(const TEDeviceIdentify& type) = 0;
+    virtual void FreeDevice(QPointer<TEDevice>& device) = 0;
+    virtual int StartDevice(TEDevice* device) = 0;
+    virtual int DisconnectDevice(TEDevice* device) = 0;
+    virtual void ForgetDevice(TEDevice* device) = 0;
+};
+
+// Headless choice rules.
+namespace devicechoice {
+// The only entry, else refuse.
+int OnlyOne(const TEDeviceLocateList& list);
+// Always the entry at `index` (refuse when there is none).
+IConnectDevices::ChooseCallback Index(int index);
+}  // namespace devicechoice
+
+class TConnectDevices : public QObject, public IConnectDevices {
+    Q_OBJECT
+public:
+    TConnectDevices();
+    ~TConnectDevices() override;
+
+    void Subscribe(QObject* window, int message, const QString& name, Handler handler) override;
+    void Unsubscribe(const QObject* window, int message) override;
+    void ReportError(const QObject* except, TEDevice* device, int code) override;
+    void ReportChange(const QObject* except, TEDevice* device, int code) override;
+    int DeviceCount() const override;
+    TEDevice* DeviceItem(int index) const override;
+    TEDevice* ConnectType(const TEDeviceIdentify& type) override;
+    TEDevice* SearchPoints(TDeviceSocketParamList& points) override;
+    int LocatePoints(TDeviceSocketParamList& points, TEDeviceLocateList& list) override;
+    void SetOnStep(StepCallback cb) override { m_onStep = std::move(cb); }
+    void SetOnStepResult(StepCallback cb) override { m_onStepResult = std::move(cb); }
+    void SetOnResult(ResultCallback cb) override { m_onResult = std::move(cb); }
+    void SetOnPointFilter(PointFilter cb) override { m_onPointFilter = std::move(cb); }
+    void SetOnChoose(ChooseCallback cb) override { m_onChoose = std::move(cb); }
+    TEDevice* CreateDevice(const TEDeviceIdentify& type) override;
+    void FreeDevice(QPointer<TEDevice>& device) override;
+    int StartDevice(TEDevice* device) override;
+    int DisconnectDevice(TEDevice* device) override;
+    void ForgetDevice(TEDevice* device) override;
+
+    // Arrival and removal (the backend's notifications come here; tests and tools may call them).
+    void InterfaceArrived(const QString& path);
+    void InterfaceRemoved(const QString& path);
+    void PortArrived(const QString& name);
+    void PortRemoved(const QString& name);
+    // Starts watching the USB backend in use now (its arrival and removal signals).
+    bool WatchBackend(const std::shared_ptr<UsbBackend>& backend);
+    // Every connected device, from the last, disconnected and freed; subscriptions dropped.
+    void Shutdown();
+
+    // The choice rule: automatic when exactly one entry has the wanted (non-null) model, else the
+    // choice callback; -1 when refused.
+    int Choose(TEDeviceLocateList& list);
+
+private:
+    void Broadcast(int code, const TOnChangeMessage& record, const QObject* except = nullptr);
+    void RemoveFromList(TEDevice* device, std::uint8_t kind);
+    TEDevice* FinishChoice(TEDeviceLocateList& list);
+    void Step(const QString& text);
+    void StepResult(const QString& text);
+    void Result(int code);
+
+    mutable QMutex m_subscriptionsLock;
+    std::vector<TSubscription> m_subscriptions;
+    mutable QMutex m_devicesLock;
+    std::vector<QPointer<TEDevice>> m_devices;
+    StepCallback m_onStep, m_onStepResult;
+    ResultCallback m_onResult;
+    PointFilter m_onPointFilter;
+    ChooseCallback m_onChoose;
+    std::shared_ptr<UsbBackend> m_backend;
+};
+
+std::shared_ptr<IConnectDevices> GetConnectDevices();
+// The manager without creating it (null when none).
+std::shared_ptr<IConnectDevices> PeekConnectDevices();
+namespace services {
+void ReleaseConnectDevices();
+}

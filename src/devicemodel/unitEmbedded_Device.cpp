@@ -1,0 +1,224 @@
+#include "unitEmbedded_Device.h"
+
+#include "unitData_Expand.h"
+#include "unitService_Thread.h"
+#include "unitStorage_MeasureChunk.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace {
+TEDevice::AskNumber& AskHook()
+{
+    static TEDevice::AskNumber ask;
+    return ask;
+}
+// A link's worker ends within this; otherwise its protocol is left alive for it (see DetachLink).
+constexpr int kDetachWaitMs = 5000;
+}  // namespace
+
+TEDeviceWindow::TEDeviceWindow(TEDevice* device) : TDeviceNotifyTarget(device), m_device(device) {}
+
+int TEDeviceWindow::HandleDeviceMessage(int message, TDevice* link, qintptr)
+{
+    return m_device->HandleReport(message, link);
+}
+
+TEDevice::TEDevice(const TEGUID& masterGuid, QObject* parent) : QObject(parent)
+{
+    m_window = new TEDeviceWindow(this);
+    m_identity = std::make_unique<TEDeviceIdentify>(masterGuid);
+}
+
+TEDevice::~TEDevice()
+{
+    DetachLink();
+    for (TEVidget* w : m_vidgets) (void)w;  // widgets belong to their windows
+}
+
+void TEDevice::SetIdentity(std::unique_ptr<TEDeviceIdentify> identity)
+{
+    if (identity) m_identity = std::move(identity);
+}
+
+void TEDevice::CreateIdentify() {}
+
+int TEDevice::HandleReport(int, TDevice*) { return 0; }
+
+TDeviceTimeOuts TEDevice::GetTimeOuts() const { return TDeviceTimeOuts(); }
+
+int TEDevice::LocateDevices(TEDeviceLocateList&) { return -1; }
+
+void TEDevice::MeasureDownload()
+{
+    throw std::logic_error(std::string("TEDevice.MeasureDownload not override") + ClassName());
+}
+
+int TEDevice::UpdateFirmware(const QString&) { return -1; }
+
+void TEDevice::UpdateVidgets()
+{
+    const std::vector<TEVidget*> copy = m_vidgets;
+    for (TEVidget* w : copy) w->UpdateVidget();
+}
+
+int TEDevice::CanEditInfo(const TDataInfoItem* item) const
+{
+    if (!item) return -1;
+    const int id = item->id;
+    if (id == 105 || id == 300 || (id >= 304 && id <= 306) || (id >= 500 && id <= 503)) return 0;
+    return -1;
+}
+
+int TEDevice::EditInfo(const TDataInfoItem*) { return -1; }
+
+void TEDevice::AttachLink(TDevice* link)
+{
+    if (!link) return;
+    if (m_link) DetachLink();
+    m_link = link;
+    link->SetProtocol(m_protocol.get());
+    m_linkKey = GetThreadManager().RegisterThread(link, true);
+    link->SetNotify(m_window, kReportMessage);
+}
+
+void TEDevice::DetachLink()
+{
+    if (!status.Any(kLinkAttached) || !m_link) {
+        status.Clear(kLinkAttached);
+        return;
+    }
+    status.Clear(kLinkAttached | kConnected | kSearching | kConnecting);
+    if (m_scriptRunning) FinishScript(-1, -1);
+    TDevice* link = m_link;
+    m_link = nullptr;
+    link->SetNotify(nullptr, 0);
+    link->Terminate();
+    // The worker may still be inside an exchange that uses the protocol: wait until its body has
+    // ended (its read is aborted by Terminate). From inside one of its own reports that cannot
+    // happen, and after the bound it is not worth waiting: the protocol is then left to the worker.
+    const bool ended = !m_inReport && WaitUntil([link] { return link->Finished(); }, kDetachWaitMs);
+    GetThreadManager().ReleaseThread(m_linkKey);
+    m_linkKey = 0;
+    if (!ended && m_protocol) {
+        std::unique_ptr<TProtocolModBus> fresh = NewProtocol();
+        if (fresh) {
+            (void)m_protocol.release();  // deliberately kept alive for the worker that may still use it
+            m_protocol = std::move(fresh);
+        }
+    }
+    QCoreApplication::processEvents();
+}
+
+void TEDevice::SetZeroAddress(bool on)
+{
+    if (m_protocol) m_protocol->zeroAddress = on;
+}
+
+void TEDevice::AddVidget(TEVidget* w)
+{
+    if (w && std::find(m_vidgets.begin(), m_vidgets.end(), w) == m_vidgets.end()) m_vidgets.push_back(w);
+}
+
+void TEDevice::RemoveVidget(TEVidget* w)
+{
+    m_vidgets.erase(std::remove(m_vidgets.begin(), m_vidgets.end(), w), m_vidgets.end());
+}
+
+void TEDevice::Release()
+{
+    status.Set(kFreeing);
+    if (m_scriptRunning) FinishScript(-1, -1);
+    if (m_busy > 0 || m_inReport) {
+        m_deletePending = true;
+        return;
+    }
+    deleteLater();
+}
+
+void TEDevice::LeaveBusy()
+{
+    if (--m_busy == 0 && m_deletePending && !m_inReport) {
+        m_deletePending = false;
+        deleteLater();
+    }
+}
+
+void TEDevice::SetAskNumber(AskNumber ask) { AskHook() = std::move(ask); }
+
+bool TEDevice::Ask(const QString& caption, const QString& prompt, std::uint32_t& value)
+{
+    return AskHook() ? AskHook()(caption, prompt, value) : false;
+}
+
+void TEDevice::FinishScript(int st, int result)
+{
+    if (!m_protocol) return;
+    m_protocol->phase.Set(0);
+    m_protocol->execute.status = st;
+    m_protocol->execute.result = result;
+    m_protocol->execute.done = 1;
+    // A script that ends before its start step was taken must not start later.
+    if (m_scriptRunning) m_protocol->execute.start = 0;
+    m_scriptRunning = false;
+}
+
+void TEDevice::PumpEvents()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    QCoreApplication::sendPostedEvents();
+    QThread::msleep(1);
+}
+
+bool WaitUntil(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() >= ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+int TEDevice::ConnectLink()
+{
+    if (!m_link || Freeing()) return -1;
+    BusyScope busy(this);
+    status.Clear(kSearching | kConnecting | kConnected | kLinkFailed);
+    m_link->RequestState(dsInitialize);
+    // The link walks 3 -> 8 or ends in an error state; both are reported. The bound only guards
+    // against a worker that has gone.
+    const bool settled = WaitUntil([this] { return !m_link || Freeing() || status.Any(kConnected | kLinkFailed); }, 60000);
+    if (!settled || !m_link || Freeing()) return -1;
+    return status.Any(kConnected) ? 0 : -1;
+}
+
+int TEDevice::RunScript(int step)
+{
+    // A script never starts from inside a report: the worker waits for that report to end.
+    if (!m_link || !m_protocol || Freeing() || m_scriptRunning || m_inReport) return -1;
+    if (!status.Any(kConnected)) return -1;
+    // Reports of state 7 come just before state 8; wait that short moment.
+    WaitUntil([this] { return !m_link || m_link->State() != dsConnected; }, 2000);
+    if (!m_link || m_link->State() != dsProtocol) return -1;
+    BusyScope busy(this);
+    m_scriptRunning = true;
+    m_protocol->execute.Start(step);
+    while (m_scriptRunning && m_protocol->execute.done != 1) {
+        if (!m_link) {
+            FinishScript(-1, -1);
+            break;
+        }
+        PumpEvents();
+    }
+    m_scriptRunning = false;
+    return m_protocol->execute.result;
+}

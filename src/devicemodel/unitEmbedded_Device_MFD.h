@@ -1,0 +1,147 @@
+#pragma once
+// TEDeviceMFD: the multifunctional device family, reached through the register protocol. It owns
+// the protocol, declares the family's register map and runs the phase engine: a script of numbered
+// steps, each of which prepares one request on the window thread (phase 0) and consumes its reply
+// (phase 5) or its time-out (phase 6). The gauge driver derives from it and fills the slots.
+#include "unitEmbedded_Device.h"
+
+#include "unitSensors_TableLoader.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class IProcess;
+
+// What the next exchange sends.
+struct TEDeviceRequest {
+    enum Kind : std::int32_t { kNone = 0, kRegisters = 1, kCommand = 2, kLoader = 3 };
+    std::int32_t kind = kNone;
+    std::uint8_t function = 3;
+    std::uint16_t start = 0;
+    std::uint16_t count = 0;       // 0 = the register size of start
+    std::uint8_t commandFunction = 0;
+    std::uint16_t command = 0;
+    std::uint16_t parameterWords = 0;
+    std::uint16_t replyLength = 0;
+    std::uint16_t loaderCommand = 0;
+    std::uint32_t loaderArgument = 0;
+};
+
+class TEDeviceMFD : public TEDevice {
+    Q_OBJECT
+public:
+    // The master GUID of the family, also the USB interface class of its instruments.
+    static TEGUID MasterGuid();
+
+    explicit TEDeviceMFD(QObject* parent = nullptr);
+    ~TEDeviceMFD() override;
+
+    const char* ClassName() const override { return "TEDeviceMFD"; }
+
+    // ---- TEDevice slots ----
+    void CreateIdentify() override;
+    int HandleReport(int message, TDevice* link) override;
+    TDeviceTimeOuts GetTimeOuts() const override;
+    void AfterScript() override;
+    int LocateDevices(TEDeviceLocateList& list) override;
+    int ParseLocateReply() override;
+    void AddSensor(const std::uint32_t* description) override;
+    int Connect() override;
+    int Disconnect() override;
+    int StartPolling() override;
+    int StopPolling() override;
+    int ResumePolling() override;
+    int ExecuteCommand(int code) override;
+    int SetCommandValue(int code, const std::uint32_t* value) override;
+    int EditInfo(const TDataInfoItem* item) override;
+
+    // ---- MFD slots ----
+    virtual void DeclareRegisters();
+    virtual void OnReplyTimeout();
+    virtual void ApplyGeneralInfo();
+    virtual void BindSensors() {}
+    virtual void ReadStatus() {}
+    virtual void ReadBattery() {}
+    virtual void ParseTask(int index) { (void)index; }
+    virtual int RunToWork() { return -1; }
+    virtual int StopWork() { return -1; }
+    virtual int ReadScheme() { return -1; }
+    virtual int WriteScheme() { return -1; }
+    virtual int ReadObject() { return -1; }
+    virtual int WriteObject() { return -1; }
+    virtual int ReadOwner() { return -1; }
+    virtual int WriteOwner() { return -1; }
+
+    // Hooks of derived classes: the builder may fill the request for its own steps; the handler
+    // answers true when it consumed the reply of the current step.
+    using RequestBuilder = std::function<void(TEDeviceRequest&)>;
+    using ReplyHandler = std::function<bool()>;
+    void SetRequestBuilder(RequestBuilder b) { m_requestBuilder = std::move(b); }
+    void SetReplyHandler(ReplyHandler h) { m_replyHandler = std::move(h); }
+
+    int Step() const { return m_protocol ? m_protocol->phase.step : 0; }
+    TEDeviceRequest& Request() { return m_request; }
+    std::uint32_t MissedAnswers() const { return m_missed; }
+    std::int32_t MeasureIndex() const { return m_measureIndex; }
+    std::uint16_t PendingAddress() const { return m_pendingAddress; }
+    std::uint16_t CommandReplyLength() const { return m_replyLength; }
+    std::int32_t CurrentCommand() const { return m_currentCommand; }
+    void SetCurrentCommand(std::int32_t c) { m_currentCommand = c; }
+
+    // Script numbers.
+    static constexpr int kScriptLocate = 100;
+    static constexpr int kScriptParameters = 200;
+    static constexpr int kScriptDisconnect = 300;
+    static constexpr int kScriptStopPolling = 400;
+    static constexpr int kScriptResumePolling = 500;
+    static constexpr int kScriptPolling = 2000;
+    static constexpr int kScriptSerial = 3201;
+    static constexpr int kScriptClock = 3203;
+    static constexpr int kStepReadBack = 3299;
+
+protected:
+    std::unique_ptr<TProtocolModBus> NewProtocol() override;
+    // Fills the request for the base steps; false when the step is none of the base's.
+    virtual bool PrepareStep(int step);
+    // Consumes the reply of a base step; false when the step is none of the base's.
+    virtual bool HandleStep(int step);
+
+    void PrepareNext();
+    void HandleReply();
+    void ProgressOpen(const QString& text, int total);
+    void ProgressText(const QString& stepName);
+    void ProgressStep();
+    void ProgressClose();
+    // A command error (or a reply that could not be used) at a repeatable step: repeat it, giving up
+    // with -1 after the link's reply-retries count.
+    void RepeatStep();
+    void SetStep(int step) { m_protocol->phase.Set(step); }
+    std::uint16_t ReplyRetries() const;
+    bool ReplyError() const { return m_protocol->LastError() != 0; }
+    // The byte length a size step answered; false (the script ends with -1) when it cannot be read.
+    bool TakeReplySize();
+
+    TEDeviceRequest m_request;
+    RequestBuilder m_requestBuilder;
+    ReplyHandler m_replyHandler;
+    std::uint32_t m_missed = 0;
+    std::uint16_t m_pendingAddress = 0;
+    std::uint32_t m_retryCount = 0;
+    std::uint32_t m_retryLimit = 10;
+    std::uint32_t m_loopRounds = 0;
+    std::uint32_t m_repeats = 0;
+    std::uint16_t m_replyLength = 0;
+    std::int32_t m_sensorCount = 0, m_sensorIndex = -1;
+    std::int32_t m_tableCount = 0, m_tableIndex = -1;
+    std::int32_t m_taskCount = 0, m_taskIndex = -1;
+    std::int32_t m_measureIndex = -1;
+    std::int32_t m_currentCommand = 0;
+    bool m_clockFromNow = false;
+    std::unique_ptr<TCalibrateTableLoader> m_tableLoader;
+    TEDeviceLocateList* m_locateTarget = nullptr;
+    std::shared_ptr<IProcess> m_progress;
+    QString m_progressText;
+    bool m_progressOpen = false;
+};

@@ -1,0 +1,73 @@
+#include "unitEmbedded_Master_MFD.h"
+
+#include "unitDevice_Helper_USB.h"
+#include "unitDevice_xUSB_Repeater_1Wire.h"
+#include "unitEmbedded_Device_Identify.h"
+#include "unitEmbedded_Device_Locate.h"
+#include "unitEmbedded_Device_MFD.h"
+
+#include <QPointer>
+
+TEDeviceMasterMFD::TEDeviceMasterMFD() : TEMaster(TEDeviceMFD::MasterGuid(), QStringLiteral("MultiFunctional Device")) {}
+
+void TEDeviceMasterMFD::LocateOnKind(const TEDeviceIdentify& type, TEDeviceLocateList& list)
+{
+    if (type.connectionKind < ckManchester5 || type.connectionKind > ckUSB) return;
+    TDeviceSocketParamList points;
+    points.interfaceGuid = guid;
+    points.linkClass = type.linkClass;
+    points.connectionKind = type.connectionKind;
+    GetConnectionHelperUSB().Enumerate(points);
+    if (points.Count() == 0) return;
+    LocateOnPoints(type, points, list);
+    GetApplicationDevices()->ResolveLocateList(list);
+}
+
+void TEDeviceMasterMFD::LocateOnPoints(const TEDeviceIdentify& type, TDeviceSocketParamList& points, TEDeviceLocateList& list)
+{
+    for (int i = 0; i < points.Count(); ++i)
+        if (const TDeviceSocketParam* p = points.Item(i)) ProbePoint(type, *p, list);
+}
+
+void TEDeviceMasterMFD::ProbePoint(const TEDeviceIdentify& type, const TDeviceSocketParam& point, TEDeviceLocateList& list)
+{
+    QPointer<TEDeviceMFD> device = new TEDeviceMFD;
+    device->Identity().Assign(type);
+    device->Identity().connectionKind = point.connectionKind ? point.connectionKind : type.connectionKind;
+    device->Identity().linkClass = point.linkClass ? point.linkClass : type.linkClass;
+    if (CreateLinkFor(device) == 0 && device) {
+        TDevice* link = device->Link();
+        const std::uint32_t expected = link->Point().expectedTypeCode;
+        link->Point().CopyFrom(point);
+        // The repeater link keeps the type code it expects of the repeater itself, so that the
+        // repeater's own answer is told from the gauge's.
+        if (expected != 0) link->Point().expectedTypeCode = expected;
+        device->SetZeroAddress(point.connectionKind == ckManchester5);
+        device->LocateDevices(list);
+        if (device) device->Disconnect();
+        if (device) device->DetachLink();
+    }
+    if (device) device->Release();
+}
+
+int TEDeviceMasterMFD::CreateLinkFor(TEDevice* device)
+{
+    if (!device) return -1;
+    const TEDeviceIdentify& id = device->Identity();
+    if (id.linkClass != kLinkClassUSB) return -2;
+    TDeviceXUSB* link = nullptr;
+    switch (id.connectionKind) {
+    // Behind either converter the gauge is reached through the repeater link (the Manchester
+    // converter with the zero address).
+    case ckManchester5: case ckOneWire: link = new TDeviceXUSB_Repeater_1Wire; break;
+    case ckUSB: link = new TDeviceXUSB; break;
+    default: return -2;
+    }
+    link->SetName(QStringLiteral("MultiFunctional Device"));
+    link->SetPhaseNotifySet(TDevice::PhaseBit(0) | TDevice::PhaseBit(5) | TDevice::PhaseBit(6));
+    link->SetTimeOuts(device->GetTimeOuts());
+    device->AttachLink(link);
+    device->status.Set(TEDevice::kLinkAttached);
+    if (id.connectionKind == ckManchester5) device->SetZeroAddress(true);
+    return 0;
+}

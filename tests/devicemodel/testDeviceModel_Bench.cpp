@@ -1,0 +1,238 @@
+// The device model end to end on the virtual bench, through the real link, worker thread and
+// protocol: locating every model on its path, the parameter script and the information tree, the
+// completeness statuses, silent lines and repeaters without a gauge, commands, and unplugging at
+// every step of the locate and parameter scripts.
+#include "unitTest_DeviceBench.h"
+
+#include "unitDevice_Helper_USB.h"
+#include "unitDevice_Manager.h"
+#include "unitEmbedded_Device_Helper_Info.h"
+#include "unitEmbedded_Device_Locate.h"
+#include "unitEmbedded_Master.h"
+#include "unitSim_Fault.h"
+
+#include <gtest/gtest.h>
+
+#include <QPointer>
+
+using namespace benchtest;
+
+namespace {
+const TDataInfoItem* FindItem(const TDataInfoList& list, int id)
+{
+    for (int i = 0; i < list.Count(); ++i) {
+        const TDataInfoItem* it = list.Item(i);
+        if (it->id == id) return it;
+        if (const TDataInfoItem* sub = FindItem(it->Children(), id)) return sub;
+    }
+    return nullptr;
+}
+
+class DeviceBench : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        bench = std::make_unique<Bench>();
+        manager = std::make_shared<TConnectDevices>();
+    }
+    void TearDown() override
+    {
+        manager->Shutdown();
+        manager.reset();
+        bench.reset();
+    }
+    std::unique_ptr<Bench> bench;
+    std::shared_ptr<TConnectDevices> manager;
+};
+}  // namespace
+
+TEST_F(DeviceBench, LocateFindsAllSixModelsOnTheirPaths)
+{
+    TDeviceSocketParamList points;
+    for (std::uint8_t kind : {ckUSB, ckOneWire, ckManchester5}) {
+        auto p = std::make_unique<TDeviceSocketParam>();
+        p->linkClass = 3;
+        p->connectionKind = kind;
+        p->selected = true;
+        points.Add(std::move(p));
+    }
+    TEDeviceLocateList list;
+    EXPECT_EQ(manager->LocatePoints(points, list), 6);
+    for (size_t m = 0; m < Models().size(); ++m) {
+        const ModelRow& row = Models()[m];
+        bool found = false;
+        for (int i = 0; i < list.Count(); ++i) {
+            const TEDeviceLocate* e = list.Item(i);
+            if (e->identity->factory.typeCode != row.typeCode) continue;
+            found = true;
+            EXPECT_EQ(e->identity->model.guid, row.guid);
+            EXPECT_EQ(e->identity->connectionKind, row.kind);
+            EXPECT_EQ(e->identity->factory.serial, 21000001u + m);
+            EXPECT_EQ(e->point->path, bench->paths[m]);
+            EXPECT_EQ(e->identity->factory.board.Text(), "2.1.0.3");
+        }
+        EXPECT_TRUE(found) << row.shortName;
+    }
+}
+
+TEST_F(DeviceBench, EachModelConnectsAndDescribesItself)
+{
+    for (size_t m = 0; m < Models().size(); ++m) {
+        const ModelRow& row = Models()[m];
+        SCOPED_TRACE(row.shortName);
+        QPointer<TEDevice> device = manager->ConnectType(*TypeOf(row.model));  // the only one of its model
+        ASSERT_TRUE(device);
+        EXPECT_TRUE(device->status.Any(TEDevice::kInList));
+        ASSERT_EQ(manager->StartDevice(device), 0);
+        EXPECT_TRUE(device->status.Any(TEDevice::kComplete));
+        EXPECT_EQ(device->factory.serial, 21000001u + m);
+        EXPECT_EQ(device->factory.typeCode, row.typeCode);
+        EXPECT_EQ(device->sensors.Count(), row.kind == 3 ? 4 : 5);
+        auto* mfd = static_cast<TEDeviceMFD*>(device.data());
+        EXPECT_EQ(mfd->Step(), TEDeviceMFD::kScriptPolling);
+
+        TEDeviceHelperInfo info;
+        ASSERT_EQ(device->FillInfo(&info), 0);
+        EXPECT_EQ(TEDeviceHelperInfo::ValueText(FindItem(info.Items(), 105)), QString::number(21000001 + m));
+        EXPECT_EQ(TEDeviceHelperInfo::ValueText(FindItem(info.Items(), 108)), "1.4.2.117");
+        EXPECT_EQ(FindItem(info.Items(), 102)->value.toString(), QString::fromUtf8(row.shortName));
+        ASSERT_NE(FindItem(info.Items(), 304), nullptr);  // the battery's nominal
+        ASSERT_NE(FindItem(info.Items(), 601), nullptr);
+        EXPECT_EQ(info.Items().Item(4)->Children().Count(), 1);  // one RTC sensor
+
+        EXPECT_EQ(mfd->StopPolling(), 0);
+        EXPECT_EQ(mfd->Step(), 0);
+        EXPECT_EQ(mfd->ResumePolling(), 0);
+        EXPECT_EQ(manager->DisconnectDevice(device), 0);
+        manager->FreeDevice(device);
+        EXPECT_EQ(manager->DeviceCount(), 0);
+        Flush();
+    }
+}
+
+TEST_F(DeviceBench, CompletenessStatuses)
+{
+    struct Case {
+        std::function<void(vsim::GaugeState&)> edit;
+        int status;
+    };
+    const Case cases[] = {
+        {[](vsim::GaugeState& s) { s.board[3] = 0; s.serial = 0; }, 2},  // the first failing check decides
+        {[](vsim::GaugeState& s) { s.software[3] = 0; }, 3},
+        {[](vsim::GaugeState& s) { s.serial = 0; }, 4},
+    };
+    for (const Case& c : cases) {
+        auto original = bench->gauges[0]->state();
+        bench->gauges[0]->edit(c.edit);
+        auto device = MakeDevice(bench->paths[0], ckUSB);
+        EXPECT_EQ(device->Connect(), -1);
+        EXPECT_EQ(device->Protocol()->execute.status, c.status);
+        EXPECT_FALSE(device->status.Any(TEDevice::kComplete));
+        bench->gauges[0]->edit([&original](vsim::GaugeState& s) { s = original; });
+    }
+}
+
+TEST_F(DeviceBench, SilentLineAndRepeaterWithoutGauge)
+{
+    vsim::FaultRule rule;
+    rule.device = bench->paths[0];
+    rule.function = 62;
+    rule.count = -1;
+    rule.action = vsim::FaultAction::DropReply;
+    bench->control->injectFault(rule);
+    {
+        auto device = MakeDevice(bench->paths[0], ckUSB);
+        TEDeviceLocateList list;
+        EXPECT_EQ(device->LocateDevices(list), -1);
+        EXPECT_EQ(device->Protocol()->execute.status, 100);
+        EXPECT_EQ(list.Count(), 0);
+    }
+    bench->control->clearFaults();
+    bench->control->plug(bench->emptyRepeaterPath);
+    {
+        auto device = MakeDevice(bench->emptyRepeaterPath, ckManchester5);
+        TEDeviceLocateList list;
+        EXPECT_EQ(device->LocateDevices(list), -2);
+        EXPECT_EQ(list.Count(), 0);
+    }
+}
+
+TEST_F(DeviceBench, OneScriptAtATimeAndCommands)
+{
+    auto device = MakeDevice(bench->paths[0], ckUSB);
+    EXPECT_EQ(device->Disconnect(), -1);  // not connected
+    EXPECT_EQ(device->StartPolling(), -1);
+    ASSERT_EQ(device->Connect(), 0);
+    int nested = 0;
+    device->onStep = [&](int step) {
+        if (step == 3299) nested = device->ExecuteCommand(201);  // from inside a report
+    };
+    std::uint32_t serial = 21999999;
+    EXPECT_EQ(device->SetCommandValue(201, &serial), 0);
+    EXPECT_EQ(device->ExecuteCommand(201), 0);
+    EXPECT_EQ(nested, -1);
+    EXPECT_EQ(device->factory.serial, 21999999u);
+    EXPECT_EQ(device->SetCommandValue(999, &serial), -1000);
+    std::uint32_t index = 5;
+    EXPECT_EQ(device->SetCommandValue(502, &index), -1);
+    EXPECT_EQ(device->MeasureIndex(), -1);
+    EXPECT_EQ(device->ExecuteCommand(7), -1);
+    EXPECT_EQ(device->RunToWork(), -1);
+    std::uint32_t zero = 0;
+    EXPECT_EQ(device->SetCommandValue(203, &zero), 0);
+    EXPECT_EQ(device->ExecuteCommand(203), 0);  // the present time
+    EXPECT_EQ(device->Protocol()->WrittenLong(1281), 0u);
+    EXPECT_EQ(device->Disconnect(), 0);
+}
+
+// Unplugging at each step of the parameter script ends it with -1; the manager's subscribers see
+// 1327 then 1328, and the device they free goes once, after its script has returned.
+TEST_F(DeviceBench, UnplugAtEachParameterStep)
+{
+    manager->WatchBackend(bench->bus);
+    for (int target : {200, 201, 202, 203, 204, 205, 206, 207, 208, 209, 210, 211, 214}) {
+        SCOPED_TRACE(target);
+        QPointer<TEDevice> device = manager->CreateDevice(*TypeOf(vsim::GaugeModel::ZW1));
+        ASSERT_TRUE(device);
+        auto* link = device->Link();
+        const std::uint32_t expected = link->Point().expectedTypeCode;
+        link->Point().CopyFrom(*GetConnectionHelperUSB().ProbePoint(bench->paths[0], ckUSB));
+        link->Point().expectedTypeCode = expected;
+        std::vector<int> events;
+        int destroyed = 0;
+        QObject::connect(device, &QObject::destroyed, [&destroyed] { ++destroyed; });
+        QObject window;
+        manager->Subscribe(&window, 1324, "test", [&](int, int code, const TOnChangeMessage& r) {
+            if (r.device != device.data()) return;
+            events.push_back(code);
+            if (code == 1328) manager->FreeDevice(device);  // from inside the removal
+        });
+        static_cast<StepDevice*>(device.data())->onStep = [&](int step) {
+            if (step == target) bench->bus->unplug(bench->paths[0]);
+        };
+        QPointer<TEDevice> holder = device;
+        EXPECT_EQ(holder->Connect(), -1);
+        Flush();
+        EXPECT_TRUE(holder.isNull());
+        EXPECT_EQ(destroyed, 1);
+        EXPECT_EQ(events, (std::vector<int>{1327, 1328}));
+        EXPECT_EQ(manager->DeviceCount(), 0);
+        manager->Unsubscribe(&window, 1324);
+        bench->bus->plug(bench->paths[0]);
+    }
+}
+
+TEST_F(DeviceBench, UnplugAtEachLocateStep)
+{
+    for (int target : {100, 101, 103, 104}) {
+        SCOPED_TRACE(target);
+        auto device = MakeDevice(bench->paths[3], ckOneWire);
+        device->onStep = [&](int step) {
+            if (step == target) bench->bus->unplug(bench->paths[3]);
+        };
+        TEDeviceLocateList list;
+        EXPECT_EQ(device->LocateDevices(list), -1);
+        EXPECT_EQ(list.Count(), 0);
+        bench->bus->plug(bench->paths[3]);
+    }
+}
