@@ -379,3 +379,46 @@ TEST_F(GaugeCoreTest, VectorCalibrationDecodesToTheScenario)
     }
     EXPECT_EQ(type1, 2);
 }
+
+TEST_F(GaugeCoreTest, SegmentsFullMemoryAndRing)
+{
+    const std::uint32_t memory = modelInfo(GaugeModel::ZW1).memoryBytes;
+    // A quarter of the memory closes a segment and the run goes on in a continuation image.
+    ASSERT_TRUE(core.preRecord({makeTask(0x70, 100, 1, 0, 1, 0)}, now, now + 3 * 3600'000LL).isEmpty());
+    GaugeState s = core.state();
+    ASSERT_EQ(s.images.size(), 2);
+    EXPECT_GE(std::uint32_t(s.images[0].bytes.size()), memory / 4);
+    EXPECT_FALSE(s.images[0].continuation);
+    EXPECT_TRUE(s.images[1].continuation);
+    EXPECT_LT(s.images[0].onTime, s.images[1].onTime);
+    EXPECT_EQ(le32(s.images[0].bytes, 6), std::uint32_t(s.images[0].bytes.size()));
+
+    // A task that must stop on its own fills the memory and leaves work mode.
+    core.edit([](GaugeState& st) { st.images.clear(); });
+    writeScheme({makeTask(0x70, 100, 1, 0, 4, 30 * 86400)});
+    ask(write16Req(1, 514, {0x574F}));
+    now += 12 * 3600'000LL;
+    EXPECT_EQ(status() & 0x120, 0);
+    EXPECT_EQ(regs(ask(readReq(1, 4097, 1)))[0] & 1, 1);
+    s = core.state();
+    EXPECT_TRUE(s.images.last().memoryFull);
+    std::uint64_t used = 0;
+    for (const auto& img : s.images) used += std::uint64_t(img.bytes.size());
+    EXPECT_LE(used, memory);
+    EXPECT_EQ(be16(ask(cmd61Req(1, 10001, {})), 2), 0);
+    ask(cmd61Req(1, 10005, {}));
+    for (int i = 1; i < s.images.size(); ++i) ask(cmd61Req(1, 10006, {}));
+    EXPECT_EQ(be16(ask(cmd61Req(1, 10008, {})), 4 + 14) & 4, 4);  // the last entry says memory full
+
+    // A ring task makes room by deleting the oldest measurement and goes on.
+    core.edit([](GaugeState& st) { st.images.clear(); st.flags4097 = 0; });
+    writeScheme({makeTask(0x70, 100, 1, 0, 1, 0)});
+    ask(write16Req(1, 514, {0x574F}));
+    now += 14 * 3600'000LL;
+    EXPECT_EQ(status() & 0x20, 0x20);
+    s = core.state();
+    used = 0;
+    for (const auto& img : s.images) used += std::uint64_t(img.bytes.size());
+    EXPECT_LE(used, memory);
+    EXPECT_GT(std::uint64_t(s.cycle) * 11, std::uint64_t(memory));  // more was recorded than fits: the oldest went
+}
