@@ -9,22 +9,32 @@
 #include "unitCore_Strings.h"
 #include "unitCore_WindowsMessages.h"
 #include "unitCore_WindowsNames.h"
+#include "unitEmbedded_Sensor_UOM.h"
+#include "unitEmbedded_Sensors.h"
+#include "unitSensors_Register.h"
+#include "unitSensors_Strings.h"
+#include "unitStorage_DataSeries.h"
 #include "unitSystemConfig.h"
 
 TStartupList MakeServiceList()
 {
     return TStartupList({
         // 0. Every area's numbered texts into the built-in string table (RegisterStrings_<Area>()).
-        {"Strings", [] { RegisterStrings_Core(); }, {}},
+        {"Strings", [] {
+             RegisterStrings_Core();
+             RegisterStrings_Sensors();
+         }, {}},
         // 1. Window names.
         {"WindowsNames", [] { GetWindowsNames(); }, [] { services::ReleaseWindowsNames(); }},
         // 2. The application system; it creates 2a version, 2b locale and 2c log, in that order.
         {"ApplicationSystem", [] { GetApplicationSystem(); }, [] { services::ReleaseApplicationSystem(); }},
         // 3. Window messages.
         {"WindowsMessages", [] { GetWindowsMessages(); }, [] { services::ReleaseWindowsMessages(); }},
-        // 4. IEmbeddedSensors                     (sensors)
+        // 4. The sensor-kind registry.
+        {"EmbeddedSensors", [] { GetEmbeddedSensors(); }, [] { services::ReleaseEmbeddedSensors(); }},
         // 5. TkxThreadManager                     (devicelink)
-        // 6. ITableSensorUOM                      (sensors)
+        // 6. Units of measure by sensor kind.
+        {"TableSensorUOM", [] { GetTableSensorUOM(); }, [] { services::ReleaseTableSensorUOM(); }},
         // 7. IApplicationEmbeddedShemes           (schemes)
         // 8. IApplicationMasters                  (devicemodel)
         // 9. IDBCC                                (core, device-interface path parser)
@@ -33,12 +43,17 @@ TStartupList MakeServiceList()
         // 12. TServiceHelperRepeater              (devicelink)
         // 13. TConnectionHelperUSB                (devicelink)
         // 14. IConnectDevices                     (devicelink)
-        // 15. battery sensor kind                 (sensors)
+        // 15. The battery sensor kind and its models.
+        {"SensorsBattery", [] { RegisterSensorModels_Battery(*GetEmbeddedSensors()); }, {}},
         // 16. The progress window (the widget panel's factory is set in main before this list runs).
         {"Process", [] { GetProcess(); }, [] { services::ReleaseProcess(); }},
         // 17. IOrganization                       (locations)
         // 18. IApplicationDB                      (database)
-        // 19. the other sensor kinds              (sensors)
+        // 19. The other sensor kinds and their models; stored series load as their models' classes.
+        {"SensorsOther", [] {
+             RegisterSensorModels_Other(*GetEmbeddedSensors());
+             InstallSensorSeriesCreator();
+         }, [] { SetDataSeriesCreator({}); }},
         // 20. IApplicationEmbeddedLocationObject  (locations)
         // 21. IApplicationEmbeddedLocationOwner   (locations)
         // 22. The configuration tree (config): created as "Configuration" and loaded from its file

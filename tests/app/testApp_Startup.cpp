@@ -23,8 +23,16 @@ TEST(ServiceList, RowsInTheFixedOrderAndTheLogClosesAtTheEnd)
     TStartupList list = MakeServiceList();
     QStringList names;
     for (const TStartupRow& r : list.Rows()) names << r.name;
-    // The core's rows lead in their fixed order; other areas' rows follow at their numbered places.
-    EXPECT_EQ(names.mid(0, 5), (QStringList{"Strings", "WindowsNames", "ApplicationSystem", "WindowsMessages", "Process"}));
+    // The rows keep the fixed order; other areas' rows sit between them at their numbered places.
+    const QStringList fixedOrder{"Strings",         "WindowsNames",   "ApplicationSystem", "WindowsMessages",
+                                 "EmbeddedSensors", "TableSensorUOM", "SensorsBattery",    "Process",
+                                 "SensorsOther",    "SystemConfig"};
+    qsizetype previous = -1;
+    for (const QString& name : fixedOrder) {
+        const qsizetype at = names.indexOf(name);
+        EXPECT_GT(at, previous) << name.toStdString();
+        previous = at;
+    }
     EXPECT_EQ(names.removeDuplicates(), 0);
 
     QDir(DefaultLogFolder()).removeRecursively();
