@@ -312,3 +312,43 @@ TEST(ChartPicture, FixedSizePictureLeavesTheScreenImageAttached)
         for (int x = 0; x < thumb.width() && !line; ++x) line = thumb.pixel(x, y) == qRgb(0xFF, 0, 0);
     EXPECT_TRUE(line);
 }
+
+TEST(ChartNavigation, VerticalRunsTimeDownwards)
+{
+    TChartFixture f(500, 800, 1);
+    TExChartSensor* s = f.AddSensor();
+    const TChartTime b = At(2025, 3, 1, 10);
+    s->AddPoint(0, b);
+    s->AddPoint(100, b + 3600000);
+    f.chart.RecalcDataRange();
+    f.chart.ResetView();
+    f.chart.Render();
+    const TChartRect axis = f.chart.AxisTime.AxisRect;
+    const TChartRect sec = f.chart.Sections.Item(0)->Rect;
+    EXPECT_EQ(axis.Left, 4);
+    EXPECT_EQ(f.chart.PlotRect.Left, axis.Right + 2);
+    EXPECT_EQ(f.chart.TimeToPixel(b), axis.Top);
+    EXPECT_EQ(f.chart.TimeToPixel(f.chart.Window.End()), axis.Top + axis.Height());
+    ASSERT_TRUE(f.chart.PointToTime(QPoint(sec.Left + 10, axis.Top)));
+    EXPECT_EQ(f.chart.AxisTime.CursorTime, b);
+
+    // Dragging 50 px up shows later times; dragging right moves the values with the mouse.
+    const TChartTime begin = f.chart.Window.Begin();
+    const double low = s->Limits.Low;
+    f.chart.Pan(QPoint(sec.Left + 100, sec.Top + 200), QPoint(sec.Left + 120, sec.Top + 150));
+    EXPECT_EQ(f.chart.Window.Begin(), begin + std::llround(50 * f.chart.MsPerPixel));
+    EXPECT_LT(s->Limits.Low, low);
+
+    // Selecting a sensor of another section keeps Shift+wheel from touching this one.
+    f.chart.Sections.AddNew(0);
+    TExChartSensor* other = f.AddSensor(2);
+    other->AddPoint(1, b);
+    other->AddPoint(2, b + 1000);
+    other->SetFlag(sensorflag::Selected, true);
+    f.chart.ResetView();
+    f.chart.Layout();
+    const double range = s->Limits.High - s->Limits.Low;
+    const QPoint inside(f.chart.Sections.Item(0)->Rect.Left + 50, axis.Top + axis.Height() / 2);
+    EXPECT_FALSE(f.chart.Wheel(Qt::ShiftModifier, inside, 5));
+    EXPECT_EQ(s->Limits.High - s->Limits.Low, range);
+}
