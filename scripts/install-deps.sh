@@ -12,6 +12,8 @@ PACKAGES=(
   qt6-base-dev qt6-serialport-dev
   # USB, deflate
   libusb-1.0-0-dev zlib1g-dev
+  # a standard ModBus RTU master, to check the virtual gauge served on a pseudo-terminal
+  libmodbus-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # GUI screenshots and the desktop program without a real display

@@ -9,10 +9,14 @@
 #include "unitCore_Strings.h"
 #include "unitCore_WindowsMessages.h"
 #include "unitCore_WindowsNames.h"
+#include "unitDeviceLink_Strings.h"
+#include "unitEDevice_MFD_ZORV_Sheme.h"
+#include "unitEmbedded_Sheme_Manager.h"
 #include "unitEmbedded_Sensor_UOM.h"
 #include "unitEmbedded_Sensors.h"
 #include "unitSensors_Register.h"
 #include "unitSensors_Strings.h"
+#include "unitService_Thread.h"
 #include "unitStorage_DataSeries.h"
 #include "unitSystemConfig.h"
 
@@ -23,6 +27,7 @@ TStartupList MakeServiceList()
         {"Strings", [] {
              RegisterStrings_Core();
              RegisterStrings_Sensors();
+             RegisterStrings_DeviceLink();
          }, {}},
         // 1. Window names.
         {"WindowsNames", [] { GetWindowsNames(); }, [] { services::ReleaseWindowsNames(); }},
@@ -32,10 +37,15 @@ TStartupList MakeServiceList()
         {"WindowsMessages", [] { GetWindowsMessages(); }, [] { services::ReleaseWindowsMessages(); }},
         // 4. The sensor-kind registry.
         {"EmbeddedSensors", [] { GetEmbeddedSensors(); }, [] { services::ReleaseEmbeddedSensors(); }},
-        // 5. TkxThreadManager                     (devicelink)
+        // 5. The worker-thread manager; at exit it waits (bounded) for the last link threads to end.
+        {"ThreadManager", [] { GetThreadManager(); }, [] {
+             GetThreadManager().WaitEmpty(5000);
+             FreeThreadManager();
+         }},
         // 6. Units of measure by sensor kind.
         {"TableSensorUOM", [] { GetTableSensorUOM(); }, [] { services::ReleaseTableSensorUOM(); }},
-        // 7. IApplicationEmbeddedShemes           (schemes)
+        // 7. The scheme library.
+        {"EmbeddedShemes", [] { GetApplicationEmbeddedShemes(); }, [] { services::ReleaseApplicationEmbeddedShemes(); }},
         // 8. IApplicationMasters                  (devicemodel)
         // 9. IDBCC                                (core, device-interface path parser)
         // 10. TServiceHelperCOM                   (devicelink)
@@ -60,6 +70,7 @@ TStartupList MakeServiceList()
         //     here (its resolvers installed in IApplicationSystem); saved back to its file at exit,
         //     before it is released.
         {"SystemConfig", [] { services::LoadSystemConfig(); }, [] { services::SaveSystemConfig(); }},
-        // 23. gauge scheme kind and the six gauge models (gauge)
+        // 23. The gauge scheme kinds (wellhead, downhole); the six gauge models join them here.
+        {"ShemeKindsZORV", [] { RegisterShemeKinds_ZORV(*GetApplicationEmbeddedShemes()); }, {}},
     });
 }

@@ -6,7 +6,8 @@
 
 namespace {
 
-const std::int64_t kJulian2000 = QDate(2000, 1, 1).toJulianDay();
+// QDate(2000, 1, 1).toJulianDay(), as a constant so that callers from static initialisers see it.
+constexpr std::int64_t kJulian2000 = 2451545;
 
 // Floor division and modulo for negative values (times before 2000).
 std::int64_t floorDiv(std::int64_t a, std::int64_t b)
