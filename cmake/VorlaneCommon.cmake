@@ -27,6 +27,18 @@ if(VORLANE_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Precompiled headers: the Qt Core and standard headers nearly every file includes. They cut the
+# compile time of a full build (CI builds the tree twice) by a large part.
+option(VORLANE_PCH "Use precompiled headers" ON)
+set(VORLANE_PCH_HEADERS
+  <QString> <QByteArray> <QStringList> <QList> <QHash> <QObject> <QVariant> <QDir> <QFile> <QFileInfo>
+  <QMutex> <memory> <vector> <functional> <algorithm> <array> <optional> <cstdint> <cmath>)
+function(vorlane_pch target)
+  if(VORLANE_PCH)
+    target_precompile_headers(${target} PRIVATE ${VORLANE_PCH_HEADERS} ${ARGN})
+  endif()
+endfunction()
+
 # vorlane_library(NAME <target> SOURCES ... [DEPS ...]): a static library of one area.
 # Its folder is the public include directory, so users write #include "unitX.h".
 function(vorlane_library)
@@ -34,6 +46,7 @@ function(vorlane_library)
   add_library(${A_NAME} STATIC ${A_SOURCES})
   target_include_directories(${A_NAME} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${A_NAME} PUBLIC ${A_DEPS})
+  vorlane_pch(${A_NAME})
 endfunction()
 
 # vorlane_gtest(NAME <target> SOURCES ... [LIBS ...]): a GoogleTest executable registered with CTest.
@@ -46,6 +59,7 @@ function(vorlane_gtest)
   endif()
   add_executable(${A_NAME} ${A_SOURCES})
   target_link_libraries(${A_NAME} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock vorlane_testmain)
+  vorlane_pch(${A_NAME} <gtest/gtest.h>)
   gtest_discover_tests(${A_NAME}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
