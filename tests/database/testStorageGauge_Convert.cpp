@@ -35,6 +35,11 @@ public:
     {
         return m_tables ? TSensor::CreateTable(mode) : nullptr;
     }
+    // A sensor that also answers for instance 7, which the measurement has no sensor of.
+    bool Matches(std::uint32_t kindId, std::uint32_t instanceId) const override
+    {
+        return kindId == info.KindId() && instanceId == 7;
+    }
 
 private:
     bool m_tables;
@@ -262,6 +267,7 @@ TEST(StorageGaugeConvert, ResultCodes)
         {"negative length", Image().record(2, QByteArray(4, '\0'), -2).bytes, true, rawcode::kShortRecord},
         {"short calibration head", Image().record(1, QByteArray(23, '\0')).bytes, true, rawcode::kShortCalibration},
         {"unknown sensor", Image().record(1, calibration(1, 0x9999, 1)).bytes, true, rawcode::kNoGaugeSensor},
+        {"no measurement sensor", Image().record(1, calibration(1, kKindT, 7)).bytes, true, rawcode::kNoMeasureSensor},
         {"no table of that kind", Image().record(1, calibration(1, kKindT, 2)).bytes, false, rawcode::kNoTable},
         {"ignored types", Image().record(2, QByteArray(16, '\0')).record(9, QByteArray(3, 'x')).bytes, true, 0},
     };
