@@ -99,13 +99,15 @@ void TEDevice::DetachLink()
     TDevice* link = m_link;
     m_link = nullptr;
     link->SetNotify(nullptr, 0);
-    link->Terminate();
     // The worker may still be inside an exchange that uses the protocol: wait until its body has
     // ended (its read is aborted by Terminate). From inside one of its own reports that cannot
     // happen, and after the bound it is not worth waiting: the protocol is then left to the worker.
-    const bool ended = !m_inReport && WaitUntil([link] { return link->Finished(); }, kDetachWaitMs);
+    // The link object itself may be gone once its body has ended: only the shared signal is read.
+    // Releasing the last registration terminates the worker (aborting its read); it frees itself.
+    std::shared_ptr<std::atomic<bool>> signal = std::move(m_linkEnded);
     GetThreadManager().ReleaseThread(m_linkKey);
     m_linkKey = 0;
+    const bool ended = signal && !m_inReport && WaitUntil([&signal] { return signal->load(); }, kDetachWaitMs);
     if (!ended && m_protocol) {
         std::unique_ptr<TProtocolModBus> fresh = NewProtocol();
         if (fresh) {

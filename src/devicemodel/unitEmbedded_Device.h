@@ -17,6 +17,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -125,6 +126,8 @@ public:
     // protocol may go; a running script ends with -1.
     void DetachLink();
     void SetZeroAddress(bool on);
+    // Set by the link's own thread once its body has ended (links made by the master carry one).
+    void SetLinkEndSignal(std::shared_ptr<std::atomic<bool>> ended) { m_linkEnded = std::move(ended); }
 
     void AddVidget(TEVidget* w);
     void RemoveVidget(TEVidget* w);
@@ -179,6 +182,7 @@ private:
     TEDeviceWindow* m_window = nullptr;
     TDevice* m_link = nullptr;
     std::uint32_t m_linkKey = 0;
+    std::shared_ptr<std::atomic<bool>> m_linkEnded;
     std::unique_ptr<TEDeviceIdentify> m_identity;
     std::vector<TEVidget*> m_vidgets;
     int m_busy = 0;

@@ -8,6 +8,24 @@
 
 #include <QPointer>
 
+#include <atomic>
+#include <memory>
+
+namespace {
+// A link that tells, through a flag its device shares, when its thread's body has ended.
+template <class L> class TSignalledLink : public L {
+public:
+    std::shared_ptr<std::atomic<bool>> ended = std::make_shared<std::atomic<bool>>(false);
+
+protected:
+    void AfterExecute() override
+    {
+        L::AfterExecute();
+        ended->store(true);
+    }
+};
+}  // namespace
+
 TEDeviceMasterMFD::TEDeviceMasterMFD() : TEMaster(TEDeviceMFD::MasterGuid(), QStringLiteral("MultiFunctional Device")) {}
 
 void TEDeviceMasterMFD::LocateOnKind(const TEDeviceIdentify& type, TEDeviceLocateList& list)
@@ -56,13 +74,25 @@ int TEDeviceMasterMFD::CreateLinkFor(TEDevice* device)
     const TEDeviceIdentify& id = device->Identity();
     if (id.linkClass != kLinkClassUSB) return -2;
     TDeviceXUSB* link = nullptr;
+    std::shared_ptr<std::atomic<bool>> ended;
     switch (id.connectionKind) {
     // Behind either converter the gauge is reached through the repeater link (the Manchester
     // converter with the zero address).
-    case ckManchester5: case ckOneWire: link = new TDeviceXUSB_Repeater_1Wire; break;
-    case ckUSB: link = new TDeviceXUSB; break;
+    case ckManchester5: case ckOneWire: {
+        auto* l = new TSignalledLink<TDeviceXUSB_Repeater_1Wire>;
+        ended = l->ended;
+        link = l;
+        break;
+    }
+    case ckUSB: {
+        auto* l = new TSignalledLink<TDeviceXUSB>;
+        ended = l->ended;
+        link = l;
+        break;
+    }
     default: return -2;
     }
+    device->SetLinkEndSignal(ended);
     link->SetName(QStringLiteral("MultiFunctional Device"));
     link->SetPhaseNotifySet(TDevice::PhaseBit(0) | TDevice::PhaseBit(5) | TDevice::PhaseBit(6));
     link->SetTimeOuts(device->GetTimeOuts());
