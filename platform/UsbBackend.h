@@ -42,7 +42,7 @@ enum class UsbResult : int {
 // Short English name of a result ("Ok", "TimedOut", ...), for logs and the CLI.
 const char* UsbResultName(UsbResult result);
 
-// Descriptor types, as in the USB specification (the `type` of getDescriptor).
+// Descriptor types, as the USB standard numbers them (the `type` of getDescriptor).
 namespace UsbDescriptorType {
 constexpr std::uint8_t Device = 1;
 constexpr std::uint8_t Configuration = 2;

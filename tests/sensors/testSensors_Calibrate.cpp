@@ -420,7 +420,7 @@ TEST(CalibrateVector, ChoosesThePolynomialByRegion)
 TEST(CalibrateVector, ParametersOutOfRangeEmptyTheTable)
 {
     struct Case {
-        VectorSpec spec;
+        VectorSpec shape;
         const char* message;
     } cases[] = {
         {{1, 1, 10, 4, 1, {1.0}, {}, 500}, "COUNT_LINE == 1. Minumum = 2"},
@@ -432,7 +432,7 @@ TEST(CalibrateVector, ParametersOutOfRangeEmptyTheTable)
         {{2, 1, 10, 4, 1, {1.0, 0.0}, {{1, 2, 3}}, 500}, "ROWS == 15. Minumum = 22"},
     };
     for (const Case& c : cases) {
-        const auto t = vectorTable(c.spec);
+        const auto t = vectorTable(c.shape);
         EXPECT_EQ(t->PrepareError(), QString::fromLatin1(c.message));
         EXPECT_TRUE(t->Matrix.empty());
         EXPECT_EQ(t->Offset, 0.0);
