@@ -13,6 +13,7 @@
 #include "unitEmbedded_Metrology.h"
 #include "unitEmbedded_Sensor.h"
 #include "unitProtocol_ModBus.h"
+#include "unitStorage_MeasureMFD.h"
 
 #include <QObject>
 #include <QPointer>
@@ -44,14 +45,6 @@ class TEVidget {
 public:
     virtual ~TEVidget() = default;
     virtual void UpdateVidget() {}
-};
-
-// The measurement list a device class makes through its identity's hook; the base knows only its
-// length (the command 502 checks a measurement index against it).
-class TMeasureListMFD {
-public:
-    virtual ~TMeasureListMFD() = default;
-    virtual int Count() const { return 0; }
 };
 
 class TEDevice : public QObject {
