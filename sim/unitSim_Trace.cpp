@@ -10,6 +10,7 @@ QString TraceEntry::toText() const
     QString line = QStringLiteral("%1 %2 %3").arg(atMs).arg(QLatin1String(kinds[int(kind)]), device);
     if (!bytes.isEmpty()) line += QLatin1Char(' ') + QString::fromLatin1(bytes.toHex(' '));
     if (!note.isEmpty()) line += QStringLiteral(" (") + note + QLatin1Char(')');
+    if (kind == Kind::Reply && readyAtUs) line += QStringLiteral(" [ready +%1 us]").arg(readyAtUs - atMs * 1000);
     return line;
 }
 

@@ -17,6 +17,8 @@ struct TraceEntry {
     Kind kind = Kind::Event;
     QByteArray bytes;
     QString note;
+    // A reply: the bench time it is ready to be read, in µs since 2000 (write time + line delay).
+    std::int64_t readyAtUs = 0;
 
     QString toText() const;
 };

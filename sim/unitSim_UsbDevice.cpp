@@ -6,6 +6,7 @@
 #include <QMutexLocker>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -37,6 +38,24 @@ QByteArray withCrc(QByteArray body)
 {
     appendCrc(body);
     return body;
+}
+
+// The reply with its echo of the request changed, CRC made good again: the register of functions 5,
+// 6, 15 and 16, the command of function 60, the byte count of functions 3 and 4 (one register
+// less or more). Replies that echo nothing of the request (61, 62, exceptions) stay as they are.
+QByteArray withWrongEcho(std::uint8_t function, const QByteArray& reply)
+{
+    if (reply.size() < 5 || (std::uint8_t(reply[1]) & 0x80)) return reply;
+    QByteArray body = reply.left(reply.size() - 2);
+    switch (function) {
+    case 5: case 6: case 15: case 16: case 60:
+        if (body.size() < 4) return reply;
+        body[3] = char(body[3] ^ 0x01);
+        break;
+    case 3: case 4: body[2] = char(body[2] ^ 0x02); break;
+    default: return reply;
+    }
+    return withCrc(body);
 }
 }  // namespace
 
@@ -214,19 +233,21 @@ UsbResult VirtualUsbDevice::queryPipe(std::uint8_t alt, std::uint8_t index, UsbP
     return UsbResult::Ok;
 }
 
-int VirtualUsbDevice::replyDelayMs(int requestBytes, int replyBytes) const
+std::int64_t VirtualUsbDevice::replyDelayUs(int requestBytes, int replyBytes) const
 {
     const LineSettings line = m_ctx.line ? *m_ctx.line : LineSettings{};
-    const double processingUs = 1000.0 + replyBytes;
-    double us = processingUs;
-    if (line.mode != LineTiming::Off) {
-        us = 0.9 * byteTimeUs() * (requestBytes + replyBytes) + processingUs + 1000.0 * hopMs();
-        if (line.mode == LineTiming::Scaled && line.factor > 0) us /= line.factor;
-    }
-    return int(std::ceil(us / 1000.0));
+    // Processing: 1 ms plus 1 µs per reply byte.
+    const std::int64_t processingUs = 1000 + replyBytes;
+    if (line.mode == LineTiming::Off) return processingUs;
+    // Both frames cross the line at 0.9 of the model's byte time (rounded up, in whole µs),
+    // then the hop through the USB side (and the repeater).
+    const std::int64_t lineUs = (9LL * byteTimeUs() * (requestBytes + replyBytes) + 9) / 10;
+    const std::int64_t us = lineUs + processingUs + 1000LL * hopMs();
+    if (line.mode == LineTiming::Scaled && line.factor > 0) return std::int64_t(std::ceil(double(us) / line.factor));
+    return us;
 }
 
-void VirtualUsbDevice::trace(TraceEntry::Kind kind, const QByteArray& bytes, const QString& note)
+void VirtualUsbDevice::trace(TraceEntry::Kind kind, const QByteArray& bytes, const QString& note, std::int64_t readyAtUs)
 {
     if (!m_ctx.trace) return;
     TraceEntry e;
@@ -235,6 +256,7 @@ void VirtualUsbDevice::trace(TraceEntry::Kind kind, const QByteArray& bytes, con
     e.kind = kind;
     e.bytes = bytes;
     e.note = note;
+    e.readyAtUs = readyAtUs;
     m_ctx.trace->add(std::move(e));
 }
 
@@ -245,6 +267,7 @@ UsbResult VirtualUsbDevice::writePipe(std::uint8_t pipeId, const QByteArray& fra
     if (pipeId != knobs().outPipeId) return UsbResult::InvalidArgument;
     const std::int64_t now = m_ctx.clock ? m_ctx.clock->nowMs() : 0;
     trace(TraceEntry::Kind::Request, frame);
+    const std::uint8_t fn = std::uint8_t(frame.size() > 1 ? frame[1] : 0);
 
     qint64 imageBytes = 0;
     {
@@ -278,7 +301,6 @@ UsbResult VirtualUsbDevice::writePipe(std::uint8_t pipeId, const QByteArray& fra
     QByteArray reply = dropRequest ? QByteArray() : process(frame, now);
     for (const auto& r : rules) {
         const std::uint8_t addr = reply.isEmpty() ? std::uint8_t(frame.size() > 0 ? frame[0] : 0) : std::uint8_t(reply[0]);
-        const std::uint8_t fn = std::uint8_t(frame.size() > 1 ? frame[1] : 0);
         switch (r.action) {
         case FaultAction::CorruptCrc:
             if (!reply.isEmpty()) reply[reply.size() - 1] = char(reply[reply.size() - 1] ^ 0xA5);
@@ -303,18 +325,15 @@ UsbResult VirtualUsbDevice::writePipe(std::uint8_t pipeId, const QByteArray& fra
             break;
         }
         case FaultAction::EchoMismatch:
-            if (reply.size() >= 6 && !(std::uint8_t(reply[1]) & 0x80)) {
-                QByteArray body = reply.left(reply.size() - 2);
-                body[3] = char(body[3] ^ 0x01);
-                reply = withCrc(body);
-            }
+            reply = withWrongEcho(fn, reply);
             break;
         default: break;
         }
     }
     if (!rules.isEmpty() && !reply.isEmpty() && !dropReply) trace(TraceEntry::Kind::Event, {}, QStringLiteral("reply altered by fault"));
 
-    const int delay = replyDelayMs(int(frame.size()), int(reply.size())) + extraDelay;
+    const std::int64_t delayUs = replyDelayUs(int(frame.size()), int(reply.size())) + 1000LL * extraDelay;
+    const QDeadlineTimer ready(std::chrono::microseconds(delayUs), Qt::PreciseTimer);
     {
         QMutexLocker lock(&m_mutex);
         // Image bytes answered to a read-out request (function 61, sub-command 10011, status 0).
@@ -325,15 +344,15 @@ UsbResult VirtualUsbDevice::writePipe(std::uint8_t pipeId, const QByteArray& fra
         if (!reply.isEmpty() && !dropReply) {
             if (splitAt >= 0) {
                 const int first = splitAt > 0 ? std::min<int>(splitAt, int(reply.size())) : int(reply.size()) / 2;
-                m_queue.push_back({reply.left(first), QDeadlineTimer(delay)});
-                m_queue.push_back({reply.mid(first), QDeadlineTimer(delay)});
+                m_queue.push_back({reply.left(first), ready});
+                m_queue.push_back({reply.mid(first), ready});
             } else {
-                m_queue.push_back({reply, QDeadlineTimer(delay)});
+                m_queue.push_back({reply, ready});
             }
             m_wake.wakeAll();
         }
     }
-    if (!reply.isEmpty() && !dropReply) trace(TraceEntry::Kind::Reply, reply);
+    if (!reply.isEmpty() && !dropReply) trace(TraceEntry::Kind::Reply, reply, {}, now * 1000 + delayUs);
     *transferred = std::uint32_t(frame.size());
     if (unplug && m_ctx.unplugRequest) m_ctx.unplugRequest(path(), unplugMs);
     return UsbResult::Ok;

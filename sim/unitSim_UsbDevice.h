@@ -121,8 +121,9 @@ private:
         QByteArray bytes;
         QDeadlineTimer ready;
     };
-    int replyDelayMs(int requestBytes, int replyBytes) const;
-    void trace(TraceEntry::Kind kind, const QByteArray& bytes, const QString& note = {});
+    // How long after the request the reply is ready: line time, processing and hop (µs).
+    std::int64_t replyDelayUs(int requestBytes, int replyBytes) const;
+    void trace(TraceEntry::Kind kind, const QByteArray& bytes, const QString& note = {}, std::int64_t readyAtUs = 0);
 
     Kind m_kind;
     QString m_instance;

@@ -342,14 +342,6 @@ TEST_F(LinkOnBench, EachFaultShowsItsSymptom)
         bus->faults().clear();
         EXPECT_EQ(drv.read(256, 22), psDone) << "after " << faultActionName(c.action).toStdString();
     }
-    // The echo of a write differs: the client reads the reply, its own checks decide.
-    FaultRule echo;
-    echo.function = 16;
-    echo.action = FaultAction::EchoMismatch;
-    bus->faults().add(echo);
-    EXPECT_EQ(drv.write(2304, 1), psDone);
-    EXPECT_NE(drv.protocol.ReadWord(2304), 1);
-    bus->faults().clear();
     // Sticky busy: the status word keeps the busy bit for a while.
     FaultRule sticky;
     sticky.function = 3;
@@ -377,4 +369,87 @@ TEST_F(LinkOnBench, EachFaultShowsItsSymptom)
     bus->faults().add(unplug);
     EXPECT_EQ(drv.read(256, 2), psError);
     EXPECT_TRUE(WaitFor([&] { return bus->enumerateInterfaces(masterInterfaceGuid()).size() == 3; }));
+}
+
+// A reply whose echo of the request is wrong (CRC good). What the link makes of it, per function;
+// after each, the same exchange without the fault works again.
+TEST_F(LinkOnBench, EchoMismatchReachesTheClient)
+{
+    Driver drv;
+    ASSERT_TRUE(drv.start(std::make_unique<TDeviceXUSB>(), *pointOf(direct, ckUSB)));
+    auto write16 = [&] {
+        drv.protocol.SetRegisterSize(2304, 2);
+        drv.protocol.WriteLong(2304, 77);
+        return drv.exchange([](TProtocolModBus& p) { p.PrepareRequest(16, 2304); });
+    };
+    auto write6 = [&] {  // "SA": commit the working copy
+        drv.protocol.SetRegisterSize(513, 1);
+        drv.protocol.WriteWord(513, 0x5341);
+        return drv.exchange([](TProtocolModBus& p) { p.PrepareRequest(6, 513); });
+    };
+    auto loaderChunk = [&] {  // loader command 13: the chunk size, two words
+        drv.protocol.WriteLong(0, 0);
+        return drv.exchange([](TProtocolModBus& p) { p.PrepareCommand(60, 13, 0, 2); });
+    };
+    ASSERT_EQ(drv.exchange([](TProtocolModBus& p) { p.PrepareCommand(60, 0, 0, 0); }), psDone);  // open the loader
+
+    struct Case {
+        const char* what;
+        int function;
+        std::function<int()> run;
+        int phase;                          // with the wrong echo
+        std::function<void()> checkWrong;   // what the client was left with
+        std::function<void()> checkGood;    // after the same exchange without the fault
+    };
+    const Case cases[] = {
+        // The link takes a wrong register echo of a write as success: the parser reads the echoed
+        // register and count (or value) and nothing compares them with the request.
+        {"16: register echo", 16, write16, psDone,
+         [&] {
+             EXPECT_EQ(drv.protocol.LastError(), 0);
+             EXPECT_EQ(drv.protocol.Reply().start, 2305);
+             EXPECT_EQ(drv.protocol.Reply().count, 2);
+         },
+         [&] { EXPECT_EQ(drv.protocol.Reply().start, 2304); }},
+        {"6: register echo", 6, write6, psDone,
+         [&] {
+             EXPECT_EQ(drv.protocol.LastError(), 0);
+             EXPECT_EQ(drv.protocol.Reply().start, 512);
+             EXPECT_EQ(drv.protocol.Reply().value, 0x5341);
+         },
+         [&] { EXPECT_EQ(drv.protocol.Reply().start, 513); }},
+        // A wrong command echo of the loader: no reply word is stored (they stay zero), the CRC
+        // is then looked for right after the echo and the exchange fails.
+        {"60: command echo", 60, loaderChunk, psError,
+         [&] {
+             EXPECT_EQ(drv.protocol.Reply().echoedCommand, 12);
+             EXPECT_EQ(drv.protocol.ReadLong(0), 0u);
+         },
+         [&] {
+             EXPECT_EQ(drv.protocol.Reply().echoedCommand, 13);
+             EXPECT_EQ(drv.protocol.ReadLong(0), 2048u);
+         }},
+        // A byte count one register off: the parse reads the CRC at the wrong place and fails.
+        {"3: byte count", 3, [&] { return drv.read(256, 22); }, psError, [] {},
+         [&] { EXPECT_EQ(drv.protocol.ReadLong(258), 21000001u); }},
+        // Replies that echo nothing of the request are left alone.
+        {"61: no echo", 61, [&] { return drv.exchange([](TProtocolModBus& p) { p.PrepareCommand(61, 10003, 0, 4); }); }, psDone,
+         [&] { EXPECT_EQ(drv.protocol.ReadLong(0), 4096u); }, [] {}},
+        {"62: no echo", 62, [&] { return drv.identity(); }, psDone,
+         [&] { EXPECT_EQ(drv.protocol.ReadLong(2), 0xBE526075u); }, [] {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FaultRule echo;
+        echo.function = c.function;
+        echo.action = FaultAction::EchoMismatch;
+        bus->faults().clear();
+        bus->faults().add(echo);
+        EXPECT_EQ(c.run(), c.phase);
+        c.checkWrong();
+        bus->faults().clear();
+        EXPECT_EQ(c.run(), psDone);
+        EXPECT_EQ(drv.protocol.LastError(), 0);
+        c.checkGood();
+    }
 }
