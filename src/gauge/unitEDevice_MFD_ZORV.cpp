@@ -1,0 +1,235 @@
+// TEDeviceZORV: registers, command arguments, the operator callbacks, and the step dispatch. The
+// poll cycle, the operations and the download are in their own files.
+#include "unitEDevice_MFD_ZORV.h"
+
+#include "unitEDevice_MFD_ZORV_Sheme.h"
+#include "unitEmbedded_Sheme_Manager.h"
+#include "unitGauge_Strings.h"
+
+#include <QThread>
+
+namespace {
+TEDeviceZORV::AskMoment& askMoment()
+{
+    static TEDeviceZORV::AskMoment a;
+    return a;
+}
+TEDeviceZORV::AskAbort& askAbort()
+{
+    static TEDeviceZORV::AskAbort a;
+    return a;
+}
+TEDeviceZORV::AbortPressed& abortPressed()
+{
+    static TEDeviceZORV::AbortPressed a;
+    return a;
+}
+TEDeviceZORV::ShowMessage& showMessage()
+{
+    static TEDeviceZORV::ShowMessage s;
+    return s;
+}
+int& pacePercent()
+{
+    static int p = 100;
+    return p;
+}
+}  // namespace
+
+// Shared with the other files of the driver.
+namespace zorvdetail {
+bool Ask(const QString& prompt, const QString& title, TWallTime& moment)
+{
+    return askMoment() ? askMoment()(prompt, title, moment) : false;
+}
+bool AskAbortDownload(const QString& question)
+{
+    // Without an operator to ask, a pressed cancel means cancel.
+    return askAbort() ? askAbort()(question) : true;
+}
+bool AbortWasPressed(IProcess* process);
+void Show(const QString& text)
+{
+    if (showMessage()) showMessage()(text);
+}
+}  // namespace zorvdetail
+
+#include "unitCore_Process.h"
+
+bool zorvdetail::AbortWasPressed(IProcess* process)
+{
+    if (abortPressed()) return abortPressed()();
+    return process && process->TakeAbortClicked();
+}
+
+void TEDeviceZORV::SetAskMoment(AskMoment ask) { askMoment() = std::move(ask); }
+void TEDeviceZORV::SetAskAbort(AskAbort ask) { askAbort() = std::move(ask); }
+void TEDeviceZORV::SetAbortPressed(AbortPressed pressed) { abortPressed() = std::move(pressed); }
+void TEDeviceZORV::SetShowMessage(ShowMessage show) { showMessage() = std::move(show); }
+void TEDeviceZORV::SetPacePercent(int percent) { pacePercent() = std::max(0, percent); }
+
+TEDeviceZORV::TEDeviceZORV(QObject* parent) : TEDeviceMFD(parent)
+{
+    // The base declared its registers before this class existed; declare them again with ours.
+    DeclareRegisters();
+    if (!measureList) measureList = std::make_unique<TMeasureListMFD>();
+    SetReplyHandler([this] { return HandleOwnStep(Step()); });
+}
+
+TEDeviceZORV::~TEDeviceZORV() = default;
+
+std::unique_ptr<TProtocolModBus> TEDeviceZORV::NewProtocol()
+{
+    auto p = TEDeviceMFD::NewProtocol();
+    for (int r = 4096; r <= 4106; ++r) p->SetRegisterSize(std::uint32_t(r), 1);
+    const std::pair<int, int> sizes[] = {
+        {8192, 2}, {8194, 1}, {8195, 2}, {8197, 2}, {8199, 1}, {8200, 2}, {8202, 2}, {8204, 2}, {8206, 1},
+        {1281, 2}, {1283, 2}, {1796, 8}, {2048, 2}, {2050, 2},
+        {2304, 2}, {2306, 2}, {2308, 2}, {2310, 2}, {2312, 2}, {770, 1}, {513, 1}, {514, 1}, {515, 1},
+    };
+    for (const auto& [reg, size] : sizes) p->SetRegisterSize(std::uint32_t(reg), std::uint16_t(size));
+    return p;
+}
+
+void TEDeviceZORV::Pace(int ms)
+{
+    const int scaled = int(std::int64_t(ms) * pacePercent() / 100);
+    if (scaled > 0) QThread::msleep(std::uint32_t(scaled));
+}
+
+void TEDeviceZORV::OnReplyTimeout()
+{
+    const int step = Step();
+    const bool slow = (step >= 4000 && step <= 4007) || (step >= 4010 && step <= 4015) ||
+                      (step >= 4030 && step <= 4036) || (step >= 4050 && step <= 4055) ||
+                      (step >= 5000 && step <= 5017);
+    if (slow) Pace(500);
+    TEDeviceMFD::OnReplyTimeout();
+    // A lost positioning answer: the gauge may or may not have moved; start again from the first
+    // entry and step forward to the one wanted.
+    if (step == 3607) m_positionCommand = 10005;
+}
+
+int TEDeviceZORV::ExecuteCommand(int code)
+{
+    switch (code) {
+    case 501: case 502: {
+        BusyScope busy(this);
+        m_endedOnPurpose = false;
+        const int result = RunScript(code == 501 ? 3601 : 3701);
+        ProgressClose();
+        // A cut-off image is never left looking like a measurement.
+        if (code == 502 && result != 0 && measureList)
+            if (TMeasureMFD* m = measureList->Item(MeasureIndex())) m->ClearRawImage();
+        m_reading = nullptr;
+        return result;
+    }
+    default: return TEDeviceMFD::ExecuteCommand(code);
+    }
+}
+
+int TEDeviceZORV::SetCommandObject(int code, QObject* object)
+{
+    switch (code) {
+    case 402: return -1;  // a scheme is no QObject: SetCommandSheme attaches it
+    case 404:
+        if (auto* set = qobject_cast<TLocationOwnerSet*>(object)) {
+            m_ownerSet = set;
+            return 0;
+        }
+        return -1;
+    case 406:
+        if (auto* set = qobject_cast<TLocationObjectSet*>(object)) {
+            m_objectSet = set;
+            return 0;
+        }
+        return -1;
+    default: return TEDeviceMFD::SetCommandObject(code, object);
+    }
+}
+
+int TEDeviceZORV::SetCommandSheme(TEDeviceZORVSheme* sheme)
+{
+    m_writeSheme = sheme;
+    return 0;
+}
+
+void TEDeviceZORV::EnsureSheme()
+{
+    if (m_sheme) return;
+    const TEGUID kind = Identity().group.guid;
+    if (auto library = GetApplicationEmbeddedShemes()) {
+        std::unique_ptr<TEmbeddedSheme> made = library->NewSheme(kind);
+        if (auto* zorv = dynamic_cast<TEDeviceZORVSheme*>(made.get())) {
+            made.release();
+            m_sheme.reset(zorv);
+            return;
+        }
+    }
+    // The kind is not registered: the family's own scheme class of the model's kind.
+    if (kind == zorvkind::kDownhole)
+        m_sheme = std::make_unique<TEDeviceZORV_G_Sheme>();
+    else
+        m_sheme = std::make_unique<TEDeviceZORV_U_Sheme>();
+}
+
+bool TEDeviceZORV::PrepareStep(int step)
+{
+    if (TEDeviceMFD::PrepareStep(step)) return true;
+    if (step >= 2000 && step <= 2011) return PreparePoll(step);
+    if (step >= 3601 && step <= 3706) return PrepareDownload(step);
+    if (step >= 4000 && step <= 4062) return PrepareOperation(step);
+    return false;
+}
+
+bool TEDeviceZORV::HandleOwnStep(int step)
+{
+    if (Freeing()) return true;
+    if (step >= 2000 && step <= 2011) return HandlePoll(step);
+    if (step >= 3601 && step <= 3706) return HandleDownload(step);
+    if (step >= 4000 && step <= 4062) return HandleOperation(step);
+    return false;
+}
+
+void TEDeviceZORV::EndOperation(int result)
+{
+    m_endedOnPurpose = true;
+    FinishScript(0, result);
+}
+
+void TEDeviceZORV::StepText(int text, const QString& tail)
+{
+    ProgressText(GaugeText(text) + tail);
+}
+
+bool TEDeviceZORV::BusyWait(bool busy)
+{
+    if (!busy) {
+        m_busyTimerOn = false;
+        return false;
+    }
+    if (!m_busyTimerOn) {
+        m_busyTimer.start();
+        m_busyTimerOn = true;
+    } else if (m_busyTimer.elapsed() > kBusyWaitMs) {
+        m_busyTimerOn = false;
+        EndOperation(-1);
+        return true;
+    }
+    return true;
+}
+
+void TEDeviceZORV::Put(TSensor* sensor, const char* name, const QVariant& value)
+{
+    if (!sensor) return;
+    if (TSensorValue* v = sensor->Value(QString::fromLatin1(name))) {
+        v->SetValue(value);
+        v->Valid = true;
+    }
+}
+
+QString TEDeviceZORV::OwnerShop() const { return m_ownerRead ? zorvlocation::Name(zorvlocation::kShop, m_ownerIds[0]) : QString(); }
+QString TEDeviceZORV::OwnerCrew() const { return m_ownerRead ? zorvlocation::Name(zorvlocation::kCrew, m_ownerIds[1]) : QString(); }
+QString TEDeviceZORV::ObjectArea() const { return m_objectRead ? zorvlocation::Name(zorvlocation::kArea, m_objectIds[0]) : QString(); }
+QString TEDeviceZORV::ObjectBrush() const { return m_objectRead ? zorvlocation::Name(zorvlocation::kBrush, m_objectIds[1]) : QString(); }
+QString TEDeviceZORV::ObjectPore() const { return m_objectRead ? zorvlocation::Name(zorvlocation::kPore, m_objectIds[2]) : QString(); }
