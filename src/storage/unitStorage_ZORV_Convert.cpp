@@ -1,4 +1,5 @@
 #include "unitStorage_ZORV_Convert.h"
+#include "unitStorage_MeasureStorageMFD.h"
 
 #include "unitCore_Bytes.h"
 #include "unitEmbedded_Calibrate.h"
@@ -10,7 +11,7 @@ TZORVMeasureSensor& TZORVMeasureSensor::operator=(TZORVMeasureSensor&&) noexcept
 TZORVMeasureSensor::~TZORVMeasureSensor() = default;
 
 namespace {
-constexpr int kHeaderSize = 32;
+constexpr int kImageHeaderSize = 32;
 constexpr int kRecordHeadSize = 6;
 constexpr int kCalibrationHeadSize = 24;
 constexpr std::uint16_t kMagic = 0x5F5F;
@@ -83,13 +84,13 @@ int TMeasureStorageMFD::ConvertRaw(TMeasure* measure, const TdbIdentity* identit
     measure->RawImage.Seek(0);
     const QByteArray& image = measure->RawImage.Bytes();
     TByteReader in(image);
-    if (!in.need(kHeaderSize)) return rawcode::kNoDevice;
+    if (!in.need(kImageHeaderSize)) return rawcode::kNoDevice;
     if (in.u16() != kMagic) return rawcode::kBadMagic;
     in.skip(4);
     const std::uint32_t end = in.u32();
     const std::uint32_t dataStart = in.u32();
     const std::uint32_t onTime = in.u32();
-    in.seek(kHeaderSize);
+    in.seek(kImageHeaderSize);
 
     TZORVMeasureInfo& info = out.Info;
     info.Status = 1;

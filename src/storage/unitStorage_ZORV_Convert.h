@@ -56,10 +56,4 @@ struct TZORVDecoded {
     TMeasureDataZORV Data;
 };
 
-class TMeasureStorageMFD {
-public:
-    // Decodes measure->RawImage in one pass. 0 when the whole image was read, else the first
-    // error (rawcode::); `out` holds what was decoded up to there. The file is written only on 0.
-    static int ConvertRaw(TMeasure* measure, const TdbIdentity* identity, const TZORVGaugeSource* gauge,
-                          TZORVDecoded& out);
-};
+// The decoder itself is TMeasureStorageMFD::ConvertRaw (unitStorage_MeasureStorageMFD.h).

@@ -1,7 +1,7 @@
 // Decoding a gauge's raw memory image: the data records into series, and every result code.
 #include "unitEmbedded_Calibrate.h"
 #include "unitEmbedded_Sensor.h"
-#include "unitStorage_ZORV_Convert.h"
+#include "unitStorage_MeasureStorageMFD.h"
 
 #include <QtEndian>
 

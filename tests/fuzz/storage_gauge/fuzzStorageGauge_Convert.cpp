@@ -1,7 +1,7 @@
 // ConvertRaw over arbitrary images: a gauge with battery, temperature, pressure and conductivity
 // sensors decodes whatever the input holds; nothing may crash, hang or allocate beyond the input.
 #include "unitEmbedded_Sensor.h"
-#include "unitStorage_ZORV_Convert.h"
+#include "unitStorage_MeasureStorageMFD.h"
 
 #include <cstddef>
 #include <cstdint>
