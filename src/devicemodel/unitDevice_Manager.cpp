@@ -6,6 +6,7 @@
 #include "unitCore_SystemLog.h"
 #include "unitDevice_Helper_COM.h"
 #include "unitDevice_Helper_USB.h"
+#include "unitDevice_Manager_Ports.h"
 #include "unitEmbedded_Device_Identify.h"
 #include "unitEmbedded_Device_Locate.h"
 #include "unitEmbedded_Master.h"
@@ -73,10 +74,32 @@ void TConnectDevices::Broadcast(int code, const TOnChangeMessage& record, const 
         QMutexLocker lock(&m_subscriptionsLock);
         copy = m_subscriptions;
     }
+    // A window subscribed twice with the same message (under its own name and as the manager's own
+    // subscription) gets the event once: a second 1328 would free a device twice.
+    std::vector<std::pair<const QObject*, int>> delivered;
     for (const TSubscription& s : copy) {
         if (!s.window || s.key == except || !s.handler) continue;
+        const std::pair<const QObject*, int> target(s.key, s.message);
+        if (std::find(delivered.begin(), delivered.end(), target) != delivered.end()) continue;
+        delivered.push_back(target);
         s.handler(s.message, code, record);
     }
+}
+
+void TConnectDevices::SetMainWindow(QObject* window, Handler handler)
+{
+    QMutexLocker lock(&m_subscriptionsLock);
+    const QString own = OwnSubscriptionName();
+    m_subscriptions.erase(std::remove_if(m_subscriptions.begin(), m_subscriptions.end(),
+                                         [&](const TSubscription& s) { return s.name == own; }),
+                          m_subscriptions.end());
+    if (window) m_subscriptions.push_back({window, window, devevent::kMessage, own, std::move(handler)});
+}
+
+std::vector<IConnectDevices::TSubscription> TConnectDevices::Subscriptions() const
+{
+    QMutexLocker lock(&m_subscriptionsLock);
+    return m_subscriptions;
 }
 
 void TConnectDevices::ReportError(const QObject* except, TEDevice* device, int code)
@@ -408,8 +431,24 @@ bool TConnectDevices::WatchBackend(const std::shared_ptr<UsbBackend>& backend)
     return backend->startNotifications();
 }
 
+void TConnectDevices::WatchPorts(bool on, int intervalMs)
+{
+    if (!on) {
+        if (m_ports) m_ports->Stop();
+        return;
+    }
+    if (!m_ports) {
+        m_ports = new TPortWatcher(this);
+        connect(m_ports, &TPortWatcher::portArrived, this, &TConnectDevices::PortArrived);
+        connect(m_ports, &TPortWatcher::portRemoved, this, &TConnectDevices::PortRemoved);
+    }
+    m_ports->Start(intervalMs);
+}
+
 void TConnectDevices::Shutdown()
 {
+    if (m_ports) m_ports->Stop();
+    if (m_backend) disconnect(m_backend.get(), nullptr, this, nullptr);
     for (int i = DeviceCount() - 1; i >= 0; --i) {
         QPointer<TEDevice> d = DeviceItem(i);
         if (!d) continue;

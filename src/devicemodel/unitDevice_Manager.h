@@ -19,6 +19,7 @@ class TEDeviceIdentify;
 class TEDeviceLocateList;
 class TDeviceSocketParam;
 class TDeviceSocketParamList;
+class TPortWatcher;
 class UsbBackend;
 
 // The event record handed to subscribers.
@@ -34,6 +35,7 @@ struct TOnChangeMessage {
 
 namespace devevent {
 constexpr int kMessage = 1324;        // the main window's subscription message
+constexpr int kShowInfo = 1331;       // a device information dialog tells its owner it is open (or gone)
 constexpr int kArrival = 1326;
 constexpr int kLeaving = 1327;
 constexpr int kRemoved = 1328;
@@ -122,6 +124,16 @@ public:
     void PortRemoved(const QString& name);
     // Starts watching the USB backend in use now (its arrival and removal signals).
     bool WatchBackend(const std::shared_ptr<UsbBackend>& backend);
+    // Starts (or stops) watching the serial ports for arrival and removal.
+    void WatchPorts(bool on, int intervalMs = 1000);
+    TPortWatcher* PortWatcher() const { return m_ports; }
+    // The manager's own subscription: the main window with message 1324 under the name
+    // "TConDevices" (a second call replaces it; a null window drops it). A window that is also
+    // subscribed itself with the same message still receives each event once.
+    void SetMainWindow(QObject* window, Handler handler);
+    static QString OwnSubscriptionName() { return QStringLiteral("TConDevices"); }
+    // The subscriptions now held (diagnostics and tests).
+    std::vector<TSubscription> Subscriptions() const;
     // Every connected device, from the last, disconnected and freed; subscriptions dropped.
     void Shutdown();
 
@@ -146,6 +158,7 @@ private:
     PointFilter m_onPointFilter;
     ChooseCallback m_onChoose;
     std::shared_ptr<UsbBackend> m_backend;
+    TPortWatcher* m_ports = nullptr;  // a child of the manager
 };
 
 std::shared_ptr<IConnectDevices> GetConnectDevices();
