@@ -4,6 +4,7 @@
 #include "unitApp_Services.h"
 #include "unitApp_Splash.h"
 #include "unitApp_Startup.h"
+#include "unitApp_Virtual.h"
 
 #include "unitCore_ApplicationSystem.h"
 #include "unitCore_SystemLocale.h"
@@ -54,6 +55,13 @@ int RunProgram(QApplication& app)
     TSystemLocale::SetBroadcast([](int type, int primary) {
         for (QWidget* w : QApplication::topLevelWidgets()) QCoreApplication::postEvent(w, new TLocaleChangedEvent(type, primary));
     });
+
+    // --virtual[=BENCH]: the virtual gauge bench stands in for USB; installed before the device
+    // manager (row 14) starts watching the backend.
+    QString benchMessage;
+    const auto bench = ApplyVirtualOption(app.arguments(), &benchMessage);
+    if (FindVirtualOption(app.arguments()) && (!bench || !benchMessage.isEmpty()))
+        std::fprintf(stderr, "Vorlane: virtual bench: %s\n", benchMessage.toLocal8Bit().constData());
 
     // The progress window is the widget panel (row 16 creates it).
     services::UseProcessPanel();

@@ -10,9 +10,14 @@
 #include "unitCore_WindowsMessages.h"
 #include "unitCore_WindowsNames.h"
 #include "unitDeviceLink_Strings.h"
+#include "unitDevice_Helper_USB.h"
+#include "unitDevice_Manager.h"
 #include "unitEDevice_MFD_ZORV_Sheme.h"
+#include "unitProc_DBCC.h"
 #include "unitEmbedded_Sheme_Manager.h"
 #include "unitEmbedded_Sensor_UOM.h"
+#include "unitEmbedded_Device_Identify.h"
+#include "unitEmbedded_Master.h"
 #include "unitEmbedded_Sensors.h"
 #include "unitSensors_Register.h"
 #include "unitSensors_Strings.h"
@@ -46,13 +51,27 @@ TStartupList MakeServiceList()
         {"TableSensorUOM", [] { GetTableSensorUOM(); }, [] { services::ReleaseTableSensorUOM(); }},
         // 7. The scheme library.
         {"EmbeddedShemes", [] { GetApplicationEmbeddedShemes(); }, [] { services::ReleaseApplicationEmbeddedShemes(); }},
-        // 8. IApplicationMasters                  (devicemodel)
-        // 9. IDBCC                                (core, device-interface path parser)
+        // 8. The master registry; the multifunctional-device master registers itself here.
+        {"ApplicationMasters", [] { GetApplicationMasters(); }, [] { services::ReleaseApplicationMasters(); }},
+        // 9. The device-interface path parser with its device-class table.
+        {"DBCC", [] { GetDBCC(); }, [] { services::ReleaseDBCC(); }},
         // 10. TServiceHelperCOM                   (devicelink)
-        // 11. IApplicationDevices                 (devicemodel)
+        // 11. The device-type registry; the gauge models register into it at row 23.
+        {"ApplicationDevices", [] { GetApplicationDevices(); }, [] { services::ReleaseApplicationDevices(); }},
         // 12. TServiceHelperRepeater              (devicelink)
         // 13. TConnectionHelperUSB                (devicelink)
-        // 14. IConnectDevices                     (devicelink)
+        // 14. The device manager. It watches the device link's USB backend (the virtual bench when the
+        //     program was started with --virtual, which is installed before this list runs) and the
+        //     serial ports for arrivals and removals. At exit it disconnects and frees the connected
+        //     devices before it is released.
+        {"ConnectDevices", [] {
+             auto& manager = static_cast<TConnectDevices&>(*GetConnectDevices());
+             manager.WatchBackend(DeviceLinkUsbBackend());
+             manager.WatchPorts(true);
+         }, [] {
+             if (auto manager = PeekConnectDevices()) static_cast<TConnectDevices&>(*manager).Shutdown();
+             services::ReleaseConnectDevices();
+         }},
         // 15. The battery sensor kind and its models.
         {"SensorsBattery", [] { RegisterSensorModels_Battery(*GetEmbeddedSensors()); }, {}},
         // 16. The progress window (the widget panel's factory is set in main before this list runs).

@@ -24,9 +24,10 @@ TEST(ServiceList, RowsInTheFixedOrderAndTheLogClosesAtTheEnd)
     QStringList names;
     for (const TStartupRow& r : list.Rows()) names << r.name;
     // The rows keep the fixed order; other areas' rows sit between them at their numbered places.
-    const QStringList fixedOrder{"Strings",         "WindowsNames",   "ApplicationSystem", "WindowsMessages",
-                                 "EmbeddedSensors", "TableSensorUOM", "SensorsBattery",    "Process",
-                                 "SensorsOther",    "SystemConfig"};
+    const QStringList fixedOrder{"Strings",         "WindowsNames",       "ApplicationSystem", "WindowsMessages",
+                                 "EmbeddedSensors", "TableSensorUOM",     "EmbeddedShemes",    "ApplicationMasters",
+                                 "DBCC",            "ApplicationDevices", "ConnectDevices",    "SensorsBattery",
+                                 "Process",         "SensorsOther",       "SystemConfig"};
     qsizetype previous = -1;
     for (const QString& name : fixedOrder) {
         const qsizetype at = names.indexOf(name);
