@@ -112,6 +112,8 @@ public:
     QString ObjectPore() const;
     // Whether the last battery read covered register 1028 ("Maximum" is not available otherwise).
     bool BatteryMaximumRead() const { return m_batteryMaximumRead; }
+    // Completed rounds of the repeating part of the poll cycle (2004..2011) on this connection.
+    std::uint32_t PollRounds() const { return m_pollRounds; }
 
     // Bound of a "while busy, stay" phase before it gives up with -1.
     static constexpr int kBusyWaitMs = 30000;
@@ -162,6 +164,7 @@ private:
     bool m_objectRead = false;
     bool m_locations = true;
     bool m_batteryMaximumRead = false;
+    std::uint32_t m_pollRounds = 0;
     bool m_writingOwner = false;  // 4050..4055 write the owner (else the object)
     bool m_endedOnPurpose = false;
     // Busy waits.

@@ -135,6 +135,7 @@ bool TEDeviceZORV::HandlePoll(int step)
         return true;
     case 2011:
         if (list) list->RecordingBytes = ok ? m_protocol->ReadLong(0) : list->WritePosition;
+        ++m_pollRounds;
         SetStep(2004);
         return true;
     default: return false;

@@ -1,0 +1,241 @@
+// Commands 501 and 502 on the virtual bench: the directory of an empty gauge and of several
+// measurements, an image fetched block by block (whole and odd blocks), the operator's cancel, an
+// unplug in the middle, and sizes the gauge must not be believed.
+#include "unitTest_GaugeBench.h"
+
+#include "unitEmbedded_Device.h"
+#include "unitSim_Fault.h"
+
+#include <gtest/gtest.h>
+
+using namespace gaugetest;
+
+namespace {
+vsim::GaugeImage Image(std::uint32_t address, std::uint32_t onTime, int size)
+{
+    vsim::GaugeImage img;
+    img.address = address;
+    img.onTime = onTime;
+    img.bytes.resize(size);
+    for (int i = 0; i < size; ++i) img.bytes[i] = char(0x5F + 7 * i + address);
+    return img;
+}
+
+// The lengths asked for by the read-out requests (10011: offset, length as 32-bit words).
+std::vector<std::uint32_t> BlockLengths(const Bench& bench)
+{
+    std::vector<std::uint32_t> out;
+    for (const QByteArray& b : bench.Commands(10011)) {
+        if (b.size() < 16) continue;
+        auto byteAt = [&](int i) { return std::uint32_t(std::uint8_t(b[i])); };
+        out.push_back(byteAt(10) << 24 | byteAt(11) << 16 | byteAt(12) << 8 | byteAt(13));
+    }
+    return out;
+}
+
+class GaugeDownload : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        bench = std::make_unique<Bench>();
+        bench->gauges[0]->edit([](vsim::GaugeState& s) { s.images.clear(); });
+    }
+    void TearDown() override { bench.reset(); }
+    void SetImages(const QVector<vsim::GaugeImage>& images)
+    {
+        bench->gauges[0]->edit([&](vsim::GaugeState& s) { s.images = images; });
+    }
+    // Connects ZW1, stops its polling and reads the directory.
+    TEDeviceZORV* ConnectAndList(int* result = nullptr)
+    {
+        TEDeviceZORV* d = bench->Connect(TZORVModel::ZW1);
+        if (!d) return nullptr;
+        d->StopPolling();
+        bench->control->clearTrace();
+        const int r = d->ExecuteCommand(501);
+        if (result) *result = r;
+        return d;
+    }
+    int Read(TEDeviceZORV* d, std::uint32_t index)
+    {
+        if (d->SetCommandValue(502, &index) != 0) return -1000;
+        return d->ExecuteCommand(502);
+    }
+    std::unique_ptr<Bench> bench;
+};
+}  // namespace
+
+TEST_F(GaugeDownload, EmptyGaugeListsNothing)
+{
+    int result = 1;
+    std::vector<int> added;
+    TEDeviceZORV* d = ConnectAndList(&result);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(d->MeasureList()->Count(), 0);
+    EXPECT_EQ(d->MeasureList()->EntrySize, 16u);
+    EXPECT_GT(d->MeasureList()->BlockSize, 0u);
+    // 3601..3606, 3609, 3610: the directory is opened and closed, no entry is positioned or read.
+    EXPECT_EQ(bench->Commands(10001).size(), 1u);
+    EXPECT_EQ(bench->Commands(10005).size(), 0u);
+    EXPECT_EQ(bench->Commands(10008).size(), 0u);
+    EXPECT_EQ(bench->Commands(10009).size(), 1u);
+    std::uint32_t index = 0;
+    EXPECT_EQ(d->SetCommandValue(502, &index), -1);  // nothing to read
+}
+
+TEST_F(GaugeDownload, DirectoryOfSeveralEntries)
+{
+    SetImages({Image(0x1000, 800000000, 40), Image(0x2000, 800003600, 110), Image(0x3000, 800007200, 22)});
+    TEDeviceZORV* d = bench->Connect(TZORVModel::ZW1);
+    ASSERT_NE(d, nullptr);
+    d->StopPolling();
+    std::vector<std::uint32_t> seen;
+    d->MeasureList()->OnEntryAdded = [&](TMeasureMFD* m) { seen.push_back(m->Entry.Address); };
+    ASSERT_EQ(d->ExecuteCommand(501), 0);
+    d->MeasureList()->OnEntryAdded = nullptr;
+    EXPECT_EQ(seen, (std::vector<std::uint32_t>{0x1000, 0x2000, 0x3000}));
+    ASSERT_EQ(d->MeasureList()->Count(), 3);
+    struct Want {
+        std::uint32_t address, onTime, size;
+        std::int32_t count;
+    };
+    const Want want[] = {{0x1000, 800000000, 40, 3}, {0x2000, 800003600, 110, 10}, {0x3000, 800007200, 22, 2}};
+    for (int i = 0; i < 3; ++i) {
+        const TMeasureMFD* m = d->MeasureList()->Item(i);
+        ASSERT_NE(m, nullptr);
+        EXPECT_TRUE(m->Entry.IsValid());
+        EXPECT_EQ(m->Entry.Address, want[i].address);
+        EXPECT_EQ(m->Entry.OnTime, want[i].onTime);
+        EXPECT_EQ(m->Entry.Size, want[i].size);
+        EXPECT_EQ(m->Entry.StoredSize, 0);
+        EXPECT_EQ(m->Entry.Count, want[i].count);
+    }
+    // A second read starts from an empty list.
+    ASSERT_EQ(d->ExecuteCommand(501), 0);
+    EXPECT_EQ(d->MeasureList()->Count(), 3);
+}
+
+TEST_F(GaugeDownload, ImageIsFetchedInBlocksOfExactBytes)
+{
+    struct Case {
+        int size;
+        std::uint32_t block;
+        std::vector<std::uint32_t> lengths;
+    };
+    const Case cases[] = {
+        {10, 4, {4, 4, 2}},
+        {10, 3, {3, 3, 3, 1}},  // odd blocks append exactly their bytes
+        {7, 64, {7}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.block);
+        const vsim::GaugeImage img = Image(0x4000, 800000000, c.size);
+        SetImages({img});
+        TEDeviceZORV* d = ConnectAndList();
+        ASSERT_NE(d, nullptr);
+        ASSERT_EQ(d->MeasureList()->Count(), 1);
+        d->MeasureList()->BlockSize = c.block;
+        bench->control->clearTrace();
+        EXPECT_EQ(Read(d, 0), 0);
+        EXPECT_EQ(BlockLengths(*bench), c.lengths);
+        const TMeasureMFD* m = d->MeasureList()->Item(0);
+        EXPECT_EQ(m->RawImage.Bytes(), img.bytes);
+        EXPECT_EQ(m->BytesReceived, std::uint32_t(c.size));
+        EXPECT_EQ(bench->Commands(10012).size(), 1u);
+        QPointer<TEDevice> p(d);
+        bench->manager->DisconnectDevice(d);
+        bench->manager->FreeDevice(p);
+        Flush();
+    }
+}
+
+TEST_F(GaugeDownload, CancelAsksAndYesAbandons)
+{
+    SetImages({Image(0x1000, 800000000, 40)});
+    TEDeviceZORV* d = ConnectAndList();
+    ASSERT_NE(d, nullptr);
+    d->MeasureList()->BlockSize = 8;
+    int asked = 0;
+    int pressedAt = 0;
+    QString question;
+    TEDeviceZORV::SetAbortPressed([&] { return ++pressedAt == 3; });
+    TEDeviceZORV::SetAskAbort([&](const QString& q) {
+        question = q;
+        ++asked;
+        return false;  // No: go on
+    });
+    EXPECT_EQ(Read(d, 0), 0);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(question, QString::fromUtf8("Прервать выгрузку?"));
+    EXPECT_EQ(d->MeasureList()->Item(0)->RawImage.Bytes().size(), 40);
+
+    pressedAt = 0;
+    TEDeviceZORV::SetAskAbort([&](const QString&) { return true; });
+    EXPECT_EQ(Read(d, 0), -100);
+    EXPECT_EQ(d->MeasureList()->Item(0)->RawImage.Bytes().size(), 0);  // nothing half-read is kept
+}
+
+TEST_F(GaugeDownload, UnplugInTheMiddleFails)
+{
+    SetImages({Image(0x1000, 800000000, 64)});
+    TEDeviceZORV* d = ConnectAndList();
+    ASSERT_NE(d, nullptr);
+    d->MeasureList()->BlockSize = 8;
+    vsim::FaultRule rule;
+    rule.device = bench->paths[0];
+    rule.function = 61;
+    rule.subCommand = 10011;
+    rule.imageBytes = 24;
+    rule.action = vsim::FaultAction::Unplug;
+    bench->control->injectFault(rule);
+    QPointer<TEDeviceZORV> guard(d);
+    EXPECT_EQ(Read(d, 0), -1);
+    if (guard && guard->MeasureList()->Count() > 0) {
+        EXPECT_EQ(guard->MeasureList()->Item(0)->RawImage.Bytes().size(), 0);
+    }
+}
+
+TEST_F(GaugeDownload, SizesThatCannotBeBelievedEndBeforeReading)
+{
+    SetImages({Image(0x1000, 800000000, 40)});
+    struct Case {
+        const char* what;
+        std::function<void(TEDeviceZORV*)> spoil;
+    };
+    const Case cases[] = {
+        {"block 0", [](TEDeviceZORV* d) { d->MeasureList()->BlockSize = 0; }},
+        {"block beyond a frame", [](TEDeviceZORV* d) { d->MeasureList()->BlockSize = 70000; }},
+        {"entry too short", [](TEDeviceZORV* d) { d->MeasureList()->EntrySize = 12; }},
+        {"size beyond memory", [](TEDeviceZORV* d) { d->MeasureList()->Item(0)->Entry.Size = d->storage.memorySize + 1; }},
+    };
+    TEDeviceZORV* d = ConnectAndList();
+    ASSERT_NE(d, nullptr);
+    ASSERT_GT(d->storage.memorySize, 0u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(d->ExecuteCommand(501), 0);
+        c.spoil(d);
+        bench->control->clearTrace();
+        EXPECT_EQ(Read(d, 0), -1);
+        EXPECT_EQ(bench->Commands(10010).size(), 0u);
+    }
+}
+
+TEST_F(GaugeDownload, LostPositioningAnswerResynchronises)
+{
+    // A lost positioning answer is repeated from the first entry and the read still completes.
+    SetImages({Image(0x1000, 800000000, 40), Image(0x2000, 800003600, 40), Image(0x3000, 800007200, 40)});
+    TEDeviceZORV* d = bench->Connect(TZORVModel::ZW1);
+    ASSERT_NE(d, nullptr);
+    d->StopPolling();
+    vsim::FaultRule rule;
+    rule.device = bench->paths[0];
+    rule.function = 61;
+    rule.subCommand = 10006;
+    rule.action = vsim::FaultAction::DropReply;
+    bench->control->injectFault(rule);
+    ASSERT_EQ(d->ExecuteCommand(501), 0);
+    ASSERT_EQ(d->MeasureList()->Count(), 3);
+    EXPECT_EQ(d->MeasureList()->Item(2)->Entry.Address, 0x3000u);
+}

@@ -1,0 +1,311 @@
+// The six models and the family driver's operations on the virtual bench: identification records,
+// the poll cycle's readings, scheme write and read-back, run and stop, the start-moment question,
+// owner and object bindings, and failures reported with the right description.
+#include "unitTest_GaugeBench.h"
+
+#include "unitCore_DeviceTime.h"
+#include "unitEDevice_MFD_ZORV_Sheme.h"
+#include "unitEmbedded_Device.h"
+#include "unitSchemes_Encoding.h"
+#include "unitSensors_Ids.h"
+#include "unitSim_Fault.h"
+
+#include <gtest/gtest.h>
+
+using namespace gaugetest;
+
+namespace {
+// A task recording every channel every `seconds`, started at once, ring recording.
+void FillTask(TEDeviceZORVQuery* q, std::uint32_t seconds, std::uint32_t mask)
+{
+    q->Record.Params.Measure = std::int32_t(mask);
+    q->Record.Params.Write = std::int32_t(mask);
+    zorvtask::ExpressPeriod(seconds * 1000, &q->Record.Params.Period, &q->Record.Params.PeriodUOM);
+    q->Record.Begin.Condition = zorvbegin::kAtOnce;
+    q->Record.End.Condition = zorvend::kForever;
+}
+
+std::unique_ptr<TEDeviceZORVSheme> MakeSheme(bool downhole, int tasks)
+{
+    std::unique_ptr<TEDeviceZORVSheme> s;
+    if (downhole) s = std::make_unique<TEDeviceZORV_G_Sheme>();
+    else s = std::make_unique<TEDeviceZORV_U_Sheme>();
+    for (int i = 0; i < tasks; ++i) {
+        auto* q = static_cast<TEDeviceZORVQuery*>(s->NewQuery());
+        FillTask(q, 10 + 5 * std::uint32_t(i), s->ChannelMask() & ~std::uint32_t(zorvchannel::kPressureComp));
+        if (i + 1 < tasks) {
+            q->Record.End.Condition = zorvend::kCycles;
+            q->Record.End.Value = 100;
+            q->Record.End.QueryE = zorvexit::kGoto | zorvexit::kNext;
+        }
+    }
+    return s;
+}
+
+class GaugeOperations : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        bench = std::make_unique<Bench>();
+        TEDeviceZORV::SetShowMessage([this](const QString& t) { messages << t; });
+    }
+    void TearDown() override { bench.reset(); }
+    std::unique_ptr<Bench> bench;
+    QStringList messages;
+};
+}  // namespace
+
+TEST(GaugeModels, RegisteredWithTheirConstants)
+{
+    Bench bench;
+    const int before = GetApplicationDevices()->TypeCount();
+    RegisterGaugeModels_ZORV();  // twice adds nothing
+    EXPECT_EQ(GetApplicationDevices()->TypeCount(), before);
+    struct Want {
+        TZORVModel model;
+        const char* shortName;
+        std::uint8_t kind;
+        std::uint32_t mask;
+        std::uint16_t byteTime, retries, readTimeout;
+    };
+    const Want want[] = {
+        {TZORVModel::ZW1, "ЗВ-1", 3, 120, 1, 10, 25}, {TZORVModel::ZW2, "ЗВ-2", 3, 120, 25, 0, 500},
+        {TZORVModel::ZW3, "ЗВ-3", 3, 120, 1, 10, 25}, {TZORVModel::ZD1, "ЗД-1", 2, 248, 200, 10, 50},
+        {TZORVModel::ZD2, "ЗД-2", 1, 248, 1700, 10, 250}, {TZORVModel::ZD3, "ЗД-3", 1, 248, 1700, 10, 250},
+    };
+    for (const Want& w : want) {
+        SCOPED_TRACE(w.shortName);
+        const TZORVModelInfo* info = zorvmodel::Find(w.model);
+        TEDeviceIdentify* type = GetApplicationDevices()->FindType(info->subclass);
+        ASSERT_NE(type, nullptr);
+        EXPECT_EQ(type->master.guid, TEDeviceMFD::MasterGuid());
+        EXPECT_EQ(type->group.guid, w.mask == 248 ? zorvkind::kDownhole : zorvkind::kWellhead);
+        EXPECT_EQ(type->name.ShortName, QString::fromUtf8(w.shortName));
+        EXPECT_EQ(type->connectionKind, w.kind);
+        EXPECT_EQ(type->linkClass, 3);
+        std::unique_ptr<TEDevice> device(type->deviceConstructor());
+        auto* zorv = qobject_cast<TEDeviceZORV*>(device.get());
+        ASSERT_NE(zorv, nullptr);
+        EXPECT_EQ(zorv->ChannelMask(), w.mask);
+        const TDeviceTimeOuts t = zorv->GetTimeOuts();
+        EXPECT_EQ(t.ByteTime(), w.byteTime);
+        EXPECT_EQ(t.ReplyRetries(), w.retries);
+        EXPECT_EQ(t.words[7], w.readTimeout);
+        // The query factory's task belongs to no scheme and carries the kind's mask.
+        std::unique_ptr<TEDeviceZORVQuery> q(static_cast<TEDeviceZORVQuery*>(type->hooks[zorvmodel::kQueryHook]()));
+        EXPECT_EQ(q->ValidSensor, w.mask);
+        device.release()->deleteLater();
+    }
+    Flush();
+}
+
+TEST_F(GaugeOperations, PollCycleReadsEveryModel)
+{
+    for (const TZORVModelInfo& m : zorvmodel::Models()) {
+        SCOPED_TRACE(m.shortName);
+        TEDeviceZORV* d = bench->Connect(m.model);
+        ASSERT_NE(d, nullptr);
+        EXPECT_TRUE(d->status.Any(TEDeviceZORV::kStatusRead));
+        EXPECT_GT(d->storage.memorySize, 0u);
+        TSensor* t = d->sensors.FindByKind(sensorkind::kT);
+        TSensor* p = d->sensors.FindByKind(sensorkind::kP);
+        TSensor* pwr = d->sensors.FindByKind(sensorkind::kPWR);
+        ASSERT_TRUE(t && p && pwr);
+        EXPECT_TRUE(t->Value("Value")->Valid);
+        EXPECT_EQ(t->Value("Value")->ChannelBit, 16u);
+        EXPECT_EQ(p->Value("RAWPT")->ChannelBit, 64u);
+        // The bench scenario keeps the gauge at room temperature and near atmospheric pressure.
+        EXPECT_GT(t->Value("Value")->AsDouble(), -20.0);
+        EXPECT_LT(t->Value("Value")->AsDouble(), 60.0);
+        EXPECT_GT(pwr->Value("Present")->AsInt64(), 0);
+        EXPECT_FALSE(pwr->Value("Maximum")->Valid);  // 1028 is not in the battery read
+        EXPECT_FALSE(d->BatteryMaximumRead());
+        EXPECT_EQ(d->sensors.FindByKind(sensorkind::kHR) != nullptr, m.downhole);
+        EXPECT_TRUE(d->OwnerRead());
+        EXPECT_FALSE(d->WorkEngaged());
+        QPointer<TEDevice> ptr(d);
+        bench->manager->DisconnectDevice(d);
+        bench->manager->FreeDevice(ptr);
+        Flush();
+    }
+}
+
+TEST_F(GaugeOperations, SchemeWrittenReadsBackEqual)
+{
+    TEDeviceZORV* d = bench->Connect(TZORVModel::ZW1);
+    ASSERT_NE(d, nullptr);
+    auto sheme = MakeSheme(false, 3);
+    d->SetCommandSheme(sheme.get());
+    ASSERT_EQ(d->ExecuteCommand(402), 0);
+    EXPECT_EQ(bench->gauges[0]->state().tasks.size(), 3);
+    ASSERT_EQ(d->ExecuteCommand(401), 0);
+    ASSERT_NE(d->CurrentSheme(), nullptr);
+    ASSERT_EQ(d->CurrentSheme()->Queries().Count(), 3);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(d->CurrentSheme()->Task(i)->Encode(), sheme->Task(i)->Encode()) << i;
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(GaugeOperations, WriteSchemeRefusals)
+{
+    TEDeviceZORV* d = bench->Connect(TZORVModel::ZW1);
+    ASSERT_NE(d, nullptr);
+    d->SetCommandSheme(nullptr);
+    EXPECT_EQ(d->ExecuteCommand(402), -1);
+    auto empty = MakeSheme(false, 0);
+    d->SetCommandSheme(empty.get());
+    bench->control->clearTrace();
+    EXPECT_EQ(d->ExecuteCommand(402), -2);
+    EXPECT_EQ(bench->Count(3, 4096), 0);  // ended before any exchange of its own
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_TRUE(messages.last().contains(QString::fromUtf8("Схема работы пустая"))) << messages.last().toStdString();
+}
+
+TEST_F(GaugeOperations, RunAndStop)
+{
+    TEDeviceZORV* d = bench->Connect(TZORVModel::ZW2);
+    ASSERT_NE(d, nullptr);
+    auto sheme = MakeSheme(false, 2);
+    d->SetCommandSheme(sheme.get());
+    ASSERT_EQ(d->ExecuteCommand(402), 0);
+    ASSERT_EQ(d->ExecuteCommand(103), 0);
+    EXPECT_TRUE(d->WorkEngaged());
+    // Again: already running, and the scheme cannot be written meanwhile.
+    EXPECT_EQ(d->ExecuteCommand(103), -1);
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_TRUE(messages.last().contains(QString::fromUtf8("Рабочий режим уже запущен")));
+    EXPECT_EQ(d->ExecuteCommand(402), -1);
+    ASSERT_EQ(d->ExecuteCommand(104), 0);
+    EXPECT_FALSE(d->WorkEngaged());
+    EXPECT_EQ(d->ExecuteCommand(104), -1);
+    EXPECT_TRUE(messages.last().contains(QString::fromUtf8("Рабочий режим не запущен")));
+}
+
+TEST_F(GaugeOperations, StartMomentIsAskedAndReachesTheGauge)
+{
+    TEDeviceZORV* d = bench->Connect(TZORVModel::ZW1);
+    ASSERT_NE(d, nullptr);
+    auto sheme = MakeSheme(false, 1);
+    sheme->Task(0)->Record.Begin.Condition = zorvbegin::kCalendar;
+    sheme->Task(0)->Record.Begin.Time = 0;
+    d->SetCommandSheme(sheme.get());
+    ASSERT_EQ(d->ExecuteCommand(402), 0);
+
+    // Refused: -4 and nothing is sent.
+    QString prompt;
+    TEDeviceZORV::SetAskMoment([&](const QString& p, const QString&, TWallTime&) {
+        prompt = p;
+        return false;
+    });
+    bench->control->clearTrace();
+    EXPECT_EQ(d->ExecuteCommand(103), -4);
+    EXPECT_EQ(prompt, QString::fromUtf8("Для записи задания необходимо установить дату и время запуска"));
+    EXPECT_EQ(bench->Count(16), 0);
+
+    // Given: the scheme with the moment is written before the run.
+    const TWallTime when = devicetime::fromDevice(devicetime::nowDevice() + 3600);
+    TEDeviceZORV::SetAskMoment([&](const QString&, const QString&, TWallTime& m) {
+        m = when;
+        return true;
+    });
+    ASSERT_EQ(d->ExecuteCommand(103), 0);
+    const auto tasks = bench->gauges[0]->state().tasks;
+    ASSERT_EQ(tasks.size(), 1);
+    EXPECT_EQ(std::uint32_t(tasks[0][5]) << 16 | tasks[0][6], devicetime::toDevice(when));
+    EXPECT_TRUE(d->WorkEngaged());
+    EXPECT_EQ(d->ExecuteCommand(104), 0);
+}
+
+TEST_F(GaugeOperations, NoSchemeTaskIsAnEmptyScheme)
+{
+    TEDeviceZORV* d = bench->Connect(TZORVModel::ZW1);
+    ASSERT_NE(d, nullptr);
+    auto empty = MakeSheme(false, 0);
+    EXPECT_EQ(d->CheckStartParameters(empty.get()), -3);
+    EXPECT_EQ(d->CheckStartParameters(nullptr), -3);
+    auto stopByDate = MakeSheme(false, 1);
+    stopByDate->Task(0)->Record.End.Condition = zorvend::kCalendar;
+    TEDeviceZORV::SetAskMoment([](const QString&, const QString&, TWallTime&) { return false; });
+    EXPECT_EQ(d->CheckStartParameters(stopByDate.get()), -5);
+}
+
+TEST_F(GaugeOperations, OwnerAndObjectRoundTrip)
+{
+    TEDeviceZORV* d = bench->Connect(TZORVModel::ZD1);
+    ASSERT_NE(d, nullptr);
+    TLocationOwnerSet owner;
+    owner.items = {1111, 2222};
+    TLocationObjectSet object;
+    object.items = {3333, 4444};  // two items: the third register gets 0
+    EXPECT_EQ(d->SetCommandObject(404, &object), -1);  // wrong class
+    ASSERT_EQ(d->SetCommandObject(404, &owner), 0);
+    ASSERT_EQ(d->SetCommandObject(406, &object), 0);
+    bench->gauges[3]->edit([](vsim::GaugeState& s) { s.locations[4] = 99; });
+    ASSERT_EQ(d->ExecuteCommand(404), 0);
+    ASSERT_EQ(d->ExecuteCommand(406), 0);
+    TLocationOwnerSet ownerBack;
+    TLocationObjectSet objectBack;
+    d->SetCommandObject(404, &ownerBack);
+    d->SetCommandObject(406, &objectBack);
+    ASSERT_EQ(d->ExecuteCommand(403), 0);
+    ASSERT_EQ(d->ExecuteCommand(405), 0);
+    EXPECT_EQ(ownerBack.items, (std::vector<std::uint32_t>{1111, 2222}));
+    EXPECT_EQ(objectBack.items, (std::vector<std::uint32_t>{3333, 4444, 0}));
+    EXPECT_EQ(d->OwnerShop(), "1111");
+    EXPECT_EQ(d->ObjectPore(), "0");
+    d->ResumePolling();
+}
+
+TEST_F(GaugeOperations, GaugeWithoutLocations)
+{
+    bench->gauges[0]->edit([](vsim::GaugeState& s) { s.knobs.locationsSupported = false; });
+    TEDeviceZORV* d = bench->Connect(TZORVModel::ZW1);
+    ASSERT_NE(d, nullptr);
+    EXPECT_FALSE(d->LocationsSupported());
+    Bench::WaitPoll(d, 1);
+    bench->control->clearTrace();
+    Bench::WaitPoll(d, 1);
+    EXPECT_EQ(bench->Count(3, 2304), 0);  // never asked again
+    TLocationOwnerSet owner;
+    owner.items = {1};
+    d->SetCommandObject(404, &owner);
+    EXPECT_EQ(d->ExecuteCommand(404), -1);
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_EQ(messages.last(), QString::fromUtf8("Нет поддержки этой возможности в приборе"));
+}
+
+TEST_F(GaugeOperations, SilentGaugeGivesALinkDescription)
+{
+    TEDeviceZORV* d = bench->Connect(TZORVModel::ZW1);
+    ASSERT_NE(d, nullptr);
+    vsim::FaultRule rule;
+    rule.device = bench->paths[0];
+    rule.count = -1;
+    rule.action = vsim::FaultAction::DropReply;
+    bench->control->injectFault(rule);
+    EXPECT_EQ(d->ExecuteCommand(104), -1);
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_TRUE(messages.last().contains(QString::fromUtf8("Нет связи с прибором"))) << messages.last().toStdString();
+    EXPECT_FALSE(messages.last().contains(QString::fromUtf8("Рабочий режим не запущен")));
+    bench->control->clearFaults();
+}
+
+TEST_F(GaugeOperations, RefusedTaskReadRepeats)
+{
+    TEDeviceZORV* d = bench->Connect(TZORVModel::ZW1);
+    ASSERT_NE(d, nullptr);
+    vsim::FaultRule rule;
+    rule.device = bench->paths[0];
+    rule.function = 61;
+    rule.subCommand = 401;
+    rule.action = vsim::FaultAction::CommandStatus;
+    rule.arg = 3;
+    rule.count = 2;
+    bench->gauges[0]->edit([](vsim::GaugeState& s) {
+        s.tasks.clear();
+        s.tasks.append(vsim::TaskWords{});
+    });
+    bench->control->injectFault(rule);
+    // Refused twice, then answered: the read repeats (bounded) and completes.
+    EXPECT_EQ(d->ExecuteCommand(401), 0);
+    EXPECT_EQ(d->CurrentSheme()->Queries().Count(), 1);
+}
