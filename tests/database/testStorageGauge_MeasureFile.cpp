@@ -6,10 +6,12 @@
 #include "unitEmbedded_Sensor.h"
 #include "unitEmbedded_Sensors.h"
 #include "unitStorage_MeasureDataMFD.h"
+#include "unitStorage_MeasureExport.h"
 #include "unitStorage_MeasureMFD.h"
 #include "unitStorage_MeasureStorageMFD.h"
 #include "unitTestSupport.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QtEndian>
@@ -522,4 +524,32 @@ TEST(StorageGaugeFile, ShortChunksAndForeignSensorHeads)
     EXPECT_EQ(list.LoadFromStorage(sensors), 0);
     ASSERT_EQ(list.Count(), 1);
     EXPECT_EQ(list.Get(0)->MasterUID, kKindP);
+}
+
+TEST(StorageGaugeFile, CsvRowsMergeSeriesByTime)
+{
+    registerOnce();
+    TMeasureVideMFD vide;
+    vide.Data->Series.AddNew(0)->AddPoint(0, 0x1002, 1);  // events are not a column
+    TMeasureDataSeries* t = vide.Data->Series.Add(makeSeries<kKindT, 1>());
+    TMeasureDataSeries* p = vide.Data->Series.Add(makeSeries<kKindP, 3>());
+    t->LocaleUID = 2;
+    p->LocaleUID = 3;
+    t->AddPoint(1000, 0, 25);
+    t->AddPoint(3000, 0, 26);
+    p->AddPoint(1000, 0, 100, 7);
+    p->AddPoint(2000, 0, 101, 7);
+    QByteArray bytes;
+    QBuffer out(&bytes);
+    out.open(QIODevice::WriteOnly);
+    qint64 rows = 0;
+    ASSERT_TRUE(mfdexport::WriteCsv(vide, out, &rows));
+    EXPECT_EQ(rows, 3);
+    const QStringList lines = QString::fromUtf8(bytes).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    EXPECT_EQ(lines[0].count(QLatin1Char(',')), 3);  // time, device time and two series
+    EXPECT_EQ(lines[1], QStringLiteral("2000-01-01T00:00:01.000,1.000,25,100"));
+    EXPECT_EQ(lines[2], QStringLiteral("2000-01-01T00:00:02.000,2.000,,101"));
+    EXPECT_EQ(lines[3], QStringLiteral("2000-01-01T00:00:03.000,3.000,26,"));
 }

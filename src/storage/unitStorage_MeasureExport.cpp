@@ -1,0 +1,122 @@
+#include "unitStorage_MeasureExport.h"
+
+#include "unitEmbedded_Calibrate.h"
+#include "unitEmbedded_Sensor_UOM.h"
+#include "unitEmbedded_Sensors.h"
+#include "unitStorage.h"
+#include "unitStorage_MeasureStorageMFD.h"
+
+#include <QIODevice>
+
+#include <limits>
+
+namespace mfdexport {
+
+namespace {
+QString csvField(const QString& text)
+{
+    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n')) &&
+        !text.contains(QLatin1Char('\r')))
+        return text;
+    QString quoted = text;
+    quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+}  // namespace
+
+std::vector<TColumn> Columns(const TMeasureVideMFD& vide)
+{
+    std::vector<TColumn> columns;
+    const auto sensors = GetEmbeddedSensors();
+    const auto units = GetTableSensorUOM();
+    for (int i = 0; i < vide.Data->Series.Count(); ++i) {
+        TMeasureDataSeries* series = vide.Data->Series.Get(i);
+        if (series->DataType == 0) continue;  // events are not values
+        TColumn c;
+        c.series = series;
+        const TMeasureSensor* ms = vide.Sensors.FindByLocale(series->LocaleUID);
+        if (ms && ms->MasterUID == series->MasterUID && ms->Table) c.table = ms->Table.get();
+        const std::optional<TMasterInfo> kind = sensors ? sensors->FindKindById(series->MasterUID) : std::nullopt;
+        c.caption = kind && !kind->caption.isEmpty() ? kind->caption
+                                                     : QStringLiteral("%1").arg(series->MasterUID, 8, 16, QLatin1Char('0'));
+        if (kind && units) c.unit = units->UnitName(kind->guid, c.table ? c.table->UnitOfTable : 0xFFFF);
+        columns.push_back(c);
+    }
+    // Two sensors of one kind are told apart by their number on the gauge.
+    for (size_t i = 0; i < columns.size(); ++i)
+        for (size_t j = 0; j < columns.size(); ++j)
+            if (i != j && columns[i].caption == columns[j].caption &&
+                columns[i].series->LocaleUID != columns[j].series->LocaleUID) {
+                columns[i].caption += QStringLiteral(" #%1").arg(columns[i].series->LocaleUID);
+                break;
+            }
+    return columns;
+}
+
+double Value(const TColumn& column)
+{
+    const TMeasurePoint& pt = column.series->Current;
+    if (!column.table) return double(pt.Value1);
+    TCalibrateInput in;
+    in.inputs[0] = pt.Value1;
+    in.inputs[1] = pt.Value2;
+    in.channel = 0;
+    return column.table->Calculate(in) ? in.result : 0.0;
+}
+
+QString IsoTime(std::int64_t ms)
+{
+    if (ms < 0) ms = 0;
+    const std::int64_t seconds = ms / 1000;
+    if (seconds > std::numeric_limits<std::uint32_t>::max()) return {};
+    const TWallTime t = storage::WallTimeOfSeconds2000(std::uint32_t(seconds));
+    return QStringLiteral("%1-%2-%3T%4:%5:%6.%7")
+        .arg(t.year, 4, 10, QLatin1Char('0'))
+        .arg(t.month, 2, 10, QLatin1Char('0'))
+        .arg(t.day, 2, 10, QLatin1Char('0'))
+        .arg(t.hour, 2, 10, QLatin1Char('0'))
+        .arg(t.minute, 2, 10, QLatin1Char('0'))
+        .arg(t.second, 2, 10, QLatin1Char('0'))
+        .arg(int(ms % 1000), 3, 10, QLatin1Char('0'));
+}
+
+bool WriteCsv(const TMeasureVideMFD& vide, QIODevice& out, qint64* rows)
+{
+    std::vector<TColumn> columns = Columns(vide);
+    QStringList head{QStringLiteral("Time"), QStringLiteral("Device time (s)")};
+    for (const TColumn& c : columns) head << csvField(c.unit.isEmpty() ? c.caption : c.caption + QStringLiteral(", ") + c.unit);
+    QByteArray text = QByteArrayLiteral("\xEF\xBB\xBF") + head.join(QLatin1Char(',')).toUtf8() + "\r\n";
+
+    std::vector<bool> has(columns.size());
+    for (size_t i = 0; i < columns.size(); ++i) {
+        columns[i].series->Rewind();
+        has[i] = columns[i].series->ReadNext();
+    }
+    qint64 written = 0;
+    for (;;) {
+        std::int64_t now = std::numeric_limits<std::int64_t>::max();
+        for (size_t i = 0; i < columns.size(); ++i)
+            if (has[i]) now = std::min(now, columns[i].series->Current.Time);
+        if (now == std::numeric_limits<std::int64_t>::max()) break;
+        text += IsoTime(now).toLatin1();
+        text += ',';
+        text += QByteArray::number(double(now) / 1000.0, 'f', 3);
+        for (size_t i = 0; i < columns.size(); ++i) {
+            text += ',';
+            if (!has[i] || columns[i].series->Current.Time != now) continue;
+            text += QByteArray::number(Value(columns[i]), 'g', 10);
+            has[i] = columns[i].series->ReadNext();
+        }
+        text += "\r\n";
+        ++written;
+        if (text.size() > (1 << 20)) {
+            if (out.write(text) != text.size()) return false;
+            text.clear();
+        }
+    }
+    if (out.write(text) != text.size()) return false;
+    if (rows) *rows = written;
+    return true;
+}
+
+}  // namespace mfdexport

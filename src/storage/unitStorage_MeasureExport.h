@@ -1,0 +1,37 @@
+#pragma once
+// Exporting a stored gauge measurement as a CSV table: one row per time, a column per recorded
+// series in physical units (through the sensor's calibration table when the measurement has one),
+// the header naming each column and its unit, the time as ISO text and as device time. UTF-8 with
+// a byte-order mark, so spreadsheets read the Cyrillic names; comma-separated, "." for decimals.
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <vector>
+
+class QIODevice;
+class TCustomCalibrateTable;
+class TMeasureDataSeries;
+class TMeasureVideMFD;
+
+namespace mfdexport {
+
+// One exported column.
+struct TColumn {
+    TMeasureDataSeries* series = nullptr;
+    const TCustomCalibrateTable* table = nullptr;  // none: the raw Value1 is written
+    QString caption;                                      // the sensor kind's caption
+    QString unit;                                         // empty when unknown
+};
+
+// The value series of the measurement (the event series is left out), with their tables and names.
+std::vector<TColumn> Columns(const TMeasureVideMFD& vide);
+// The physical value of the series' current point.
+double Value(const TColumn& column);
+// "yyyy-MM-ddTHH:mm:ss.zzz" of milliseconds since 2000 (device wall time).
+QString IsoTime(std::int64_t msSince2000);
+// Writes the table; false when the device refuses a write. Rows merge the series by time (each
+// series is read once, in order), so memory does not grow with the number of points.
+bool WriteCsv(const TMeasureVideMFD& vide, QIODevice& out, qint64* rows = nullptr);
+
+}  // namespace mfdexport

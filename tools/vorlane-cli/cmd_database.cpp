@@ -1,0 +1,348 @@
+// vorlane-cli commands of the measurement database and the stored gauge measurements:
+//   db list [--data=DIR]         models, gauges and their measurements (new / total)
+//   measure dump FILE            info, identification, scheme, sensors and series of a stored file
+//   export csv FILE OUT          the measurement as a table in physical units (UTF-8 CSV)
+#include "unitApplicationDB.h"
+#include "unitCli_Command.h"
+#include "unitCli_Database.h"
+#include "unitCore_Folders.h"
+#include "unitCore_IniFile.h"
+#include "unitEmbedded_Calibrate.h"
+#include "unitEmbedded_Device_Identify.h"
+#include "unitEmbedded_Sensor_UOM.h"
+#include "unitEmbedded_Sensors.h"
+#include "unitSensors_Register.h"
+#include "unitStorage_MeasureDataMFD.h"
+#include "unitStorage_MeasureExport.h"
+#include "unitStorage_MeasureStorageMFD.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace clidb {
+
+QString DataDirectory(const TCliContext& ctx)
+{
+    const QString given = ctx.option(QStringLiteral("data"));
+    if (!given.isEmpty()) return QDir::cleanPath(QDir::current().absoluteFilePath(given));
+    return QDir(folders::RunDir()).filePath(QStringLiteral("Data"));
+}
+
+std::shared_ptr<TApplicationDB> OpenDatabase(const QString& data)
+{
+    // A model is known by the registry, or by the ".ident" a connected gauge left in its folder.
+    auto lookup = [data](const TEGUID& model) -> std::optional<TName> {
+        if (const auto registry = GetApplicationDevices())
+            if (const TEDeviceIdentify* type = registry->FindType(model)) return type->name;
+        const QString ident = QDir(QDir(data).filePath(model.toString())).filePath(QStringLiteral(".ident"));
+        if (!QFileInfo(ident).isFile()) return std::nullopt;
+        const TIniFile ini(ident);
+        TName name;
+        name.Name = ini.ReadString(QStringLiteral("public"), QStringLiteral("Name"));
+        name.ShortName = ini.ReadString(QStringLiteral("public"), QStringLiteral("ShortName"));
+        name.Description = ini.ReadString(QStringLiteral("public"), QStringLiteral("Description"));
+        return name;
+    };
+    return std::make_shared<TApplicationDB>(lookup, [data](const QString& name) -> QString {
+        if (name == QLatin1String("Configuration.Directories.Data")) return data;
+        return {};
+    });
+}
+
+void PrepareSensors()
+{
+    static const bool done = [] {
+        RegisterEmbeddedSensorModels();
+        // Series of kinds the registry does not know are still shown, as plain series.
+        const TDataSeriesCreator plain = PlainDataSeriesCreator();
+        SetDataSeriesCreator([plain](std::uint32_t master, std::uint32_t model) {
+            auto s = GetEmbeddedSensors()->CreateSeriesByIds(master, model);
+            return s ? std::move(s) : plain(master, model);
+        });
+        if (!GetTableSensorUOM()) services::InstallTableSensorUOM(std::make_shared<iTTableSensorOUM>());
+        return true;
+    }();
+    (void)done;
+}
+
+
+QJsonObject DescribeMeasure(const TMeasureVideMFD& vide)
+{
+    QJsonObject doc;
+    const TMeasureInfoMFD& info = vide.Info;
+    auto item = [](const TMeasureInfoItem& i) { return QJsonObject{{"id", i.ID}, {"caption", i.Caption}}; };
+    doc.insert("info", QJsonObject{{"name", info.Name},
+                                   {"description", info.Description},
+                                   {"status", info.Status},
+                                   {"new", info.IsNew()},
+                                   {"onTime", qint64(info.OnTime)},
+                                   {"onTimeText", mfdexport::IsoTime(std::int64_t(info.OnTime) * 1000).left(19)},
+                                   {"size", info.Size},
+                                   {"dataSize", info.DataSize},
+                                   {"measureCount", info.MeasureCount},
+                                   {"shop", item(info.Shop)},
+                                   {"crew", item(info.Crew)},
+                                   {"area", item(info.Area)},
+                                   {"brush", item(info.Brush)},
+                                   {"pore", item(info.Pore)}});
+    const TEDeviceIdentify& id = *vide.Identify;
+    doc.insert("identification", QJsonObject{{"model", id.model.guid.toString()},
+                                             {"modelName", id.model.name},
+                                             {"master", id.master.guid.toString()},
+                                             {"group", id.group.name},
+                                             {"vendor", id.vendor.name},
+                                             {"name", id.name.Name},
+                                             {"serial", qint64(id.factory.serial)},
+                                             {"software", id.factory.software.Text()}});
+    const auto& q = vide.Query->Record;
+    doc.insert("scheme", QJsonObject{{"validSensor", qint64(vide.Query->ValidSensor)},
+                                     {"measure", qint64(q.Params.Measure)},
+                                     {"write", qint64(q.Params.Write)},
+                                     {"period", qint64(q.Params.Period)},
+                                     {"periodUOM", qint64(q.Params.PeriodUOM)},
+                                     {"beginCondition", qint64(q.Begin.Condition)},
+                                     {"beginTime", qint64(q.Begin.Time)},
+                                     {"endCondition", qint64(q.End.Condition)},
+                                     {"endValue", qint64(q.End.Value)}});
+    QJsonArray sensors;
+    for (int i = 0; i < vide.Sensors.Count(); ++i) {
+        const TMeasureSensor* s = vide.Sensors.Get(i);
+        QJsonObject one{{"masterUID", qint64(s->MasterUID)}, {"modelUID", qint64(s->ModelUID)}, {"localeUID", qint64(s->LocaleUID)}};
+        if (s->Table)
+            one.insert("table", QJsonObject{{"class", QString::fromLatin1(s->Table->ClassName())},
+                                            {"mode", s->Table->Mode},
+                                            {"unitOfTable", s->Table->UnitOfTable},
+                                            {"nominal", qint64(s->Table->Nominal)},
+                                            {"points", s->Table->Points.Count()}});
+        sensors.append(one);
+    }
+    doc.insert("sensors", sensors);
+    // Physical ranges come from the same columns the CSV export writes.
+    const std::vector<mfdexport::TColumn> columns = mfdexport::Columns(vide);
+    QJsonArray series;
+    for (int i = 0; i < vide.Data->Series.Count(); ++i) {
+        TMeasureDataSeries* s = vide.Data->Series.Get(i);
+        s->RecalcTimeRange();
+        s->RecalcValueRange();
+        QJsonObject one{{"class", s->ClassName()},
+                        {"masterUID", qint64(s->MasterUID)},
+                        {"modelUID", qint64(s->ModelUID)},
+                        {"localeUID", qint64(s->LocaleUID)},
+                        {"dataType", int(s->DataType)},
+                        {"points", s->PointCount}};
+        if (s->PointCount > 0) {
+            one.insert("timeFirst", mfdexport::IsoTime(s->OnTimeMin));
+            one.insert("timeLast", mfdexport::IsoTime(s->OnTimeMax));
+            one.insert("codeMin", s->ValueMin);
+            one.insert("codeMax", s->ValueMax);
+        }
+        for (const mfdexport::TColumn& c : columns) {
+            if (c.series != s) continue;
+            one.insert("caption", c.caption);
+            one.insert("unit", c.unit);
+            double lo = 0, hi = 0;
+            bool any = false;
+            s->Rewind();
+            while (s->ReadNext()) {
+                const double v = mfdexport::Value(c);
+                lo = any ? std::min(lo, v) : v;
+                hi = any ? std::max(hi, v) : v;
+                any = true;
+            }
+            s->Rewind();
+            if (any) {
+                one.insert("valueMin", lo);
+                one.insert("valueMax", hi);
+            }
+        }
+        series.append(one);
+    }
+    doc.insert("series", series);
+    return doc;
+}
+
+QStringList DescribeLines(const QJsonObject& doc)
+{
+    QStringList lines;
+    const QJsonObject info = doc["info"].toObject();
+    lines << QStringLiteral("Measurement %1  size %2 bytes, data %3 bytes, %4 records%5")
+                 .arg(info["onTimeText"].toString())
+                 .arg(info["size"].toInt())
+                 .arg(info["dataSize"].toInt())
+                 .arg(info["measureCount"].toInt())
+                 .arg(info["new"].toBool() ? QStringLiteral(", new") : QString());
+    if (!info["name"].toString().isEmpty()) lines << QStringLiteral("  Name: ") + info["name"].toString();
+    if (!info["description"].toString().isEmpty()) lines << QStringLiteral("  Description: ") + info["description"].toString();
+    for (const char* key : {"shop", "crew", "area", "brush", "pore"}) {
+        const QJsonObject i = info[QLatin1String(key)].toObject();
+        if (i["id"].toInt() != 0 || !i["caption"].toString().isEmpty())
+            lines << QStringLiteral("  %1: %2 %3").arg(QLatin1String(key)).arg(i["id"].toInt()).arg(i["caption"].toString());
+    }
+    const QJsonObject id = doc["identification"].toObject();
+    lines << QStringLiteral("Gauge %1 %2 № %3").arg(id["model"].toString(), id["modelName"].toString()).arg(id["serial"].toInteger());
+    const QJsonObject q = doc["scheme"].toObject();
+    lines << QStringLiteral("Scheme: channels 0x%1, measure 0x%2, write 0x%3, period %4 (unit %5)")
+                 .arg(q["validSensor"].toInteger(), 0, 16)
+                 .arg(q["measure"].toInteger(), 0, 16)
+                 .arg(q["write"].toInteger(), 0, 16)
+                 .arg(q["period"].toInteger())
+                 .arg(q["periodUOM"].toInteger());
+    for (const QJsonValue& v : doc["sensors"].toArray()) {
+        const QJsonObject s = v.toObject();
+        QString line = QStringLiteral("Sensor %1/%2 #%3")
+                           .arg(s["masterUID"].toInteger(), 8, 16, QLatin1Char('0'))
+                           .arg(s["modelUID"].toInteger(), 8, 16, QLatin1Char('0'))
+                           .arg(s["localeUID"].toInteger());
+        if (s.contains("table")) {
+            const QJsonObject t = s["table"].toObject();
+            line += QStringLiteral("  table %1 kind %2, %3 points").arg(t["class"].toString()).arg(t["mode"].toInt()).arg(t["points"].toInt());
+        }
+        lines << line;
+    }
+    for (const QJsonValue& v : doc["series"].toArray()) {
+        const QJsonObject s = v.toObject();
+        QString line = QStringLiteral("Series %1 %2 #%3  DataType %4, %5 points")
+                           .arg(s["class"].toString())
+                           .arg(s["caption"].toString())
+                           .arg(s["localeUID"].toInteger())
+                           .arg(s["dataType"].toInt())
+                           .arg(s["points"].toInt());
+        if (s.contains("timeFirst")) line += QStringLiteral(", %1 .. %2").arg(s["timeFirst"].toString(), s["timeLast"].toString());
+        if (s.contains("valueMin"))
+            line += QStringLiteral(", %1 .. %2 %3").arg(s["valueMin"].toDouble()).arg(s["valueMax"].toDouble()).arg(s["unit"].toString());
+        else if (s.contains("codeMin"))
+            line += QStringLiteral(", codes %1 .. %2").arg(s["codeMin"].toInt()).arg(s["codeMax"].toInt());
+        lines << line;
+    }
+    return lines;
+}
+
+}  // namespace clidb
+
+namespace {
+
+QJsonObject infoJson(const TMeasureInfoMFD& info)
+{
+    auto item = [](const TMeasureInfoItem& i) { return QJsonObject{{"id", i.ID}, {"caption", i.Caption}}; };
+    return QJsonObject{{"name", info.Name},
+                       {"description", info.Description},
+                       {"status", info.Status},
+                       {"new", info.IsNew()},
+                       {"onTime", qint64(info.OnTime)},
+                       {"onTimeText", mfdexport::IsoTime(std::int64_t(info.OnTime) * 1000).left(19)},
+                       {"size", info.Size},
+                       {"dataSize", info.DataSize},
+                       {"measureCount", info.MeasureCount},
+                       {"shop", item(info.Shop)},
+                       {"crew", item(info.Crew)},
+                       {"area", item(info.Area)},
+                       {"brush", item(info.Brush)},
+                       {"pore", item(info.Pore)}};
+}
+
+}  // namespace
+
+VORLANE_CLI_COMMAND(cmdDbList, "db list", "[--data=DIR] [--json]",
+                    "List the stored measurements: models, gauges, measurements (new / total)")
+{
+    const QString data = clidb::DataDirectory(ctx);
+    if (!QFileInfo(data).isDir()) return ctx.fail(QStringLiteral("no data directory %1 (give --data=DIR)").arg(data));
+    auto db = clidb::OpenDatabase(data);
+    QJsonArray models;
+    try {
+        TdbRecordList masters;
+        db->Select(QStringLiteral("MASTER"), &masters);
+        if (!ctx.json) ctx.print(QStringLiteral("data: %1").arg(data));
+        for (int m = 0; m < masters.Count(); ++m) {
+            const auto* master = static_cast<const TdbMaster*>(masters.Item(m));
+            if (!ctx.json) ctx.print(QStringLiteral("%1 %2").arg(master->model.toString(), master->name.Name));
+            TdbRecordList devices;
+            db->Select(QStringLiteral("DEVICE %1").arg(master->model.toString()), &devices);
+            QJsonArray gauges;
+            for (int d = 0; d < devices.Count(); ++d) {
+                const auto* device = static_cast<const TdbDevice*>(devices.Item(d));
+                const auto counts = db->CountMeasures(master->model, device->number);
+                if (!ctx.json)
+                    ctx.print(QStringLiteral("  № %1 %2 — measurements: %3 new / %4 total")
+                                  .arg(device->number)
+                                  .arg(device->name.Name)
+                                  .arg(counts.fresh)
+                                  .arg(counts.total));
+                TdbRecordList measures;
+                db->Select(QStringLiteral("MEASURE * %1 %2").arg(master->model.toString()).arg(device->number), &measures);
+                QJsonArray list;
+                for (int i = 0; i < measures.Count(); ++i) {
+                    auto* record = static_cast<TdbMeasure*>(measures.Item(i));
+                    TMeasureData_MFD_ZORV item(record, db);
+                    const int rc = item.LoadInfo();
+                    QJsonObject one{{"path", record->path}, {"code", rc}};
+                    if (rc == 0) one.insert("info", infoJson(item.Info));
+                    list.append(one);
+                    if (!ctx.json) {
+                        if (rc != 0) ctx.print(QStringLiteral("    %1  (code %2)").arg(record->path).arg(rc));
+                        else
+                            ctx.print(QStringLiteral("    %1  %2  %3 records  %4 bytes%5%6")
+                                          .arg(QFileInfo(record->path).fileName(),
+                                               mfdexport::IsoTime(std::int64_t(item.Info.OnTime) * 1000).left(19))
+                                          .arg(item.Info.MeasureCount)
+                                          .arg(item.Info.Size)
+                                          .arg(item.Info.IsNew() ? QStringLiteral("  new") : QString(),
+                                               item.Info.Name.isEmpty() ? QString() : QStringLiteral("  «%1»").arg(item.Info.Name)));
+                    }
+                }
+                gauges.append(QJsonObject{{"number", qint64(device->number)},
+                                          {"name", device->name.Name},
+                                          {"description", device->name.Description},
+                                          {"total", counts.total},
+                                          {"new", counts.fresh},
+                                          {"measurements", list}});
+            }
+            models.append(QJsonObject{{"model", master->model.toString()}, {"name", master->name.Name}, {"gauges", gauges}});
+        }
+    } catch (const std::exception& e) {
+        return ctx.fail(QString::fromUtf8(e.what()));
+    }
+    if (ctx.json) ctx.printJson(QJsonObject{{"data", data}, {"models", models}});
+    return 0;
+}
+
+VORLANE_CLI_COMMAND(cmdMeasureDump, "measure dump", "FILE [--json]",
+                    "Show a stored gauge measurement: info, identification, scheme, sensors, series")
+{
+    int rc = 0;
+    if (!ctx.needArgs(1, QStringLiteral("measure dump FILE"), &rc)) return rc;
+    clidb::PrepareSensors();
+    int code = 0;
+    const auto vide = mfdfile::LoadAny(ctx.args[0], &code);
+    if (!vide || code != 0) return ctx.fail(QStringLiteral("cannot read %1 (code %2)").arg(ctx.args[0]).arg(code));
+    const QJsonObject doc = clidb::DescribeMeasure(*vide);
+    if (ctx.json) {
+        ctx.printJson(doc);
+        return 0;
+    }
+    for (const QString& line : clidb::DescribeLines(doc)) ctx.print(line);
+    return 0;
+}
+
+VORLANE_CLI_COMMAND(cmdExportCsv, "export csv", "FILE OUT [--json]",
+                    "Export a stored gauge measurement as a CSV table in physical units (UTF-8)")
+{
+    int rc = 0;
+    if (!ctx.needArgs(2, QStringLiteral("export csv FILE OUT"), &rc)) return rc;
+    clidb::PrepareSensors();
+    int code = 0;
+    const auto vide = mfdfile::LoadAny(ctx.args[0], &code);
+    if (!vide || code != 0) return ctx.fail(QStringLiteral("cannot read %1 (code %2)").arg(ctx.args[0]).arg(code));
+    QSaveFile out(ctx.args[1]);
+    if (!out.open(QIODevice::WriteOnly)) return ctx.fail(QStringLiteral("cannot write %1").arg(ctx.args[1]));
+    qint64 rows = 0;
+    if (!mfdexport::WriteCsv(*vide, out, &rows) || !out.commit())
+        return ctx.fail(QStringLiteral("cannot write %1").arg(ctx.args[1]));
+    const int columns = int(mfdexport::Columns(*vide).size());
+    if (ctx.json) ctx.printJson(QJsonObject{{"file", ctx.args[1]}, {"rows", rows}, {"series", columns}});
+    else ctx.print(QStringLiteral("%1: %2 rows, %3 series").arg(ctx.args[1]).arg(rows).arg(columns));
+    return 0;
+}
