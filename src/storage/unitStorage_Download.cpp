@@ -1,0 +1,243 @@
+#include "unitStorage_Download.h"
+
+#include "unitEDevice_MFD_ZORV.h"
+#include "unitEmbedded_Device.h"
+#include "unitEmbedded_Device_Identify.h"
+#include "unitEmbedded_Sensor.h"
+#include "unitSensors_Ids.h"
+#include "unitStorage_MeasureMFD.h"
+#include "unitStorage_Strings.h"
+
+namespace download {
+
+QString ActionText(const TMeasure* m)
+{
+    using namespace storagestring;
+    if (!m) return StorageText(kNoEntry);
+    const QString dot = QStringLiteral(". ");
+    if (m->IsStored()) {
+        const int tail = !m->IsSelected() ? kSkip : m->IsNeedsDownload() ? kAppend : kReload;
+        return StorageText(kInSystem) + dot + StorageText(tail);
+    }
+    return StorageText(kNew) + dot + StorageText(m->IsSelected() ? kLoad : kSkip);
+}
+
+QString ErrorText(int code)
+{
+    return StorageText(storagestring::kError) + QLatin1Char('\r') + StorageText(storagestring::kCode) +
+           QString::number(code);
+}
+
+void SelectAll(TMeasureList& list)
+{
+    for (int i = 0; i < list.Count(); ++i) list.Get(i)->Set(TMeasure::kSelected);
+}
+
+void UnselectAll(TMeasureList& list)
+{
+    for (int i = 0; i < list.Count(); ++i) list.Get(i)->Unset(TMeasure::kSelected);
+}
+
+int SelectNew(TMeasureList& list)
+{
+    int last = -1;
+    for (int i = 0; i < list.Count(); ++i) {
+        TMeasure* m = list.Get(i);
+        const bool select = !m->IsStored() || m->IsNeedsDownload();
+        if (select) {
+            m->Set(TMeasure::kSelected);
+            last = i;
+        } else {
+            m->Unset(TMeasure::kSelected);
+        }
+    }
+    return last;
+}
+
+int MarkEntry(TMeasureStorageMFD& storage, TMeasureMFD* entry)
+{
+    if (!entry) return mfdcode::kMissing;
+    const int rc = storage.Attach(std::any(entry));
+    if (rc != 0) {
+        entry->Unset(TMeasure::kStored);
+        entry->Set(TMeasure::kSelected | TMeasure::kNeedsDownload);
+        return rc;
+    }
+    return storage.CheckStored();
+}
+
+}  // namespace download
+
+TZORVDownload::TZORVDownload(TEDevice* device, std::shared_ptr<IApplicationDB> db)
+    : m_device(qobject_cast<TEDeviceZORV*>(device)), m_db(db), m_storage(db), m_given(device != nullptr)
+{
+    if (m_device) {
+        m_identity = m_device->Identity().Clone();
+        m_identity->factory = m_device->factory;
+    }
+}
+
+TZORVDownload::~TZORVDownload() = default;
+
+TEDeviceZORV* TZORVDownload::Device() const { return m_device.data(); }
+
+TMeasureListMFD* TZORVDownload::List() const { return m_device ? m_device->MeasureList() : nullptr; }
+
+void TZORVDownload::message(const QString& text)
+{
+    if (OnMessage) OnMessage(text);
+}
+
+int TZORVDownload::Check()
+{
+    if (!m_given) return kNotDevice;
+    if (!m_device) return kNotGauge;
+    TEDeviceZORV& d = *m_device;
+    if (d.Identity().model.guid.isNull()) return kNoIdentification;
+    if (d.factory == TFactoryParams()) return kNoFactory;
+    if (!d.MeasureList()) return kNoMeasureList;
+    if (!d.CurrentSheme()) return kNoSheme;
+    prepareSource();
+    if (const int rc = m_storage.Attach(std::any(static_cast<const TEDeviceIdentify*>(m_identity.get()))); rc != 0) return rc;
+    if (const int rc = m_storage.Attach(std::any(static_cast<const TZORVGaugeSource*>(&m_source))); rc != 0) return rc;
+    const TSensor* t = d.sensors.FindByKind(sensorkind::kT);
+    const TSensor* p = d.sensors.FindByKind(sensorkind::kP);
+    if (!d.sensors.FindByKind(sensorkind::kPWR)) return kNoPWR;
+    if (!d.sensors.FindByKind(sensorkind::kRTC)) return kNoRTC;
+    if (!t) return kNoT;
+    if (!p) return kNoP;
+    if ((d.ChannelMask() & 128) && !d.sensors.FindByKind(sensorkind::kHR)) return kNoHR;
+    if (!t->table || !p->table) return kNoTables;
+    return 0;
+}
+
+void TZORVDownload::prepareSource()
+{
+    if (!m_device) return;
+    TEDeviceZORV& d = *m_device;
+    m_identity->factory = d.factory;
+    m_source.sensors = &d.sensors;
+    m_source.validSensor = d.ChannelMask();
+    m_source.writePosition = d.WritePosition();
+    m_source.shop = d.OwnerShop();
+    m_source.crew = d.OwnerCrew();
+    m_source.area = d.ObjectArea();
+    m_source.brush = d.ObjectBrush();
+    m_source.pore = d.ObjectPore();
+    m_storage.Attach(std::any(static_cast<const TEDeviceIdentify*>(m_identity.get())));
+    m_storage.Attach(std::any(static_cast<const TZORVGaugeSource*>(&m_source)));
+}
+
+int TZORVDownload::ReadDirectory()
+{
+    TMeasureListMFD* list = List();
+    if (!list || m_running) return -1;
+    m_running = true;
+    prepareSource();
+    QPointer<TEDeviceZORV> device = m_device;
+    device->StopPolling();
+    list->OnEntryAdded = [this, list](TMeasureMFD* entry) {
+        const int index = list->Count() - 1;
+        download::MarkEntry(m_storage, entry);
+        if (OnEntry) OnEntry(index, entry);
+        if (OnFocus) OnFocus(index);
+    };
+    const int rc = device->ExecuteCommand(501);
+    if (device) {
+        if (TMeasureListMFD* still = device->MeasureList()) still->OnEntryAdded = nullptr;
+        device->ResumePolling();
+    }
+    m_running = false;
+    if (OnFocus && device && device->MeasureList()) {
+        int first = 0;
+        TMeasureListMFD* l = device->MeasureList();
+        for (int i = 0; i < l->Count(); ++i)
+            if (l->Get(i)->IsSelected()) {
+                first = i;
+                break;
+            }
+        OnFocus(first);
+    }
+    return rc;
+}
+
+TDownloadSummary TZORVDownload::Download()
+{
+    TDownloadSummary summary;
+    if (!m_device || !List() || m_running) {
+        summary.deviceLost = !m_device;
+        return summary;
+    }
+    m_running = true;
+    QPointer<TEDeviceZORV> device = m_device;
+    device->StopPolling();
+    // The gauge's folder and ".config" exist before its first measurement is stored (the user's
+    // names in an existing ".config" are kept).
+    if (const auto db = m_db ? m_db : GetApplicationDB()) {
+        const TdbIdentity identity = DbIdentityOf(*m_identity);
+        db->RegisterDevice(&identity);
+    }
+    for (int i = 0;; ++i) {
+        if (!device) {
+            summary.deviceLost = true;
+            break;
+        }
+        TMeasureListMFD* list = device->MeasureList();
+        if (!list || i >= list->Count()) break;
+        TMeasureMFD* entry = list->Item(i);
+        if (OnFocus) OnFocus(i);
+        if (!entry || !entry->IsSelected()) {
+            ++summary.skipped;
+            continue;
+        }
+        entry->Set(TMeasure::kBusy);
+        std::uint32_t index = std::uint32_t(i);
+        int rc = device->SetCommandValue(502, &index);
+        if (rc == 0) rc = device->ExecuteCommand(502);
+        if (!device) {  // unplugged while reading: the entry went with the device's list
+            summary.deviceLost = true;
+            if (OnEntryDone) OnEntryDone(i, rc != 0 ? rc : -1);
+            break;
+        }
+        if (rc == 0) {
+            prepareSource();
+            // What the gauge has written of a measurement still recording is at most what was read.
+            const auto received = std::uint32_t(entry->RawImage.Size());
+            if (m_source.writePosition == 0 || m_source.writePosition > received) m_source.writePosition = received;
+            m_storage.Chunks.Clear();
+            rc = m_storage.Attach(std::any(entry));
+            if (rc == 0) rc = m_storage.SaveFromRaw();
+            if (rc == 0) {
+                // 1 (the gauge already holds more) is no error of this download.
+                const int check = m_storage.CheckStored();
+                if (check == 0) entry->Unset(TMeasure::kSelected);
+                if (check < 0) rc = check;
+            }
+        }
+        entry->ClearRawImage();
+        entry->Unset(TMeasure::kBusy);
+        if (OnEntryDone) OnEntryDone(i, rc);
+        if (rc == 0) {
+            ++summary.stored;
+            continue;
+        }
+        if (rc == -100) {
+            summary.abandoned = true;
+            message(StorageText(storagestring::kAbandoned));
+            break;
+        }
+        ++summary.failed;
+        entry->Set(TMeasure::kSelected);
+        message(download::ErrorText(rc));
+    }
+    if (OnFocus) OnFocus(0);
+    if (device) device->ResumePolling();
+    m_running = false;
+    return summary;
+}
+
+void TZORVDownload::DeviceRemoved()
+{
+    m_device.clear();
+    m_source.sensors = nullptr;
+}

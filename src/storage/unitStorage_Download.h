@@ -1,0 +1,95 @@
+#pragma once
+// The download of a gauge's measurements, without windows: the entry states and their "Действия"
+// texts, the selection rules, the directory read with each entry compared against the stored
+// files, and the per-entry chain (read the image, store it, compare again). The download dialog
+// (and vorlane-cli) drive it and show what it reports.
+#include "unitApplicationDB.h"
+#include "unitStorage_MeasureStorageMFD.h"
+#include "unitStorage_ZORV_Convert.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class TEDevice;
+class TEDeviceZORV;
+class TMeasure;
+class TMeasureList;
+class TMeasureMFD;
+class TMeasureListMFD;
+
+namespace download {
+
+// The "Действия" text of an entry: "Есть в системе. Не загружать|Дописать|Перезагрузить" for a
+// stored one, "Новое. Загрузить|Не загружать" otherwise, "?NIL" without an entry.
+QString ActionText(const TMeasure* measure);
+// "Ошибка в работе" + "\r" + "Код: " + code.
+QString ErrorText(int code);
+
+void SelectAll(TMeasureList& list);
+void UnselectAll(TMeasureList& list);
+// Stored entries get Selected = NeedsDownload, the others Selected. The index of the last entry
+// selected, or -1 when none is (the caller focuses row 0 and shows "Новых измерений нет").
+int SelectNew(TMeasureList& list);
+
+// Marks a directory entry against the stored files: an entry with a wrong magic is Selected and
+// NeedsDownload and not Stored; otherwise CheckStored decides. The code of Attach or CheckStored.
+int MarkEntry(TMeasureStorageMFD& storage, TMeasureMFD* entry);
+
+}  // namespace download
+
+// What a download did.
+struct TDownloadSummary {
+    int stored = 0;      // entries read and stored
+    int failed = 0;      // entries that ended with an error (they stay selected)
+    int skipped = 0;     // entries not selected
+    bool abandoned = false;  // the operator abandoned (-100): the rest was not tried
+    bool deviceLost = false; // the gauge went away
+};
+
+class TZORVDownload {
+public:
+    // Opening checks of the dialog.
+    static constexpr int kNotDevice = -1, kNotGauge = -2, kNoIdentification = -3, kNoFactory = -4,
+                         kNoMeasureList = -5, kNoSheme = -6, kNoPWR = -11, kNoRTC = -12, kNoT = -13,
+                         kNoP = -14, kNoHR = -15, kNoTables = -101;
+
+    // `device` is not owned; without a database the process's one is used.
+    explicit TZORVDownload(TEDevice* device, std::shared_ptr<IApplicationDB> db = {});
+    ~TZORVDownload();
+
+    // The dialog's checks before it shows: 0, a check's code, or the storage's Attach code.
+    int Check();
+    // Reads the directory (polling paused meanwhile); each entry is marked as it arrives.
+    // The command's code (0 on success).
+    int ReadDirectory();
+    // Downloads the selected entries in list order (polling paused meanwhile).
+    TDownloadSummary Download();
+    // The gauge went away: everything that touches it stops.
+    void DeviceRemoved();
+
+    TEDeviceZORV* Device() const;
+    TMeasureListMFD* List() const;
+    TMeasureStorageMFD& Storage() { return m_storage; }
+    bool Running() const { return m_running; }
+
+    // What a window shows.
+    std::function<void(int index)> OnFocus;                  // an entry becomes current
+    std::function<void(int index, TMeasureMFD*)> OnEntry;    // an entry was added by the directory read
+    std::function<void(int index, int code)> OnEntryDone;    // an entry's chain ended (0 or its code)
+    std::function<void(const QString& text)> OnMessage;      // a message the window shows
+
+private:
+    void prepareSource();
+    void message(const QString& text);
+
+    QPointer<TEDeviceZORV> m_device;
+    std::shared_ptr<IApplicationDB> m_db;
+    std::unique_ptr<TEDeviceIdentify> m_identity;  // the gauge's identification with its factory parameters
+    TZORVGaugeSource m_source;
+    TMeasureStorageMFD m_storage;
+    bool m_given = false;  // a device object was handed over
+    bool m_running = false;
+};

@@ -1,0 +1,32 @@
+#include "unitStorage_Strings.h"
+
+#include "unitCore_StringTable.h"
+
+#include <array>
+
+void RegisterStrings_Storage()
+{
+    using namespace storagestring;
+    static constexpr std::array<TStringEntry, 13> kTexts = {{
+        {kInSystem, "Есть в системе"},
+        {kNew, "Новое"},
+        {kSkip, "Не загружать"},
+        {kAppend, "Дописать"},
+        {kReload, "Перезагрузить"},
+        {kLoad, "Загрузить"},
+        {kAbandoned, "Отказ от выгрузки"},
+        {kError, "Ошибка в работе"},
+        {kCode, "Код: "},
+        {kNoNew, "Новых измерений нет"},
+        {kDeviceGone, "Устройство было отключено"},
+        {kDownloadTitle, "Выгрузка данных"},
+        {kNoEntry, "?NIL"},
+    }};
+    RegisterBuiltinStrings(kTexts);
+}
+
+QString StorageText(int number)
+{
+    if (!HasBuiltinString(number)) RegisterStrings_Storage();
+    return BuiltinString(number);
+}
