@@ -153,6 +153,12 @@ public:
     // (kept for comparisons; it draws the same pixels, only slower).
     enum class LineMode { Reduced, PerPoint };
     LineMode Lines = LineMode::Reduced;
+    // How the dotted grid lines the time axis draws across the sections are made: written
+    // straight into the image's rows (the normal way, for 32-bit images) or with a dotted pen
+    // (kept for comparisons and for other image formats; the same pixels, many times slower when
+    // the lines are a few pixels apart).
+    enum class GridMode { Direct, Pen };
+    GridMode Grid = GridMode::Direct;
 
     // Drawing ----------------------------------------------------------------------------------
     void Render();
@@ -205,6 +211,7 @@ private:
     void drawSensorPerPoint(QPainter& p, const TExChartSensor& s);
     void drawGridAcross(QPainter& p, int pos, bool skipAxisStart);
     void flushGridAcross(QPainter& p);
+    bool writeGridAcross(QPainter& p);
     int along(const QPoint& point) const { return m_direction == 0 ? point.x() : point.y(); }
     int axisStart() const { return m_direction == 0 ? AxisTime.AxisRect.Left : AxisTime.AxisRect.Top; }
     int axisEnd() const { return m_direction == 0 ? AxisTime.AxisRect.Right : AxisTime.AxisRect.Bottom; }

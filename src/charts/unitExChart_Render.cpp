@@ -60,10 +60,14 @@ void TExChart::drawGridAcross(QPainter& p, int pos, bool skipAxisStart)
     m_gridAcross.push_back(pos);
 }
 
-// The grid lines the axis asked for, in one batch with one pen.
+// The grid lines the axis asked for, in one batch.
 void TExChart::flushGridAcross(QPainter& p)
 {
     if (m_gridAcross.empty()) return;
+    if (Grid == GridMode::Direct && writeGridAcross(p)) {
+        m_gridAcross.clear();
+        return;
+    }
     const TAxes ax{m_direction};
     std::vector<QLine> lines;
     lines.reserve(m_gridAcross.size() * size_t(std::max(1, Sections.Count())));
@@ -82,6 +86,60 @@ void TExChart::flushGridAcross(QPainter& p)
     p.setBackground(ToQColor(Colors.Value(TkxChartInteriorColors::MainBack)));
     p.drawLines(lines.data(), int(lines.size()));
     p.restore();
+}
+
+// The same dotted lines written into the image's rows: an hourly axis over months asks for a line
+// every 3-4 px, and a dotted pen then costs more than the rest of the frame. The pen's pixels are
+// kept exactly: a line from a to b (b excluded, as the pen leaves the end pixel of a flat-capped
+// line) has the grid colour on the even pixels counted from a and MainBack on the odd ones. False
+// (nothing written) when the image or the painter is not one this can write into safely.
+bool TExChart::writeGridAcross(QPainter& p)
+{
+    QImage* img = m_bitmap;
+    if (!img || p.device() != img || !img->isDetached()) return false;
+    const QImage::Format format = img->format();
+    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32
+        && format != QImage::Format_ARGB32_Premultiplied)
+        return false;
+    if (!p.transform().isIdentity() || p.compositionMode() != QPainter::CompositionMode_SourceOver) return false;
+    const QRect clip = (p.hasClipping() ? p.clipBoundingRect().toAlignedRect() : img->rect()) & img->rect();
+    if (clip.isEmpty()) return true;
+    const QRgb dot = ToQColor(Colors.Value(TkxChartInteriorColors::MainGrid)).rgba() | 0xFF000000u;
+    const QRgb gap = ToQColor(Colors.Value(TkxChartInteriorColors::MainBack)).rgba() | 0xFF000000u;
+
+    // Positions along the time direction inside the clip.
+    const int alongLow = m_direction == 0 ? clip.left() : clip.top();
+    const int alongHigh = m_direction == 0 ? clip.right() : clip.bottom();
+    std::vector<int> at;
+    at.reserve(m_gridAcross.size());
+    for (int pos : m_gridAcross)
+        if (pos >= alongLow && pos <= alongHigh) at.push_back(pos);
+    if (at.empty()) return true;
+
+    for (int i = 0; i < Sections.Count(); ++i) {
+        const TExChartSection* sec = Sections.Item(i);
+        if (!sec->ShowGrid || sec->Rect.IsEmpty()) continue;
+        if (m_direction == 0) {
+            // Vertical lines: each row gets one colour at every position.
+            const int from = sec->Rect.Top;
+            const int to = sec->Rect.Bottom - 2;  // the last pixel of the line is left out
+            for (int y = std::max(from, clip.top()); y <= std::min(to, clip.bottom()); ++y) {
+                QRgb* row = reinterpret_cast<QRgb*>(img->scanLine(y));
+                const QRgb c = (y - from) & 1 ? gap : dot;
+                for (int x : at) row[x] = c;
+            }
+        } else {
+            // Horizontal lines: each one a row of alternating pixels.
+            const int from = sec->Rect.Left;
+            const int to = std::min(sec->Rect.Right - 2, clip.right());
+            const int start = std::max(from, clip.left());
+            for (int y : at) {
+                QRgb* row = reinterpret_cast<QRgb*>(img->scanLine(y));
+                for (int x = start; x <= to; ++x) row[x] = (x - from) & 1 ? gap : dot;
+            }
+        }
+    }
+    return true;
 }
 
 void TExChart::drawAxis(QPainter& p)

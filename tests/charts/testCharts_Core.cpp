@@ -352,3 +352,64 @@ TEST(ChartNavigation, VerticalRunsTimeDownwards)
     EXPECT_FALSE(f.chart.Wheel(Qt::ShiftModifier, inside, 5));
     EXPECT_EQ(s->Limits.High - s->Limits.Low, range);
 }
+
+// The time grid written into the image's rows puts exactly the pixels of the dotted pen: lines a few
+// pixels apart (an hourly axis over weeks), in both directions, with the sections' own grids and
+// frames under them, sections without a grid, a chart smaller than its image, a custom colour, and
+// images the direct way does not write into.
+TEST(ChartAxis, DirectGridDrawsTheSamePixelsAsTheDottedPen)
+{
+    struct Case {
+        const char* name;
+        int width, height, direction;
+        int chartWidth, chartHeight;  // 0: the image's size
+        int days;                     // window length
+        QImage::Format format;
+        bool secondWithoutGrid;
+    };
+    const Case cases[] = {
+        {"horizontal, 1 hour a tick", 900, 500, 0, 0, 0, 2, QImage::Format_RGB32, false},
+        {"horizontal, ticks 3-4 px apart", 1200, 601, 0, 0, 0, 40, QImage::Format_RGB32, true},
+        {"vertical, ticks 3-4 px apart", 601, 1200, 1, 0, 0, 40, QImage::Format_ARGB32_Premultiplied, false},
+        {"vertical, second section without grid", 700, 900, 1, 0, 0, 7, QImage::Format_ARGB32, true},
+        {"chart smaller than its image", 900, 500, 0, 650, 333, 20, QImage::Format_RGB32, false},
+        {"tiny chart", 120, 90, 0, 0, 0, 3, QImage::Format_RGB32, false},
+        {"16-bit image (pen only)", 800, 400, 0, 0, 0, 10, QImage::Format_RGB16, false},
+    };
+    for (const auto& c : cases) {
+        QImage images[2];
+        for (int mode = 0; mode < 2; ++mode) {
+            QImage image(c.width, c.height, c.format);
+            image.fill(Qt::green);  // pixels the chart does not draw must stay as they were
+            TExChart chart;
+            chart.Attach(&image);
+            chart.SetDirection(c.direction);
+            chart.SetOpaque(false);
+            if (c.chartWidth) {
+                chart.SetWidth(c.chartWidth);
+                chart.SetHeight(c.chartHeight);
+            }
+            chart.Sections.AddNew(60);
+            chart.Sections.AddNew(40);
+            chart.Sections.Item(1)->ShowGrid = !c.secondWithoutGrid;
+            chart.Colors.SetValue(QStringLiteral("MainGrid"), 0x4080C0);
+            const TChartTime begin = At(2025, 3, 1, 0);
+            chart.Window.Set(begin, begin + TChartTime(c.days) * 86400000);
+            chart.Grid = mode == 0 ? TExChart::GridMode::Direct : TExChart::GridMode::Pen;
+            chart.Render();
+            images[mode] = image;
+        }
+        int differ = 0;
+        for (int y = 0; y < images[0].height(); ++y)
+            for (int x = 0; x < images[0].width(); ++x) differ += images[0].pixel(x, y) != images[1].pixel(x, y);
+        EXPECT_EQ(differ, 0) << c.name;
+        // The grid is there at all.
+        int dots = 0;
+        QImage probe(1, 1, c.format);  // the grid colour as this format keeps it
+        probe.fill(ToQColor(0x4080C0));
+        const QRgb grid = probe.pixel(0, 0);
+        for (int y = 0; y < images[0].height(); ++y)
+            for (int x = 0; x < images[0].width(); ++x) dots += images[0].pixel(x, y) == grid;
+        EXPECT_GT(dots, 100) << c.name;
+    }
+}
