@@ -1,0 +1,263 @@
+// `vorlane-cli download`: read a gauge's measurement directory and store the chosen measurements in
+// the measurement database, as the download dialog does. --new (the default) takes what is new or
+// has grown, --all everything, --entries=LIST the 0-based entries given. Progress goes to standard
+// error; Ctrl-C abandons the download cleanly (the measurement being read is not stored).
+#include "unitCli_Command.h"
+#include "unitCli_Database.h"
+
+#include "UsbBackend.h"
+#include "unitDevice_Helper_USB.h"
+#include "unitDevice_Manager.h"
+#include "unitEDevice_MFD_ZORV_Models.h"
+#include "unitEmbedded_Device.h"
+#include "unitEmbedded_Device_Locate.h"
+#include "unitEmbedded_Master.h"
+#include "unitEmbedded_Sheme_Manager.h"
+#include "unitSensors_Register.h"
+#include "unitSim_Control.h"
+#include "unitStorage.h"
+#include "unitStorage_Download.h"
+#include "unitStorage_MeasureMFD.h"
+#include "unitStorage_Strings.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QDir>
+#include <QPointer>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+
+namespace {
+
+std::atomic<bool> g_interrupted{false};
+
+extern "C" void onInterrupt(int)
+{
+    g_interrupted = true;
+}
+
+void progress(const QString& line)
+{
+    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
+// The gauge, disconnected and freed on scope exit.
+class TDownloadSession {
+public:
+    ~TDownloadSession()
+    {
+        auto manager = GetConnectDevices();
+        if (m_device) manager->DisconnectDevice(m_device);
+        manager->FreeDevice(m_device);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    bool Open(const TCliContext& ctx, int* rc);
+    TEDevice* Device() const { return m_device.data(); }
+
+private:
+    QPointer<TEDevice> m_device;
+};
+
+bool TDownloadSession::Open(const TCliContext& ctx, int* rc)
+{
+    RegisterEmbeddedSensorModels();
+    GetApplicationMasters();
+    GetApplicationEmbeddedShemes();
+    RegisterGaugeModels_ZORV();
+    if (ctx.hasOption(QStringLiteral("virtual"))) {
+        QString warning, error;
+        if (!vsim::InstallVirtualBench(ctx.option(QStringLiteral("virtual")), {}, &warning, &error)) {
+            *rc = ctx.fail(QStringLiteral("virtual bench: %1").arg(error));
+            return false;
+        }
+    } else if (!GetConnectionHelperUSB().IsAvailable()) {
+        *rc = ctx.fail(QStringLiteral("USB is not available: %1").arg(GetConnectionHelperUSB().LastLoadError()));
+        return false;
+    }
+    bool ok = true;
+    const int index = ctx.option(QStringLiteral("device"), QStringLiteral("0")).toInt(&ok);
+    if (!ok || index < 0) {
+        *rc = ctx.fail(QStringLiteral("bad --device (an index from `devices`)"));
+        return false;
+    }
+    TDeviceSocketParamList points;
+    for (std::uint8_t kind : {ckUSB, ckOneWire, ckManchester5}) {
+        auto p = std::make_unique<TDeviceSocketParam>();
+        p->linkClass = kLinkClassUSB;
+        p->connectionKind = kind;
+        p->selected = true;
+        p->path = ConnectionKindText(kind);
+        points.Add(std::move(p));
+    }
+    auto manager = GetConnectDevices();
+    TEDeviceLocateList list;
+    manager->LocatePoints(points, list);
+    if (index >= list.Count()) {
+        *rc = ctx.fail(QStringLiteral("no device %1 (%2 found)").arg(index).arg(list.Count()));
+        return false;
+    }
+    m_device = manager->CreateDevice(*list.Item(index)->identity);
+    auto* gauge = qobject_cast<TEDeviceZORV*>(m_device.data());
+    if (!gauge) {
+        *rc = ctx.fail(QStringLiteral("device %1 is not a gauge of the family").arg(index));
+        return false;
+    }
+    TDevice* link = m_device->Link();
+    const std::uint32_t expected = link->Point().expectedTypeCode;
+    link->Point().CopyFrom(*list.Item(index)->point);
+    if (expected) link->Point().expectedTypeCode = expected;
+    if (m_device->Connect() != 0 || !m_device) {
+        *rc = ctx.fail(QStringLiteral("the gauge did not answer"));
+        return false;
+    }
+    gauge->StartPolling();
+    const std::uint32_t target = gauge->PollRounds() + 1;
+    if (!WaitUntil([&] { return !m_device || gauge->PollRounds() >= target; }, 30000) || !m_device) {
+        *rc = ctx.fail(QStringLiteral("the gauge's poll cycle did not complete"));
+        return false;
+    }
+    // The dialog's checks want the gauge's current scheme.
+    if (!gauge->CurrentSheme()) {
+        gauge->StopPolling();
+        gauge->ReadScheme();
+        if (m_device) gauge->ResumePolling();
+    }
+    return true;
+}
+
+QJsonObject entryJson(int index, const TMeasureMFD* m)
+{
+    return QJsonObject{{"index", index},
+                       {"onTime", qint64(m->Entry.OnTime)},
+                       {"size", qint64(m->Entry.Size)},
+                       {"storedSize", m->Entry.StoredSize},
+                       {"count", m->Entry.Count},
+                       {"selected", m->IsSelected()},
+                       {"stored", m->IsStored()},
+                       {"action", download::ActionText(m)}};
+}
+
+}  // namespace
+
+VORLANE_CLI_COMMAND(cmdDownload, "download",
+                    "[--new | --all | --entries=LIST] [--data=DIR] [--device=N] [--virtual[=BENCH]] [--json]",
+                    "Store a gauge's measurements in the measurement database (Ctrl-C abandons)")
+{
+    int rc = 0;
+    const int modes = int(ctx.hasOption(QStringLiteral("new"))) + int(ctx.hasOption(QStringLiteral("all"))) +
+                      int(ctx.hasOption(QStringLiteral("entries")));
+    if (modes > 1) return ctx.fail(QStringLiteral("give one of --new, --all, --entries=LIST"));
+    std::vector<int> wanted;
+    if (ctx.hasOption(QStringLiteral("entries"))) {
+        for (const QString& part : ctx.option(QStringLiteral("entries")).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            bool ok = false;
+            const int i = part.trimmed().toInt(&ok);
+            if (!ok || i < 0) return ctx.fail(QStringLiteral("bad --entries (0-based indexes separated by commas)"));
+            wanted.push_back(i);
+        }
+    }
+    const QString data = clidb::DataDirectory(ctx);
+    if (!QDir().mkpath(data)) return ctx.fail(QStringLiteral("cannot create the data directory %1").arg(data));
+
+    TDownloadSession session;
+    if (!session.Open(ctx, &rc)) return rc;
+    clidb::PrepareSensors();
+
+    // Ctrl-C: the read in progress is abandoned (-100) and nothing of it is stored.
+    g_interrupted = false;
+    auto previous = std::signal(SIGINT, onInterrupt);
+    TEDeviceZORV::SetAbortPressed([] { return g_interrupted.load(); });
+    TEDeviceZORV::SetAskAbort([](const QString&) { return true; });
+
+    TZORVDownload dl(session.Device(), clidb::OpenDatabase(data));
+    if (const int check = dl.Check(); check != 0) {
+        std::signal(SIGINT, previous);
+        return ctx.fail(download::ErrorText(check).replace(QLatin1Char('\r'), QStringLiteral("; ")));
+    }
+    progress(QStringLiteral("reading the directory..."));
+    if (const int dir = dl.ReadDirectory(); dir != 0) {
+        std::signal(SIGINT, previous);
+        return ctx.fail(QStringLiteral("the directory read failed: code %1").arg(dir));
+    }
+    TMeasureListMFD* list = dl.List();
+    const int count = list ? list->Count() : 0;
+    if (ctx.hasOption(QStringLiteral("all"))) {
+        download::SelectAll(*list);
+    } else if (!wanted.empty()) {
+        download::UnselectAll(*list);
+        for (int i : wanted) {
+            if (i >= count) {
+                std::signal(SIGINT, previous);
+                return ctx.fail(QStringLiteral("no entry %1 (%2 in the directory)").arg(i).arg(count));
+            }
+            list->Get(i)->Set(TMeasure::kSelected);
+        }
+    } else if (list && download::SelectNew(*list) < 0) {
+        progress(StorageText(storagestring::kNoNew));
+    }
+
+    QJsonArray entries;
+    QStringList messages;
+    std::vector<int> codes(size_t(count), 0);
+    std::vector<bool> tried(size_t(count), false);
+    dl.OnMessage = [&](const QString& m) { messages << QString(m).replace(QLatin1Char('\r'), QStringLiteral("; ")); };
+    dl.OnEntryDone = [&](int i, int code) {
+        if (i >= 0 && i < count) {
+            codes[size_t(i)] = code;
+            tried[size_t(i)] = true;
+        }
+        progress(QStringLiteral("entry %1/%2: %3").arg(i + 1).arg(count).arg(code == 0 ? QStringLiteral("stored")
+                                                                                        : QStringLiteral("code %1").arg(code)));
+    };
+    dl.OnFocus = [&](int i) {
+        TMeasureListMFD* l = dl.List();
+        if (l && i >= 0 && i < l->Count() && l->Get(i)->IsSelected() && !tried[size_t(i)] && dl.Running())
+            progress(QStringLiteral("entry %1/%2: reading %3 bytes...").arg(i + 1).arg(count).arg(l->Item(i)->Entry.Size));
+    };
+    const TDownloadSummary summary = dl.Download();
+    std::signal(SIGINT, previous);
+    TEDeviceZORV::SetAbortPressed({});
+    TEDeviceZORV::SetAskAbort({});
+
+    if (TMeasureListMFD* l = dl.List()) {
+        for (int i = 0; i < l->Count(); ++i) {
+            QJsonObject o = entryJson(i, l->Item(i));
+            if (tried[size_t(i)]) o.insert("code", codes[size_t(i)]);
+            entries.append(o);
+        }
+    }
+    if (ctx.json) {
+        ctx.printJson(QJsonObject{{"data", data},
+                                  {"stored", summary.stored},
+                                  {"failed", summary.failed},
+                                  {"skipped", summary.skipped},
+                                  {"abandoned", summary.abandoned},
+                                  {"deviceLost", summary.deviceLost},
+                                  {"messages", QJsonArray::fromStringList(messages)},
+                                  {"entries", entries}});
+    } else {
+        for (const QJsonValue& v : entries) {
+            const QJsonObject o = v.toObject();
+            ctx.print(QStringLiteral("%1  %2  %3 bytes, stored %4  %5%6")
+                          .arg(o["index"].toInt())
+                          .arg(storage::WallTimeOfSeconds2000(std::uint32_t(o["onTime"].toInteger())).date().toString(Qt::ISODate))
+                          .arg(o["size"].toInteger())
+                          .arg(o["storedSize"].toInt())
+                          .arg(o["action"].toString(),
+                               o.contains("code") ? QStringLiteral("  (code %1)").arg(o["code"].toInt()) : QString()));
+        }
+        ctx.print(QStringLiteral("stored %1, failed %2, not selected %3%4")
+                      .arg(summary.stored)
+                      .arg(summary.failed)
+                      .arg(summary.skipped)
+                      .arg(summary.abandoned ? QStringLiteral(", abandoned") : QString()));
+    }
+    if (summary.abandoned) return ctx.fail(StorageText(storagestring::kAbandoned), 130);
+    if (summary.deviceLost) return ctx.fail(StorageText(storagestring::kDeviceGone));
+    if (summary.failed > 0) return ctx.fail(messages.value(0, QStringLiteral("a measurement could not be stored")));
+    return 0;
+}
