@@ -1,0 +1,442 @@
+// The gauge family's operations on a chosen gauge (USB, or the virtual bench with --virtual):
+// `status`, `clock [set [TIME]]`, `scheme read [--out=FILE]`, `scheme write FILE`,
+// `run [--start=TIME]`, `stop`, `owner read|write`, `object read|write`. The gauge is chosen like
+// `info` does (--device=N from `devices`); the driver's failure messages become the failure line.
+#include "unitCli_Command.h"
+
+#include "UsbBackend.h"
+#include "unitCore_DeviceTime.h"
+#include "unitDevice_Helper_USB.h"
+#include "unitDevice_Manager.h"
+#include "unitEDevice_MFD_ZORV_Models.h"
+#include "unitEDevice_MFD_ZORV_Sheme.h"
+#include "unitEmbedded_Device_Locate.h"
+#include "unitEmbedded_Master.h"
+#include "unitEmbedded_Sheme_Manager.h"
+#include "unitSchemes_Results.h"
+#include "unitSensors_Ids.h"
+#include "unitSensors_Register.h"
+#include "unitSim_Control.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QEvent>
+#include <QFileInfo>
+#include <QPointer>
+
+namespace {
+
+QStringList& Messages()
+{
+    static QStringList m;
+    return m;
+}
+
+// A connected gauge of the family, disconnected and freed on scope exit.
+class TGaugeSession {
+public:
+    ~TGaugeSession()
+    {
+        auto manager = GetConnectDevices();
+        if (m_device) manager->DisconnectDevice(m_device);
+        manager->FreeDevice(m_device);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // The command ends without an event loop: the bench keeps what the gauge now holds.
+        if (auto bench = vsim::InstalledVirtualBench()) bench->save();
+    }
+    // false after ctx.fail (*rc holds its code).
+    bool Open(const TCliContext& ctx, int* rc);
+    TEDeviceZORV* Device() const { return qobject_cast<TEDeviceZORV*>(m_device.data()); }
+
+private:
+    QPointer<TEDevice> m_device;
+};
+
+bool TGaugeSession::Open(const TCliContext& ctx, int* rc)
+{
+    RegisterEmbeddedSensorModels();
+    GetApplicationMasters();
+    GetApplicationEmbeddedShemes();
+    RegisterGaugeModels_ZORV();
+    TEDeviceZORV::SetShowMessage([](const QString& text) { Messages() << QString(text).replace(QLatin1Char('\r'), QStringLiteral("; ")); });
+    if (ctx.hasOption(QStringLiteral("virtual"))) {
+        QString warning, error;
+        if (!vsim::InstallVirtualBench(ctx.option(QStringLiteral("virtual")), {}, &warning, &error)) {
+            *rc = ctx.fail(QStringLiteral("virtual bench: %1").arg(error));
+            return false;
+        }
+    } else if (!GetConnectionHelperUSB().IsAvailable()) {
+        *rc = ctx.fail(QStringLiteral("USB is not available: %1").arg(GetConnectionHelperUSB().LastLoadError()));
+        return false;
+    }
+    bool ok = true;
+    const int index = ctx.option(QStringLiteral("device"), QStringLiteral("0")).toInt(&ok);
+    if (!ok || index < 0) {
+        *rc = ctx.fail(QStringLiteral("bad --device (an index from `devices`)"));
+        return false;
+    }
+    TDeviceSocketParamList points;
+    for (std::uint8_t kind : {ckUSB, ckOneWire, ckManchester5}) {
+        auto p = std::make_unique<TDeviceSocketParam>();
+        p->linkClass = kLinkClassUSB;
+        p->connectionKind = kind;
+        p->selected = true;
+        p->path = ConnectionKindText(kind);
+        points.Add(std::move(p));
+    }
+    auto manager = GetConnectDevices();
+    TEDeviceLocateList list;
+    manager->LocatePoints(points, list);
+    if (index >= list.Count()) {
+        *rc = ctx.fail(QStringLiteral("no device %1 (%2 found)").arg(index).arg(list.Count()));
+        return false;
+    }
+    m_device = manager->CreateDevice(*list.Item(index)->identity);
+    if (!m_device || !Device()) {
+        *rc = ctx.fail(QStringLiteral("device %1 is not a gauge of the family").arg(index));
+        return false;
+    }
+    TDevice* link = m_device->Link();
+    const std::uint32_t expected = link->Point().expectedTypeCode;
+    link->Point().CopyFrom(*list.Item(index)->point);
+    if (expected) link->Point().expectedTypeCode = expected;
+    if (m_device->Connect() != 0 || !m_device) {
+        *rc = ctx.fail(QStringLiteral("the gauge did not answer"));
+        return false;
+    }
+    TEDeviceZORV* d = Device();
+    d->StartPolling();
+    const std::uint32_t target = d->PollRounds() + 1;
+    if (!WaitUntil([&] { return !m_device || d->PollRounds() >= target; }, 30000) || !m_device) {
+        *rc = ctx.fail(QStringLiteral("the gauge's poll cycle did not complete"));
+        return false;
+    }
+    return true;
+}
+
+int Failed(const TCliContext& ctx, const QString& what, int code)
+{
+    QString line = QStringLiteral("%1 failed: code %2").arg(what).arg(code);
+    if (!Messages().isEmpty()) line += QStringLiteral(" (") + Messages().last() + QLatin1Char(')');
+    return ctx.fail(line);
+}
+
+// "yyyy-MM-dd HH:mm:ss" or "yyyy-MM-ddTHH:mm:ss" as the gauge's local wall time.
+bool ParseMoment(const QString& text, TWallTime* out)
+{
+    QDateTime dt = QDateTime::fromString(text, Qt::ISODate);
+    if (!dt.isValid()) dt = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!dt.isValid()) return false;
+    *out = TWallTime::from(dt.date(), dt.time());
+    return true;
+}
+
+QString MomentText(std::uint32_t deviceSeconds)
+{
+    const TWallTime t = devicetime::fromDevice(deviceSeconds);
+    return QStringLiteral("%1 %2").arg(t.date().toString(Qt::ISODate), t.time().toString(QStringLiteral("HH:mm:ss")));
+}
+
+QStringList StatusMeaning(std::uint16_t w)
+{
+    QStringList out;
+    if (w & TEDeviceZORV::kWorkMode) out << QString::fromUtf8("В рабочем режиме");
+    if (w & TEDeviceZORV::kWaitStart) {
+        QString s = QString::fromUtf8("Ждем запуск по ");
+        if (w & TEDeviceZORV::kWaitTime) s += QString::fromUtf8("времени");
+        if (w & TEDeviceZORV::kWaitSensor) s += QString::fromUtf8("датчику");
+        out << s;
+    }
+    if (w & TEDeviceZORV::kFast) out << QString::fromUtf8(" (быстрые замеры)").trimmed();
+    if (w & (TEDeviceZORV::kBusyStore | TEDeviceZORV::kBusyMode)) out << QStringLiteral("busy");
+    if (out.isEmpty()) out << QStringLiteral("stopped");
+    return out;
+}
+
+QJsonValue ValueJson(TSensor* s, const char* name)
+{
+    if (!s) return QJsonValue();
+    TSensorValue* v = s->Value(QString::fromLatin1(name));
+    if (!v || !v->Valid) return QJsonValue();
+    return v->GetValue().toJsonValue();
+}
+
+QJsonArray TasksJson(const TEDeviceZORVSheme* sheme)
+{
+    QJsonArray tasks;
+    if (!sheme) return tasks;
+    for (int i = 0; i < sheme->Queries().Count(); ++i) {
+        const TEDeviceZORVQuery* q = sheme->Task(i);
+        if (!q) continue;
+        QJsonArray words;
+        for (std::uint16_t w : q->Encode()) words.append(int(w));
+        const TEDeviceZORVQueryRecord& r = q->Record;
+        tasks.append(QJsonObject{{"Number", i + 1},
+                                 {"Measure", r.Params.Measure},
+                                 {"Write", r.Params.Write},
+                                 {"Period", r.Params.Period},
+                                 {"PeriodUOM", r.Params.PeriodUOM},
+                                 {"Begin", r.Begin.Condition},
+                                 {"End", r.End.Condition},
+                                 {"Words", words}});
+    }
+    return tasks;
+}
+
+void PrintTasks(const TCliContext& ctx, const QJsonArray& tasks)
+{
+    ctx.print(QStringLiteral("Tasks: %1").arg(tasks.size()));
+    for (const QJsonValue& v : tasks) {
+        const QJsonObject o = v.toObject();
+        QStringList hex;
+        for (const QJsonValue& w : o["Words"].toArray()) hex << QStringLiteral("%1").arg(w.toInt(), 4, 16, QLatin1Char('0')).toUpper();
+        ctx.print(QStringLiteral("%1: %2").arg(o["Number"].toInt()).arg(hex.join(QLatin1Char(' '))));
+    }
+}
+
+}  // namespace
+
+VORLANE_CLI_COMMAND(cmdGaugeStatus, "status", "[--device=N] [--virtual[=BENCH]] [--json]",
+                    "Show a gauge's status word, clock, battery, raw and physical readings and memory")
+{
+    int rc = 0;
+    TGaugeSession session;
+    if (!session.Open(ctx, &rc)) return rc;
+    TEDeviceZORV* d = session.Device();
+    TSensor* t = d->sensors.FindByKind(sensorkind::kT);
+    TSensor* p = d->sensors.FindByKind(sensorkind::kP);
+    TSensor* hr = d->sensors.FindByKind(sensorkind::kHR);
+    TSensor* pwr = d->sensors.FindByKind(sensorkind::kPWR);
+    TSensor* rtc = d->sensors.FindByKind(sensorkind::kRTC);
+    const std::uint32_t clock = rtc && rtc->Value(QStringLiteral("Counter")) ? std::uint32_t(rtc->Value(QStringLiteral("Counter"))->AsInt64()) : 0;
+    const TMeasureListMFD* list = d->MeasureList();
+    QJsonObject o{{"Model", d->Identity().name.ShortName},
+                  {"Serial", qint64(d->factory.serial)},
+                  {"Status", int(d->StatusWord())},
+                  {"StatusText", StatusMeaning(d->StatusWord()).join(QStringLiteral(", "))},
+                  {"Clock", MomentText(clock)},
+                  {"BatteryPresent", ValueJson(pwr, "Present")},
+                  {"BatteryNominal", ValueJson(pwr, "Nominal")},
+                  {"BatteryMinimum", ValueJson(pwr, "Minimum")},
+                  {"BatteryMaximum", ValueJson(pwr, "Maximum")},
+                  {"BatteryPercent", ValueJson(pwr, "PercentRemaining")},
+                  {"TRaw", ValueJson(t, "RAW")},
+                  {"T", ValueJson(t, "Value")},
+                  {"PRaw", ValueJson(p, "RAWP")},
+                  {"PTRaw", ValueJson(p, "RAWPT")},
+                  {"P", ValueJson(p, "Value")},
+                  {"MemorySize", qint64(d->storage.memorySize)},
+                  {"FreeMemory", qint64(d->storage.freeMemory)},
+                  {"Measurements", qint64(list ? list->MeasureCount : 0)},
+                  {"WritePosition", qint64(list ? list->WritePosition : 0)},
+                  {"RecordingRecords", qint64(list ? list->RecordingBytes / 11 : 0)}};
+    if (hr) {
+        o["HRRaw"] = ValueJson(hr, "RAW");
+        o["HR"] = ValueJson(hr, "Value");
+    }
+    if (ctx.json) {
+        ctx.printJson(o);
+        return 0;
+    }
+    auto text = [](const QJsonValue& v) { return v.isNull() || v.isUndefined() ? QStringLiteral("n/a") : v.toVariant().toString(); };
+    ctx.print(QStringLiteral("Gauge: %1 № %2").arg(o["Model"].toString()).arg(d->factory.serial));
+    ctx.print(QStringLiteral("Status: 0x%1 (%2)").arg(d->StatusWord(), 4, 16, QLatin1Char('0')).arg(o["StatusText"].toString()));
+    ctx.print(QStringLiteral("Clock: %1").arg(o["Clock"].toString()));
+    ctx.print(QStringLiteral("Battery: %1 mV (nominal %2, minimum %3, maximum %4), %5 %")
+                  .arg(text(o["BatteryPresent"]), text(o["BatteryNominal"]), text(o["BatteryMinimum"]),
+                       text(o["BatteryMaximum"]), text(o["BatteryPercent"])));
+    ctx.print(QStringLiteral("T: %1 (raw %2)").arg(text(o["T"]), text(o["TRaw"])));
+    ctx.print(QStringLiteral("P: %1 (raw %2, compensation %3)").arg(text(o["P"]), text(o["PRaw"]), text(o["PTRaw"])));
+    if (hr) ctx.print(QStringLiteral("HR: %1 (raw %2)").arg(text(o["HR"]), text(o["HRRaw"])));
+    ctx.print(QStringLiteral("Memory: %1 bytes, %2 free; %3 measurement(s), write position %4, about %5 record(s) in the current one")
+                  .arg(o["MemorySize"].toInteger()).arg(o["FreeMemory"].toInteger()).arg(o["Measurements"].toInteger())
+                  .arg(o["WritePosition"].toInteger()).arg(o["RecordingRecords"].toInteger()));
+    return 0;
+}
+
+VORLANE_CLI_COMMAND(cmdGaugeClock, "clock", "[set [TIME]] [--device=N] [--virtual[=BENCH]] [--json]",
+                    "Show the gauge clock, or set it to TIME (yyyy-MM-ddTHH:mm:ss) or to now")
+{
+    const bool set = !ctx.args.isEmpty() && ctx.args.at(0) == QLatin1String("set");
+    if (!ctx.args.isEmpty() && !set) return ctx.fail(QStringLiteral("usage: clock [set [TIME]]"));
+    std::uint32_t seconds = 0;  // 0: the present time
+    if (set && ctx.args.size() > 1) {
+        TWallTime t;
+        if (!ParseMoment(ctx.args.at(1), &t)) return ctx.fail(QStringLiteral("bad TIME '%1' (yyyy-MM-ddTHH:mm:ss)").arg(ctx.args.at(1)));
+        seconds = devicetime::toDevice(t);
+    }
+    int rc = 0;
+    TGaugeSession session;
+    if (!session.Open(ctx, &rc)) return rc;
+    TEDeviceZORV* d = session.Device();
+    if (set) {
+        d->StopPolling();
+        d->SetCommandValue(203, &seconds);
+        const int result = d->ExecuteCommand(203);
+        d->ResumePolling();
+        if (result != 0) return Failed(ctx, QStringLiteral("clock set"), result);
+        const std::uint32_t target = d->PollRounds() + 1;
+        WaitUntil([&] { return d->PollRounds() >= target; }, 30000);
+    }
+    TSensor* rtc = d->sensors.FindByKind(sensorkind::kRTC);
+    const std::uint32_t clock = rtc && rtc->Value(QStringLiteral("Counter")) ? std::uint32_t(rtc->Value(QStringLiteral("Counter"))->AsInt64()) : 0;
+    if (ctx.json) ctx.printJson(QJsonObject{{"Clock", MomentText(clock)}, {"Seconds", qint64(clock)}});
+    else ctx.print(QStringLiteral("Clock: %1").arg(MomentText(clock)));
+    return 0;
+}
+
+VORLANE_CLI_COMMAND(cmdGaugeSchemeRead, "scheme read", "[--out=FILE] [--device=N] [--virtual[=BENCH]] [--json]",
+                    "Read the gauge's work scheme; --out saves it as a scheme file")
+{
+    int rc = 0;
+    TGaugeSession session;
+    if (!session.Open(ctx, &rc)) return rc;
+    TEDeviceZORV* d = session.Device();
+    const int result = d->ExecuteCommand(401);
+    if (result != 0) return Failed(ctx, QStringLiteral("scheme read"), result);
+    TEDeviceZORVSheme* sheme = d->CurrentSheme();
+    const QString out = ctx.option(QStringLiteral("out"));
+    if (!out.isEmpty()) {
+        const QFileInfo file(out);
+        sheme->Folder = file.absolutePath();
+        sheme->FileName = file.fileName();
+        sheme->Extension.clear();
+        const int saved = sheme->Save();
+        if (saved != shemecode::kOk) return ctx.fail(QStringLiteral("%1: save failed, code %2").arg(out).arg(saved));
+    }
+    const QJsonArray tasks = TasksJson(sheme);
+    if (ctx.json) ctx.printJson(QJsonObject{{"Tasks", tasks}, {"File", out}});
+    else PrintTasks(ctx, tasks);
+    return 0;
+}
+
+VORLANE_CLI_COMMAND(cmdGaugeSchemeWrite, "scheme write", "FILE [--device=N] [--virtual[=BENCH]] [--json]",
+                    "Write a scheme file to the gauge")
+{
+    int rc = 0;
+    if (!ctx.needArgs(1, QStringLiteral("scheme write FILE"), &rc)) return rc;
+    const QFileInfo file(ctx.args.at(0));
+    if (!file.isFile()) return ctx.fail(QStringLiteral("%1: no such file").arg(ctx.args.at(0)));
+    TApplicationEmbeddedShemes library;
+    library.SetFolder(file.absolutePath());
+    RegisterShemeKinds_ZORV(library);
+    TCustomEmbeddedSheme header;
+    header.Folder = file.absolutePath();
+    header.FileName = file.fileName();
+    header.Extension.clear();
+    if (!header.ReadHeader()) return ctx.fail(QStringLiteral("%1: not a scheme file (no [common] section)").arg(file.filePath()));
+    std::unique_ptr<TEmbeddedSheme> made = library.NewSheme(header.DeviceUID);
+    auto* sheme = dynamic_cast<TEDeviceZORVSheme*>(made.get());
+    if (!sheme) return ctx.fail(QStringLiteral("%1: no scheme of the gauge family").arg(file.filePath()));
+    sheme->Folder = file.absolutePath();
+    sheme->FileName = file.fileName();
+    sheme->Extension.clear();
+    const int loaded = sheme->Load();
+    if (loaded != shemecode::kOk) return ctx.fail(QStringLiteral("%1: load failed, code %2").arg(file.filePath()).arg(loaded));
+    TGaugeSession session;
+    if (!session.Open(ctx, &rc)) return rc;
+    TEDeviceZORV* d = session.Device();
+    if (d->Identity().group.guid != sheme->OwnKind())
+        return ctx.fail(QStringLiteral("%1: the scheme is for another kind of gauge").arg(file.filePath()));
+    d->SetCommandSheme(sheme);
+    const int result = d->ExecuteCommand(402);
+    d->SetCommandSheme(nullptr);
+    if (result != 0) return Failed(ctx, QStringLiteral("scheme write"), result);
+    if (ctx.json) ctx.printJson(QJsonObject{{"Written", sheme->Queries().Count()}});
+    else ctx.print(QStringLiteral("Written: %1 task(s)").arg(sheme->Queries().Count()));
+    return 0;
+}
+
+VORLANE_CLI_COMMAND(cmdGaugeRun, "run", "[--start=TIME] [--stop=TIME] [--device=N] [--virtual[=BENCH]] [--json]",
+                    "Start the gauge's work mode (a calendar start or stop of 0 takes --start / --stop)")
+{
+    TWallTime start, stop;
+    const QString startText = ctx.option(QStringLiteral("start"));
+    const QString stopText = ctx.option(QStringLiteral("stop"));
+    if (!startText.isEmpty() && !ParseMoment(startText, &start)) return ctx.fail(QStringLiteral("bad --start '%1'").arg(startText));
+    if (!stopText.isEmpty() && !ParseMoment(stopText, &stop)) return ctx.fail(QStringLiteral("bad --stop '%1'").arg(stopText));
+    TEDeviceZORV::SetAskMoment([&](const QString& prompt, const QString&, TWallTime& moment) {
+        const bool isStart = prompt.contains(QString::fromUtf8("запуска"));
+        const QString& given = isStart ? startText : stopText;
+        if (given.isEmpty()) return false;
+        moment = isStart ? start : stop;
+        return true;
+    });
+    int rc = 0;
+    TGaugeSession session;
+    if (!session.Open(ctx, &rc)) return rc;
+    TEDeviceZORV* d = session.Device();
+    const int result = d->ExecuteCommand(103);
+    if (result != 0) return Failed(ctx, QStringLiteral("run"), result);
+    if (ctx.json) ctx.printJson(QJsonObject{{"Status", int(d->StatusWord())}, {"StatusText", StatusMeaning(d->StatusWord()).join(QStringLiteral(", "))}});
+    else ctx.print(QStringLiteral("Started: %1").arg(StatusMeaning(d->StatusWord()).join(QStringLiteral(", "))));
+    return 0;
+}
+
+VORLANE_CLI_COMMAND(cmdGaugeStop, "stop", "[--device=N] [--virtual[=BENCH]] [--json]", "End the gauge's work mode")
+{
+    int rc = 0;
+    TGaugeSession session;
+    if (!session.Open(ctx, &rc)) return rc;
+    TEDeviceZORV* d = session.Device();
+    const int result = d->ExecuteCommand(104);
+    if (result != 0) return Failed(ctx, QStringLiteral("stop"), result);
+    if (ctx.json) ctx.printJson(QJsonObject{{"Status", int(d->StatusWord())}, {"StatusText", StatusMeaning(d->StatusWord()).join(QStringLiteral(", "))}});
+    else ctx.print(QStringLiteral("Stopped: %1").arg(StatusMeaning(d->StatusWord()).join(QStringLiteral(", "))));
+    return 0;
+}
+
+namespace {
+// owner/object read|write: the bindings as identifiers (--shop/--crew, --area/--brush/--pore).
+int Binding(TCliContext& ctx, bool owner)
+{
+    const QString what = owner ? QStringLiteral("owner") : QStringLiteral("object");
+    const QStringList names = owner ? QStringList{"shop", "crew"} : QStringList{"area", "brush", "pore"};
+    if (ctx.args.size() != 1 || (ctx.args.at(0) != QLatin1String("read") && ctx.args.at(0) != QLatin1String("write")))
+        return ctx.fail(QStringLiteral("usage: %1 read|write").arg(what));
+    const bool write = ctx.args.at(0) == QLatin1String("write");
+    TLocationOwnerSet ownerSet;
+    TLocationObjectSet objectSet;
+    TLocationSet& set = owner ? static_cast<TLocationSet&>(ownerSet) : static_cast<TLocationSet&>(objectSet);
+    if (write) {
+        for (const QString& n : names) {
+            bool ok = true;
+            const qulonglong id = ctx.option(n, QStringLiteral("0")).toULongLong(&ok);
+            if (!ok || id > 0xFFFFFFFFull) return ctx.fail(QStringLiteral("bad --%1 (a 32-bit identifier)").arg(n));
+            set.items.push_back(std::uint32_t(id));
+        }
+    }
+    int rc = 0;
+    TGaugeSession session;
+    if (!session.Open(ctx, &rc)) return rc;
+    TEDeviceZORV* d = session.Device();
+    d->SetCommandObject(owner ? 404 : 406, &set);
+    const int code = owner ? (write ? 404 : 403) : (write ? 406 : 405);
+    const int result = d->ExecuteCommand(code);
+    d->ResumePolling();
+    if (result != 0) return Failed(ctx, what + QLatin1Char(' ') + ctx.args.at(0), result);
+    QJsonObject o;
+    QStringList parts;
+    for (int i = 0; i < names.size(); ++i) {
+        const std::uint32_t id = owner ? d->OwnerIds()[size_t(i)] : d->ObjectIds()[size_t(i)];
+        o[names.at(i)] = qint64(id);
+        parts << QStringLiteral("%1 %2").arg(names.at(i)).arg(id);
+    }
+    if (ctx.json) ctx.printJson(o);
+    else ctx.print(QStringLiteral("%1: %2").arg(what, parts.join(QStringLiteral(", "))));
+    return 0;
+}
+}  // namespace
+
+VORLANE_CLI_COMMAND(cmdGaugeOwner, "owner", "read|write [--shop=ID --crew=ID] [--device=N] [--virtual[=BENCH]] [--json]",
+                    "Read or write the gauge's owner binding (shop, crew)")
+{
+    return Binding(ctx, true);
+}
+
+VORLANE_CLI_COMMAND(cmdGaugeObject, "object", "read|write [--area=ID --brush=ID --pore=ID] [--device=N] [--virtual[=BENCH]] [--json]",
+                    "Read or write the gauge's object binding (area, brush, pore)")
+{
+    return Binding(ctx, false);
+}
