@@ -1,0 +1,3 @@
+#pragma once
+// The windows' numbered texts in the built-in string table.
+void RegisterStrings_UI();
