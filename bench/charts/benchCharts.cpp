@@ -110,6 +110,28 @@ void BM_Render10M_Whole_NoGrid(benchmark::State& state)
     c.chart.Sections.Item(0)->ShowGrid = true;
 }
 
+// The whole range with the time grid drawn by the dotted pen instead of written into the rows
+// (the same pixels; the way the grid was drawn before).
+void BM_Render10M_Whole_PenGrid(benchmark::State& state)
+{
+    TBenchChart& c = big();
+    c.chart.Grid = TExChart::GridMode::Pen;
+    render(state, c, 100, TExChart::LineMode::Reduced);
+    c.chart.Grid = TExChart::GridMode::Direct;
+}
+
+// The whole range without time and date labels (ticks and grid stay): what the labels of a
+// dense axis cost.
+void BM_Render10M_Whole_NoLabels(benchmark::State& state)
+{
+    TBenchChart& c = big();
+    c.chart.AxisTime.ShowTime = false;
+    c.chart.AxisTime.ShowDate = false;
+    render(state, c, 100, TExChart::LineMode::Reduced);
+    c.chart.AxisTime.ShowTime = true;
+    c.chart.AxisTime.ShowDate = true;
+}
+
 // Panning over the 1 % window: each frame moves the window by 2 % of its length.
 void BM_Render10M_PanWindow1Percent(benchmark::State& state)
 {
@@ -138,6 +160,8 @@ void BM_Load10M(benchmark::State& state)
 
 BENCHMARK(BM_Render10M_Whole)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Render10M_Whole_NoGrid)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Render10M_Whole_PenGrid)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Render10M_Whole_NoLabels)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Render10M_Window1Percent)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Render1920Points_Whole)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Render1920Points_Window1Percent)->Unit(benchmark::kMillisecond);

@@ -4,6 +4,7 @@
 #include "unitExChart.h"
 
 #include <QFontMetrics>
+#include <QHash>
 #include <QPainter>
 
 #include <algorithm>
@@ -173,6 +174,16 @@ void TExChart::drawAxis(QPainter& p)
     std::int64_t dateDay = 0;
     p.setFont(m_font);
     const QColor textColor = ToQColor(Colors.Value(TkxChartInteriorColors::MainText));
+    // Label widths by text: a dense axis measures thousands of candidate labels a frame (each
+    // tick the spacing rule may let in), but an hourly axis has 24 time texts and one date text a
+    // day, and measuring (shaping) a text costs far more than formatting it.
+    QHash<QString, int> widths;
+    auto widthOf = [&](const QString& text) {
+        if (const auto it = widths.constFind(text); it != widths.cend()) return it.value();
+        const int w = fm.horizontalAdvance(text);
+        widths.insert(text, w);
+        return w;
+    };
 
     for (TChartTime t = begin; t < end; t += mt.Step) {
         const bool first = t == begin;
@@ -200,7 +211,7 @@ void TExChart::drawAxis(QPainter& p)
             // never narrower than half the first one, so closer ticks need no formatting at all.
             if (a.ShowTime && (firstTimeLabel || pos >= timeLabelEnd + timeLabelWidth / 2)) {
                 const QString text = charttime::Format(a.MaskTime, t);
-                const int w = fm.horizontalAdvance(text);
+                const int w = widthOf(text);
                 const int x = std::max(pos - w / 2, r.Left);
                 if (firstTimeLabel || x >= timeLabelEnd + w / 2) {
                     p.drawText(QRect(x, labelTop, w + 1, th), Qt::AlignLeft | Qt::AlignTop, text);
@@ -212,7 +223,7 @@ void TExChart::drawAxis(QPainter& p)
             }
             if (a.ShowDate && (firstDateLabel || (charttime::DayNumber(t) != dateDay && pos >= dateLabelEnd + dateLabelWidth / 2))) {
                 const QString text = charttime::Format(a.MaskDate, t);
-                const int w = fm.horizontalAdvance(text);
+                const int w = widthOf(text);
                 const int x = std::max(pos - w / 2, r.Left);
                 if (firstDateLabel || x >= dateLabelEnd + w / 2) {
                     p.drawText(QRect(x, labelTop + (a.ShowTime ? th : 0), w + 1, th), Qt::AlignLeft | Qt::AlignTop, text);
