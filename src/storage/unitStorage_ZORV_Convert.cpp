@@ -50,10 +50,14 @@ int readCalibration(const QByteArray& record, const TZORVGaugeSource& gauge, TZO
         target->Table->OrderMode = c;
         target->Table->Prepare();
     }
-    // The image keeps the table head only; the points are the gauge's current ones.
+    // The image keeps the table head only; the channels and points are the gauge's current ones
+    // (without the channels a stored table would lose its points' values).
     if (sensor->table) {
-        target->Table->Points.Clear();
-        for (int i = 0; i < sensor->table->Points.Count(); ++i) target->Table->Points.ClonePoint(*sensor->table->Points.Item(i));
+        target->Table->Assign(*sensor->table);
+        target->Table->Mode = kind;
+        target->Table->UnitOfTable = a;
+        target->Table->Nominal = b;
+        target->Table->OrderMode = c;
         target->Table->Prepare();
     }
     return rawcode::kOk;

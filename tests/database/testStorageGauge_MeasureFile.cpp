@@ -154,8 +154,20 @@ struct Bench {
         identify.model.name = QStringLiteral("Манометр");
         identify.factory.serial = 4711;
         sensors.AddSensor(std::make_unique<FileSensor>(kKindB, 1, 0x08));
-        sensors.AddSensor(std::make_unique<FileSensor>(kKindT, 2, 0x10));
+        TSensor* t = sensors.AddSensor(std::make_unique<FileSensor>(kKindT, 2, 0x10));
         sensors.AddSensor(std::make_unique<FileSensor>(kKindP, 3, 0x20));
+        // The gauge's current T table: one channel, codes rising with the temperature.
+        t->table = t->CreateTable(2);
+        t->table->OrderMode = 1;
+        TCalibrateChannel channel;
+        channel.SensorUID = kKindT;
+        channel.LocaleUID = 2;
+        channel.PointCount = 3;
+        t->table->AddChannel(channel);
+        t->table->Points.AddPoint(-10, 1000);
+        t->table->Points.AddPoint(0, 2000);
+        t->table->Points.AddPoint(10, 3000);
+        t->table->Prepare();
         source.sensors = &sensors;
         source.validSensor = 0xF8;
         source.shop = QStringLiteral("Цех №1");
@@ -261,7 +273,12 @@ TEST(StorageGaugeFile, SaveFromRawStoresFiveGroupsUnderTheDatabaseName)
     const TMeasureSensor* t = vide->Sensors.FindByLocale(2);
     ASSERT_TRUE(t);
     ASSERT_TRUE(t->Table);  // the calibrated sensor keeps its table
-    EXPECT_EQ(t->Table->Nominal, 150000u);
+    EXPECT_EQ(t->Table->Nominal, 150000u);  // the image's head
+    ASSERT_EQ(t->Table->Points.Count(), 3);    // the gauge's rows, values and all
+    TCalibrateInput in;
+    in.inputs[0] = 2500;
+    ASSERT_TRUE(t->Table->Calculate(in));
+    EXPECT_DOUBLE_EQ(in.result, 5.0);
     EXPECT_FALSE(vide->Sensors.FindByLocale(1)->Table);
     // Event series first, then battery, temperature, pressure with five points each.
     ASSERT_EQ(vide->Data->Series.Count(), 4);
