@@ -546,19 +546,43 @@ void TExChart::drawSensor(QPainter& p, const TExChartSensor& s)
 
     bool have = idx > 0;
     int pa = c.start, pc = have ? c.across(values[size_t(idx - 1)]) : 0;
+    qsizetype perColumn = 1;  // points in the previous column
     while (idx < endIdx) {
         const int a = c.along(times[size_t(idx)]);
-        // The end of this column: gallop, then search.
-        qsizetype lo = idx + 1, step = 1, hi = lo;
-        while (hi < endIdx && c.along(times[size_t(hi)]) <= a) {
-            lo = hi + 1;
-            hi = std::min(endIdx, hi + step);
-            step *= 2;
+        // The end of this column: the first point past pixel a. With millions of points the
+        // search is a chain of cache misses, so it starts where the previous column's point count
+        // says (exact for evenly sampled data, a few probes otherwise) and gallops from there up
+        // or down before the final binary search.
+        auto inColumn = [&](qsizetype i) { return c.along(times[size_t(i)]) <= a; };
+        const qsizetype hint = std::clamp(idx + perColumn, idx + 1, endIdx);
+        qsizetype lo = idx + 1, hi = endIdx;  // the end lies in [lo, hi]
+        if (hint < endIdx && inColumn(hint)) {
+            lo = hint + 1;
+            for (qsizetype step = 1;; step *= 2) {
+                const qsizetype probe = lo - 1 + step;
+                if (probe >= endIdx) break;
+                if (!inColumn(probe)) {
+                    hi = probe;
+                    break;
+                }
+                lo = probe + 1;
+            }
+        } else {
+            hi = hint;
+            for (qsizetype step = 1;; step *= 2) {
+                const qsizetype probe = hi - step;
+                if (probe <= idx) break;
+                if (inColumn(probe)) {
+                    lo = probe + 1;
+                    break;
+                }
+                hi = probe;
+            }
         }
-        if (hi > endIdx) hi = endIdx;
         const qsizetype j = qsizetype(std::partition_point(times.begin() + lo, times.begin() + hi,
                                                            [&](TChartTime t) { return c.along(t) <= a; }) -
                                       times.begin());
+        perColumn = j - idx;
         const int first = c.across(values[size_t(idx)]);
         const int lastV = c.across(values[size_t(j - 1)]);
         if (have) c.line(pa, pc, a, first);

@@ -202,31 +202,48 @@ TEST(ChartScales, NumberFormat)
 // The reduced drawing must put exactly the pixels on the image that drawing every point does.
 TEST(ChartLines, ReductionDrawsTheSamePixelsAsEveryPoint)
 {
-    std::mt19937 rng(11);
-    std::normal_distribution<double> step(0, 1);
-    std::vector<std::pair<TChartTime, double>> points;
-    double v = 0;
-    TChartTime t = At(2025, 3, 1, 0);
-    for (int i = 0; i < 200000; ++i) {
-        t += 100 + (i % 17 == 0 ? 5000 : 0);
-        v += step(rng);
-        points.emplace_back(t, v);
-    }
-    const TChartTime first = points.front().first, last = points.back().first, span = last - first;
-    struct Case { const char* name; TChartTime begin, end; int direction; bool selected; bool showPoint; } cases[] = {
+    // Even steps with gaps; and the same with every third run of 5000 points a burst a
+    // millisecond apart (columns of very different point counts).
+    auto walk = [](bool bursts) {
+        std::mt19937 rng(11);
+        std::normal_distribution<double> step(0, 1);
+        std::vector<std::pair<TChartTime, double>> points;
+        double v = 0;
+        TChartTime t = At(2025, 3, 1, 0);
+        for (int i = 0; i < 200000; ++i) {
+            t += bursts && (i / 5000) % 3 == 1 ? 1 : 100 + (i % 17 == 0 ? 5000 : 0);
+            v += step(rng);
+            points.emplace_back(t, v);
+        }
+        return points;
+    };
+    const auto even = walk(false), bursty = walk(true);
+    const TChartTime first = even.front().first, last = even.back().first, span = last - first;
+    const TChartTime bFirst = bursty.front().first, bSpan = bursty.back().first - bFirst;
+    struct Case {
+        const char* name;
+        TChartTime begin, end;
+        int direction;
+        bool selected;
+        bool showPoint;
+        const std::vector<std::pair<TChartTime, double>>* points = nullptr;
+    } cases[] = {
         {"whole", first, last, 0, false, false},
         {"one percent", first + span / 2, first + span / 2 + span / 100, 0, false, false},
         {"starts before the data", first - span / 3, first + span / 3, 0, true, false},
         {"few points a column", first + span / 3, first + span / 3 + span / 2000, 0, false, true},
         {"vertical", first + span / 4, last - span / 4, 1, false, false},
         {"vertical selected", first, first + span / 50, 1, true, false},
+        {"bursts, whole", bFirst, bFirst + bSpan, 0, false, false, &bursty},
+        {"bursts, ten percent", bFirst + bSpan / 3, bFirst + bSpan / 3 + bSpan / 10, 0, true, false, &bursty},
+        {"bursts, vertical", bFirst + bSpan / 5, bFirst + bSpan / 2, 1, false, false, &bursty},
     };
     for (const auto& c : cases) {
         QImage images[2];
         for (int mode = 0; mode < 2; ++mode) {
             TChartFixture f(900, 500, c.direction);
             TExChartSensor* s = f.AddSensor();
-            for (const auto& [pt, pv] : points) s->AddPoint(pv, pt);
+            for (const auto& [pt, pv] : c.points ? *c.points : even) s->AddPoint(pv, pt);
             s->SetFlag(sensorflag::Selected, c.selected);
             s->SetFlag(sensorflag::ShowPoint, c.showPoint);
             f.chart.RecalcDataRange();
