@@ -24,6 +24,7 @@
 #include "unitService_Thread.h"
 #include "unitStorage_DataSeries.h"
 #include "unitSystemConfig.h"
+#include "unitUI_Strings.h"
 
 TStartupList MakeServiceList()
 {
@@ -33,6 +34,7 @@ TStartupList MakeServiceList()
              RegisterStrings_Core();
              RegisterStrings_Sensors();
              RegisterStrings_DeviceLink();
+             RegisterStrings_UI();
          }, {}},
         // 1. Window names.
         {"WindowsNames", [] { GetWindowsNames(); }, [] { services::ReleaseWindowsNames(); }},

@@ -6,6 +6,7 @@
 
 #include "unitCore_DeadLog.h"
 #include "unitCore_Process.h"
+#include "unitCore_StringTable.h"
 #include "unitCore_SystemLog.h"
 
 #include "unitTestSupport.h"
@@ -38,6 +39,7 @@ TEST(ServiceList, RowsInTheFixedOrderAndTheLogClosesAtTheEnd)
 
     QDir(DefaultLogFolder()).removeRecursively();
     EXPECT_EQ(list.Start(), 0);
+    EXPECT_EQ(BuiltinString(9204), QString::fromUtf8("Изменение"));  // the windows' texts are in the table
     const QStringList files = QDir(DefaultLogFolder()).entryList({"*.txt"}, QDir::Files);
     ASSERT_EQ(files.size(), 1);
     EXPECT_FALSE(testsupport::readAll(DefaultLogFolder() + files[0]).contains("Stop:"));
