@@ -36,7 +36,7 @@ QString timeText(TChartTime t) { return charttime::Format(QStringLiteral("dd/mm/
 
 }  // namespace
 
-VORLANE_CLI_COMMAND(cmdChart, "chart",
+VORLANE_CLI_DRAWING_COMMAND(cmdChart, "chart",
                     "FILE --png=OUT [--size=WxH] [--window=BEGIN,END] [--vertical] [--no-scales] [--whole]",
                     "Draw a stored measurement as a chart picture (PNG)")
 {

@@ -34,9 +34,14 @@ int printHelp(TCliContext& ctx)
 
 int main(int argc, char** argv)
 {
-    // Commands that draw pictures (chart) need Qt's font machinery: they get a GUI application on
-    // the off-screen platform; every other command stays a plain core application.
-    const bool draws = argc > 1 && std::any_of(argv + 1, argv + argc, [](const char* a) { return qstrcmp(a, "chart") == 0; });
+    // Commands that draw pictures need Qt's font machinery: they get a GUI application on the
+    // off-screen platform; every other command stays a plain core application. The command is looked
+    // up once before the application exists, from the raw words.
+    QStringList rawWords;
+    for (int i = 1; i < argc; ++i)
+        if (qstrncmp(argv[i], "--", 2) != 0) rawWords << QString::fromLocal8Bit(argv[i]);
+    const TCliCommand* early = TCliRegistry::instance().match(rawWords, nullptr);
+    const bool draws = early && early->drawsPictures;
     if (draws && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     std::unique_ptr<QCoreApplication> holder(draws ? new QGuiApplication(argc, argv) : new QCoreApplication(argc, argv));
     QCoreApplication& app = *holder;

@@ -40,6 +40,7 @@ struct TCliCommand {
     QString usage;    // argument synopsis, e.g. "FILE [--json]"
     QString summary;  // one line for `help`
     TCliHandler run;
+    bool drawsPictures = false;  // needs Qt's font machinery: runs under a GUI application (offscreen)
 };
 
 class TCliRegistry {
@@ -57,9 +58,14 @@ private:
 // Registers a command from a cmd_<area>.cpp file:
 //   VORLANE_CLI_COMMAND(cmdContainerDump, "container dump", "FILE", "Show a container's chunks")
 //   { ... return 0; }
-#define VORLANE_CLI_COMMAND(id, name, usage, summary)                                                    \
+#define VORLANE_CLI_COMMAND(id, name, usage, summary) VORLANE_CLI_COMMAND_EX(id, name, usage, summary, false)
+
+// The same for a command that draws pictures (fonts need a GUI application, started offscreen).
+#define VORLANE_CLI_DRAWING_COMMAND(id, name, usage, summary) VORLANE_CLI_COMMAND_EX(id, name, usage, summary, true)
+
+#define VORLANE_CLI_COMMAND_EX(id, name, usage, summary, draws)                                          \
     static int id(TCliContext& ctx);                                                                   \
     [[maybe_unused]] static const bool id##_registered =                                               \
         TCliRegistry::instance().add(TCliCommand{QStringLiteral(name), QStringLiteral(usage),          \
-                                                 QString::fromUtf8(summary), &id});                    \
+                                                 QString::fromUtf8(summary), &id, draws});             \
     static int id([[maybe_unused]] TCliContext& ctx)
