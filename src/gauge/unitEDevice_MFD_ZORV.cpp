@@ -29,6 +29,11 @@ TEDeviceZORV::ShowMessage& showMessage()
     static TEDeviceZORV::ShowMessage s;
     return s;
 }
+TEDeviceZORV::OpenDownload& openDownload()
+{
+    static TEDeviceZORV::OpenDownload o;
+    return o;
+}
 int& pacePercent()
 {
     static int p = 100;
@@ -66,6 +71,7 @@ void TEDeviceZORV::SetAskMoment(AskMoment ask) { askMoment() = std::move(ask); }
 void TEDeviceZORV::SetAskAbort(AskAbort ask) { askAbort() = std::move(ask); }
 void TEDeviceZORV::SetAbortPressed(AbortPressed pressed) { abortPressed() = std::move(pressed); }
 void TEDeviceZORV::SetShowMessage(ShowMessage show) { showMessage() = std::move(show); }
+void TEDeviceZORV::SetOpenDownload(OpenDownload open) { openDownload() = std::move(open); }
 void TEDeviceZORV::SetPacePercent(int percent) { pacePercent() = std::max(0, percent); }
 
 TEDeviceZORV::TEDeviceZORV(QObject* parent) : TEDeviceMFD(parent)
@@ -108,6 +114,11 @@ void TEDeviceZORV::OnReplyTimeout()
     // A lost positioning answer: the gauge may or may not have moved; start again from the first
     // entry and step forward to the one wanted.
     if (step == 3607) m_positionCommand = 10005;
+}
+
+void TEDeviceZORV::MeasureDownload()
+{
+    if (openDownload()) openDownload()(this);
 }
 
 int TEDeviceZORV::ExecuteCommand(int code)

@@ -52,6 +52,9 @@ public:
     static void SetAskAbort(AskAbort ask);
     static void SetAbortPressed(AbortPressed pressed);
     static void SetShowMessage(ShowMessage show);
+    // Opens the download dialog for a gauge (installed by the windows; none: nothing happens).
+    using OpenDownload = std::function<void(TEDeviceZORV* device)>;
+    static void SetOpenDownload(OpenDownload open);
 
     explicit TEDeviceZORV(QObject* parent = nullptr);
     ~TEDeviceZORV() override;
@@ -60,6 +63,7 @@ public:
 
     // ---- TEDevice slots ----
     bool HasOwnDialog() const override { return true; }
+    void MeasureDownload() override;
     int ExecuteCommand(int code) override;
     // 404 with a TLocationOwnerSet, 406 with a TLocationObjectSet: 0; another class: -1 (the
     // attachment stays); other codes go to the multifunctional device.

@@ -214,6 +214,8 @@ void TEDeviceZORV::ParseTask(int index)
 {
     EnsureSheme();
     if (index == 0) m_sheme->Queries().Clear();
+    // During the connection's parameter read a record of another length is no task record.
+    if (Step() == 213 && CommandReplyLength() != zorvtask::kRecordBytes) return;
     // The reply holds the record's 36 bytes as 18 words in the read image.
     TZORVTaskWords words{};
     for (int i = 0; i < zorvtask::kWords; ++i) words[size_t(i)] = m_protocol->ReadWord(std::uint32_t(i));

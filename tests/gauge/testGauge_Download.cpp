@@ -239,3 +239,29 @@ TEST_F(GaugeDownload, LostPositioningAnswerResynchronises)
     ASSERT_EQ(d->MeasureList()->Count(), 3);
     EXPECT_EQ(d->MeasureList()->Item(2)->Entry.Address, 0x3000u);
 }
+
+TEST(GaugeMeasureList, EntriesAreTakenOverAndAnnounced)
+{
+    TMeasureListMFD list;
+    std::vector<std::uint32_t> changed, added;
+    list.OnChange = [&](TMeasure* m) { changed.push_back(m ? static_cast<TMeasureMFD*>(m)->Entry.Size : 0); };
+    list.OnEntryAdded = [&](TMeasureMFD* m) { added.push_back(m->Entry.Address); };
+    struct Case {
+        std::uint32_t size;
+        std::int32_t count;
+    };
+    const Case cases[] = {{0, 0}, {10, 0}, {11, 1}, {0xFFFFFFFF, 390451572}};
+    std::uint32_t address = 0x100;
+    for (const Case& c : cases) {
+        TMeasureMFD* m = list.AddEntry(TMeasureMFD_SearchRec::FromGauge(0x5F5F, 1, address++, c.size));
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->Entry.Count, c.count);
+        EXPECT_EQ(m->Entry.StoredSize, 0);
+    }
+    EXPECT_EQ(changed, (std::vector<std::uint32_t>{0, 10, 11, 0xFFFFFFFF}));  // the entry is there when it is announced
+    EXPECT_EQ(added, (std::vector<std::uint32_t>{0x100, 0x101, 0x102, 0x103}));
+    EXPECT_FALSE(TMeasureMFD_SearchRec::FromGauge(0x5F5E, 0, 0, 0).IsValid());
+    EXPECT_EQ(list.Item(9), nullptr);
+    list.Clear();
+    EXPECT_EQ(list.Count(), 0);
+}
