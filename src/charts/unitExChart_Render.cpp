@@ -177,6 +177,7 @@ void TExChart::drawAxis(QPainter& p)
     // Label widths by text: a dense axis measures thousands of candidate labels a frame (each
     // tick the spacing rule may let in), but an hourly axis has 24 time texts and one date text a
     // day, and measuring (shaping) a text costs far more than formatting it.
+    charttime::TLabelTexts timeTexts(a.MaskTime), dateTexts(a.MaskDate);
     QHash<QString, int> widths;
     auto widthOf = [&](const QString& text) {
         if (const auto it = widths.constFind(text); it != widths.cend()) return it.value();
@@ -210,7 +211,7 @@ void TExChart::drawAxis(QPainter& p)
             // A label of width w is drawn only when pos >= previous end + w; labels of one mask are
             // never narrower than half the first one, so closer ticks need no formatting at all.
             if (a.ShowTime && (firstTimeLabel || pos >= timeLabelEnd + timeLabelWidth / 2)) {
-                const QString text = charttime::Format(a.MaskTime, t);
+                const QString text = timeTexts.Text(t);
                 const int w = widthOf(text);
                 const int x = std::max(pos - w / 2, r.Left);
                 if (firstTimeLabel || x >= timeLabelEnd + w / 2) {
@@ -222,7 +223,7 @@ void TExChart::drawAxis(QPainter& p)
                 }
             }
             if (a.ShowDate && (firstDateLabel || (charttime::DayNumber(t) != dateDay && pos >= dateLabelEnd + dateLabelWidth / 2))) {
-                const QString text = charttime::Format(a.MaskDate, t);
+                const QString text = dateTexts.Text(t);
                 const int w = widthOf(text);
                 const int x = std::max(pos - w / 2, r.Left);
                 if (firstDateLabel || x >= dateLabelEnd + w / 2) {
@@ -242,7 +243,7 @@ void TExChart::drawAxis(QPainter& p)
             const bool wantDate = a.ShowDate && (firstDateLabel || charttime::DayNumber(t) != dateDay);
             int blockEnd = y;
             if (a.ShowTime && (firstTimeLabel || y >= timeLabelEnd + th / 2)) {
-                const QString text = charttime::Format(a.MaskTime, t);
+                const QString text = timeTexts.Text(t);
                 p.drawText(QRect(r.Left, y, right - r.Left, th), Qt::AlignRight | Qt::AlignTop, text);
                 a.Marks.push_back({t, y, 2, text});
                 blockEnd = y + th;
@@ -252,7 +253,7 @@ void TExChart::drawAxis(QPainter& p)
             if (wantDate) {
                 const int dy = a.ShowTime ? std::max(blockEnd, y) : y;
                 if (firstDateLabel || dy >= dateLabelEnd + th / 2) {
-                    const QString text = charttime::Format(a.MaskDate, t);
+                    const QString text = dateTexts.Text(t);
                     p.drawText(QRect(r.Left, dy, right - r.Left, th), Qt::AlignRight | Qt::AlignTop, text);
                     a.Marks.push_back({t, dy, 3, text});
                     dateLabelEnd = dy + th;

@@ -31,6 +31,44 @@ std::int64_t DayNumber(TChartTime t) { return DayStart(t) / kMsPerDay; }
 
 QString Format(const QString& mask, TChartTime t) { return FormatDateTime(mask, devicetime::fromMs(t)); }
 
+MaskDependence DependenceOf(const QString& mask)
+{
+    bool date = false, time = false;
+    for (qsizetype i = 0; i < mask.size(); ++i) {
+        const QChar ch = mask[i];
+        if (ch == QLatin1Char('"') || ch == QLatin1Char('\'')) {
+            const qsizetype close = mask.indexOf(ch, i + 1);
+            if (close < 0) return MaskDependence::Moment;  // unclosed: no guess about the rest
+            i = close;
+            continue;
+        }
+        switch (ch.toUpper().unicode()) {
+        case 'D': case 'M': case 'Y': date = true; break;
+        case 'H': case 'N': case 'S': case 'Z': case 'T': case 'A': time = true; break;
+        case 'C': date = time = true; break;
+        default: break;
+        }
+    }
+    if (!time) return MaskDependence::Day;
+    if (!date) return MaskDependence::TimeOfDay;
+    return MaskDependence::Moment;
+}
+
+TLabelTexts::TLabelTexts(QString mask) : m_mask(std::move(mask)), m_dependence(DependenceOf(m_mask)) {}
+
+QString TLabelTexts::Text(TChartTime t)
+{
+    if (m_dependence == MaskDependence::Moment) return Format(m_mask, t);
+    const TChartTime key = m_dependence == MaskDependence::Day ? DayNumber(t) : t - DayStart(t);
+    // A frame has few distinct keys (24 hours, or the days in view), mostly met in order.
+    for (auto it = m_cache.rbegin(); it != m_cache.rend(); ++it)
+        if (it->first == key) return it->second;
+    QString text = Format(m_mask, t);
+    if (m_cache.size() >= 64) m_cache.erase(m_cache.begin());
+    m_cache.emplace_back(key, text);
+    return text;
+}
+
 }  // namespace charttime
 
 int TExChartInteriorColorList::Add(const QString& name, TColorRef value) { return Add(name, value, value); }

@@ -27,6 +27,24 @@ std::int64_t DayNumber(TChartTime t);
 // FormatDateTime of the program's mask language at t.
 QString Format(const QString& mask, TChartTime t);
 
+// What part of t a mask's text depends on: only the calendar day (no time elements), only the
+// time of day (no date elements, and no "m" that could be a month), or the whole moment.
+enum class MaskDependence { Day, TimeOfDay, Moment };
+MaskDependence DependenceOf(const QString& mask);
+
+// Texts of one mask for many times (the labels of one frame): formatted once per day or per time
+// of day when the mask depends on no more, else every time.
+class TLabelTexts {
+public:
+    explicit TLabelTexts(QString mask);
+    QString Text(TChartTime t);
+
+private:
+    QString m_mask;
+    MaskDependence m_dependence;
+    std::vector<std::pair<TChartTime, QString>> m_cache;  // by day number or time of day
+};
+
 }  // namespace charttime
 
 // A time span whose bounds are each "set" or not. An unset bound reads as -1.

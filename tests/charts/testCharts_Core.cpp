@@ -413,3 +413,40 @@ TEST(ChartAxis, DirectGridDrawsTheSamePixelsAsTheDottedPen)
         EXPECT_GT(dots, 100) << c.name;
     }
 }
+
+TEST(ChartTime, LabelTextsDependOnlyOnWhatTheMaskShows)
+{
+    using charttime::MaskDependence;
+    struct Case { const char* mask; MaskDependence dependence; } cases[] = {
+        {"dd/mm/yy", MaskDependence::Day},
+        {"dddd d mmmm yyyy", MaskDependence::Day},
+        {"hh:nn:ss.zzz", MaskDependence::TimeOfDay},
+        {"h:nn a/p", MaskDependence::TimeOfDay},
+        {"h:nn am/pm", MaskDependence::Moment},  // the m of the marker counts as a date element
+        {"tt", MaskDependence::TimeOfDay},
+        {"hh:mm", MaskDependence::Moment},  // m after h is minutes, but taken as a date element
+        {"dd/mm/yy hh:nn", MaskDependence::Moment},
+        {"c", MaskDependence::Moment},
+        {"'hour' dd", MaskDependence::Day},
+        {"\"day\" hh", MaskDependence::TimeOfDay},
+        {"dd 'h", MaskDependence::Moment},  // an unclosed quote
+        {"", MaskDependence::Day},
+    };
+    for (const auto& c : cases) {
+        const QString mask = QString::fromUtf8(c.mask);
+        EXPECT_EQ(charttime::DependenceOf(mask), c.dependence) << c.mask;
+        // Cached or not, every text is the formatted one: times hours and minutes apart over
+        // days, both directions, before and after 2000.
+        charttime::TLabelTexts texts(mask);
+        for (TChartTime start : {At(2025, 3, 1, 0), At(1999, 12, 30, 22, 30)}) {
+            for (int i = 0; i < 300; ++i) {
+                const TChartTime t = start + TChartTime(i) * 3600000 * 7 / 4 + (i % 3) * 61001;
+                ASSERT_EQ(texts.Text(t), charttime::Format(mask, t)) << c.mask << " " << i;
+            }
+            for (int i = 300; i > 0; --i) {
+                const TChartTime t = start + TChartTime(i) * 900000;
+                ASSERT_EQ(texts.Text(t), charttime::Format(mask, t)) << c.mask << " " << i;
+            }
+        }
+    }
+}
