@@ -309,3 +309,42 @@ TEST_F(GaugeOperations, RefusedTaskReadRepeats)
     EXPECT_EQ(d->ExecuteCommand(401), 0);
     EXPECT_EQ(d->CurrentSheme()->Queries().Count(), 1);
 }
+
+TEST_F(GaugeOperations, SchemeReadOfEmptyAndOverfullGauges)
+{
+    TEDeviceZORV* d = bench->Connect(TZORVModel::ZW3);
+    ASSERT_NE(d, nullptr);
+    bench->gauges[2]->edit([](vsim::GaugeState& s) { s.tasks.clear(); });
+    bench->control->clearTrace();
+    ASSERT_EQ(d->ExecuteCommand(401), 0);
+    EXPECT_EQ(d->CurrentSheme()->Queries().Count(), 0);
+    EXPECT_EQ(bench->Commands(401).size(), 0u);  // 4020, 4021, 4022, 4025
+    // A gauge claiming more tasks than a scheme holds is not believed.
+    auto sheme = MakeSheme(false, 1);
+    const TZORVTaskWords one = sheme->Task(0)->Encode();
+    bench->gauges[2]->edit([&](vsim::GaugeState& s) {
+        vsim::TaskWords t{};
+        for (int i = 0; i < 18; ++i) t[i] = one[size_t(i)];
+        s.tasks = QVector<vsim::TaskWords>(31, t);
+    });
+    bench->control->clearTrace();
+    EXPECT_EQ(d->ExecuteCommand(401), -1);
+    EXPECT_EQ(bench->Commands(401).size(), 0u);
+}
+
+TEST_F(GaugeOperations, GaugeRefusingWorkModeIsADamagedScheme)
+{
+    TEDeviceZORV* d = bench->Connect(TZORVModel::ZW1);
+    ASSERT_NE(d, nullptr);
+    auto sheme = MakeSheme(false, 1);
+    d->SetCommandSheme(sheme.get());
+    ASSERT_EQ(d->ExecuteCommand(402), 0);
+    // The gauge's own copy is spoiled behind the program's back: "WO" is refused.
+    bench->gauges[0]->edit([](vsim::GaugeState& s) {
+        for (auto& t : s.tasks) t = vsim::TaskWords{};
+    });
+    EXPECT_EQ(d->ExecuteCommand(103), -2);
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_TRUE(messages.last().contains(QString::fromUtf8("Схема работы повреждена"))) << messages.last().toStdString();
+    EXPECT_FALSE(d->WorkEngaged());
+}
