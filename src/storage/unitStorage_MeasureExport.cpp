@@ -1,8 +1,10 @@
 #include "unitStorage_MeasureExport.h"
 
 #include "unitEmbedded_Calibrate.h"
+#include "unitEmbedded_Sensor.h"
 #include "unitEmbedded_Sensor_UOM.h"
 #include "unitEmbedded_Sensors.h"
+#include "unitSensors_Ids.h"
 #include "unitStorage.h"
 #include "unitStorage_MeasureStorageMFD.h"
 
@@ -39,7 +41,20 @@ std::vector<TColumn> Columns(const TMeasureVideMFD& vide)
         const std::optional<TMasterInfo> kind = sensors ? sensors->FindKindById(series->MasterUID) : std::nullopt;
         c.caption = kind && !kind->caption.isEmpty() ? kind->caption
                                                      : QStringLiteral("%1").arg(series->MasterUID, 8, 16, QLatin1Char('0'));
-        if (kind && units) c.unit = units->UnitName(kind->guid, c.table ? c.table->UnitOfTable : 0xFFFF);
+        // Without a table the column holds the recorded code: the battery's is in millivolts, the
+        // others have no unit to name.
+        if (kind && units && c.table) c.unit = units->UnitName(kind->guid, c.table->UnitOfTable);
+        else if (series->MasterUID == sensorkind::kPWR.data1) c.unit = QStringLiteral("мВ");
+        if (c.table && sensors) {
+            std::shared_ptr<TSensor> sensor = sensors->CreateSensorByIds(series->MasterUID, series->ModelUID);
+            if (sensor && sensor->Value(QStringLiteral("Value"))) {
+                sensor->table = sensor->CreateTable(c.table->Mode);
+                if (sensor->table) {
+                    sensor->table->Assign(*c.table);
+                    c.sensor = std::move(sensor);
+                }
+            }
+        }
         columns.push_back(c);
     }
     // Two sensors of one kind are told apart by their number on the gauge.
@@ -57,6 +72,14 @@ double Value(const TColumn& column)
 {
     const TMeasurePoint& pt = column.series->Current;
     if (!column.table) return double(pt.Value1);
+    if (TSensor* s = column.sensor.get()) {
+        // The model's own conversion: RAW (or RAWP with RAWPT) in, Value out.
+        if (TSensorValue* raw = s->Value(QStringLiteral("RAW"))) raw->SetValue(pt.Value1);
+        if (TSensorValue* rawP = s->Value(QStringLiteral("RAWP"))) rawP->SetValue(pt.Value1);
+        if (TSensorValue* rawPT = s->Value(QStringLiteral("RAWPT"))) rawPT->SetValue(pt.Value2);
+        s->Recalculate();
+        return s->Value(QStringLiteral("Value"))->AsDouble();
+    }
     TCalibrateInput in;
     in.inputs[0] = pt.Value1;
     in.inputs[1] = pt.Value2;

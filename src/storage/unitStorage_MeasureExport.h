@@ -7,10 +7,12 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class QIODevice;
 class TCustomCalibrateTable;
+class TSensor;
 class TMeasureDataSeries;
 class TMeasureVideMFD;
 
@@ -20,8 +22,12 @@ namespace mfdexport {
 struct TColumn {
     TMeasureDataSeries* series = nullptr;
     const TCustomCalibrateTable* table = nullptr;  // none: the raw Value1 is written
-    QString caption;                                      // the sensor kind's caption
-    QString unit;                                         // empty when unknown
+    // The sensor model of the series with a copy of the table: its own conversion (scale
+    // included) turns the codes into the value the gauge shows. None when the registry has no
+    // model for the series or the model has no "Value".
+    std::shared_ptr<TSensor> sensor;
+    QString caption;  // the sensor kind's caption
+    QString unit;     // empty when unknown
 };
 
 // The value series of the measurement (the event series is left out), with their tables and names.
