@@ -348,3 +348,56 @@ TEST_F(GaugeOperations, GaugeRefusingWorkModeIsADamagedScheme)
     EXPECT_TRUE(messages.last().contains(QString::fromUtf8("Схема работы повреждена"))) << messages.last().toStdString();
     EXPECT_FALSE(d->WorkEngaged());
 }
+
+// What an operator does with every model, through its own path.
+TEST_F(GaugeOperations, EveryModelRoundTrips)
+{
+    for (const TZORVModelInfo& m : zorvmodel::Models()) {
+        SCOPED_TRACE(m.shortName);
+        TEDeviceZORV* d = bench->Connect(m.model);
+        ASSERT_NE(d, nullptr);
+        auto sheme = MakeSheme(m.downhole, 3);
+        d->SetCommandSheme(sheme.get());
+        ASSERT_EQ(d->ExecuteCommand(402), 0);
+        ASSERT_EQ(d->ExecuteCommand(401), 0);
+        ASSERT_EQ(d->CurrentSheme()->Queries().Count(), 3);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(d->CurrentSheme()->Task(i)->Encode(), sheme->Task(i)->Encode());
+
+        ASSERT_EQ(d->ExecuteCommand(103), 0);
+        EXPECT_TRUE(d->WorkEngaged());
+        ASSERT_EQ(d->ExecuteCommand(104), 0);
+        EXPECT_FALSE(d->WorkEngaged());
+
+        const std::uint32_t when = 820000000;
+        std::uint32_t value = when;
+        d->StopPolling();
+        ASSERT_EQ(d->SetCommandValue(203, &value), 0);
+        ASSERT_EQ(d->ExecuteCommand(203), 0);
+        d->ResumePolling();
+        ASSERT_TRUE(Bench::WaitPoll(d, 1));
+        const std::int64_t clock = d->sensors.FindByKind(sensorkind::kRTC)->Value("Counter")->AsInt64();
+        EXPECT_GE(clock, std::int64_t(when));
+        EXPECT_LE(clock, std::int64_t(when) + 30);
+
+        TLocationOwnerSet owner;
+        owner.items = {700 + std::uint32_t(m.model), 800};
+        TLocationObjectSet object;
+        object.items = {1, 2, 3};
+        d->SetCommandObject(404, &owner);
+        d->SetCommandObject(406, &object);
+        ASSERT_EQ(d->ExecuteCommand(404), 0);
+        ASSERT_EQ(d->ExecuteCommand(406), 0);
+        owner.items = {0, 0};
+        object.items = {0, 0, 0};
+        ASSERT_EQ(d->ExecuteCommand(403), 0);
+        ASSERT_EQ(d->ExecuteCommand(405), 0);
+        EXPECT_EQ(owner.items, (std::vector<std::uint32_t>{700 + std::uint32_t(m.model), 800}));
+        EXPECT_EQ(object.items, (std::vector<std::uint32_t>{1, 2, 3}));
+        d->ResumePolling();
+
+        QPointer<TEDevice> ptr(d);
+        bench->manager->DisconnectDevice(d);
+        bench->manager->FreeDevice(ptr);
+        Flush();
+    }
+}
