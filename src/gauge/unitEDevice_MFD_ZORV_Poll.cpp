@@ -2,6 +2,7 @@
 // the status and battery decoding, and a task record read from the gauge.
 #include "unitEDevice_MFD_ZORV.h"
 
+#include "unitCore_DateFormat.h"
 #include "unitEDevice_MFD_ZORV_Sheme.h"
 #include "unitSchemes_Encoding.h"
 #include "unitSensors_Ids.h"
@@ -159,7 +160,11 @@ void TEDeviceZORV::BindSensors()
             v->Transform.format = QStringLiteral("#.#0");
         }
     }
-    if (m_rtc) m_rtc->channelBit = 0;
+    if (m_rtc) {
+        m_rtc->channelBit = 0;
+        if (TSensorValue* v = m_rtc->Value(QStringLiteral("Date"))) v->Transform.format = QString::fromLatin1(dateformat::kLongDate);
+        if (TSensorValue* v = m_rtc->Value(QStringLiteral("Time"))) v->Transform.format = QString::fromLatin1(dateformat::kLongTime);
+    }
     if (m_t) {
         m_t->channelBit = 16;
         BindValue(m_t, "Value", 16);
