@@ -307,7 +307,17 @@ bool TProtocolModBus::ParseReply(TBuffers& b)
     a.computedCRC = CRC16(b.receiveData, std::size_t(p));
     a.receivedCRC = r.u16();
     if (!r.ok()) return false;
-    return a.receivedCRC == a.computedCRC || !checkCRC;
+    if (a.receivedCRC != a.computedCRC && checkCRC) return false;
+    // A write is confirmed only by the echo of what was written: a reply naming another register,
+    // value or quantity is a failed exchange, never a success.
+    if (!(a.function & 0x80)) {
+        switch (a.function) {
+        case 5: case 6: return a.start == q.start && a.value == WrittenWord(q.start);
+        case 15: case 16: return a.start == q.start && a.count == q.quantity;
+        default: break;
+        }
+    }
+    return true;
 }
 
 bool TProtocolModBus::CheckException(TBuffers& b)

@@ -232,6 +232,40 @@ TEST_F(ModBusFrame, Function60EchoDecidesWhetherDataIsStored)
     for (int i = 0; i < 4; ++i) EXPECT_EQ(p->ReadWord(i), 0);
 }
 
+// A write counts as done only when the gauge echoes the register and value (6) or the register and
+// quantity (16) it was sent.
+TEST_F(ModBusFrame, WriteEchoMustMatchTheRequest)
+{
+    struct Case {
+        const char* what;
+        int function;
+        QByteArray reply;  // without CRC
+        bool parsed;
+    };
+    const Case cases[] = {
+        {"6 good", 6, QByteArray("\x01\x06\x06\xFD\x4F\x4E", 6), true},
+        {"6 other register", 6, QByteArray("\x01\x06\x06\xFC\x4F\x4E", 6), false},
+        {"6 other value", 6, QByteArray("\x01\x06\x06\xFD\x4F\x4F", 6), false},
+        {"16 good", 16, QByteArray("\x01\x10\x05\x01\x00\x02", 6), true},
+        {"16 other register", 16, QByteArray("\x01\x10\x05\x02\x00\x02", 6), false},
+        {"16 other quantity", 16, QByteArray("\x01\x10\x05\x01\x00\x01", 6), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.function == 6) {
+            p->WriteWord(1789, 0x4F4E);
+            p->PrepareRequest(6, 1789);
+        } else {
+            p->SetRegisterSize(1281, 2);
+            p->WriteLong(1281, 0x11223344);
+            p->PrepareRequest(16, 1281);
+        }
+        ASSERT_TRUE(p->BuildRequest(*b));
+        Receive(*b, WithCrc(c.reply));
+        EXPECT_EQ(p->ParseReply(*b), c.parsed);
+    }
+}
+
 TEST_F(ModBusFrame, Function62Lengths)
 {
     p->PrepareCommand(62, 0, 0, 34);
@@ -291,6 +325,7 @@ TEST_F(ModBusFrame, ParseReadsOnlyReceivedBytes)
 
 TEST_F(ModBusFrame, WriteAndEchoReplies)
 {
+    p->WriteWord(1789, 20302);
     p->PrepareRequest(6, 1789);
     ASSERT_TRUE(p->BuildRequest(*b));
     Receive(*b, WithCrc(QByteArray("\x01\x06\x06\xFD\x4F\x4E", 6)));

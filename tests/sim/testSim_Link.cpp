@@ -402,18 +402,16 @@ TEST_F(LinkOnBench, EchoMismatchReachesTheClient)
         std::function<void()> checkGood;    // after the same exchange without the fault
     };
     const Case cases[] = {
-        // The link takes a wrong register echo of a write as success: the parser reads the echoed
-        // register and count (or value) and nothing compares them with the request.
-        {"16: register echo", 16, write16, psDone,
+        // A write is confirmed only by its own echo: a reply naming another register fails the
+        // exchange (the echoed fields stay readable for the log).
+        {"16: register echo", 16, write16, psError,
          [&] {
-             EXPECT_EQ(drv.protocol.LastError(), 0);
              EXPECT_EQ(drv.protocol.Reply().start, 2305);
              EXPECT_EQ(drv.protocol.Reply().count, 2);
          },
          [&] { EXPECT_EQ(drv.protocol.Reply().start, 2304); }},
-        {"6: register echo", 6, write6, psDone,
+        {"6: register echo", 6, write6, psError,
          [&] {
-             EXPECT_EQ(drv.protocol.LastError(), 0);
              EXPECT_EQ(drv.protocol.Reply().start, 512);
              EXPECT_EQ(drv.protocol.Reply().value, 0x5341);
          },
