@@ -244,13 +244,14 @@ bool TProtocolModBus::ParseReply(TBuffers& b)
             const std::uint8_t byteCount = r.u8();
             // From 128 registers on a byte cannot hold the length: the request's count decides.
             a.count = q.count >= 128 ? q.count : std::uint16_t(byteCount / 2);
-            if (!r.ok() || !readWords(q.start, a.count)) return false;
+            // More registers than were asked for is a broken reply: nothing past the request is stored.
+            if (!r.ok() || a.count > q.count || !readWords(q.start, a.count)) return false;
             break;
         }
         case 4: {
             const std::uint8_t byteCount = r.u8();
             a.count = std::uint16_t(byteCount / 2);
-            if (!r.ok() || !readWords(q.start, a.count)) return false;
+            if (!r.ok() || a.count > q.count || !readWords(q.start, a.count)) return false;
             break;
         }
         case 5: case 6:

@@ -427,8 +427,10 @@ TEST_F(LinkOnBench, EchoMismatchReachesTheClient)
              EXPECT_EQ(drv.protocol.Reply().echoedCommand, 13);
              EXPECT_EQ(drv.protocol.ReadLong(0), 2048u);
          }},
-        // A byte count one register off: the parse reads the CRC at the wrong place and fails.
-        {"3: byte count", 3, [&] { return drv.read(256, 22); }, psError, [] {},
+        // A byte count one register more than asked: the parse fails and nothing is stored past
+        // the requested range.
+        {"3: byte count", 3, [&] { return drv.read(256, 22); }, psError,
+         [&] { EXPECT_EQ(drv.protocol.ReadWord(256 + 22), 0); },
          [&] { EXPECT_EQ(drv.protocol.ReadLong(258), 21000001u); }},
         // Replies that echo nothing of the request are left alone.
         {"61: no echo", 61, [&] { return drv.exchange([](TProtocolModBus& p) { p.PrepareCommand(61, 10003, 0, 4); }); }, psDone,
