@@ -350,20 +350,27 @@ bool CreateDefaultShemes_ZORV(const TEmbeddedShemeIdentify& kind, IApplicationEm
         zorv->Description.clear();
         zorv->Folder = library.Folder();
         zorv->Extension = library.Extension();
-        auto* query = static_cast<TEDeviceZORVQuery*>(zorv->NewQuery());
-        TEDeviceZORVQueryRecord& r = query->Record;
-        r.Params.Measure = std::int32_t(zorv->ChannelMask());
-        r.Params.Write = std::int32_t(zorv->ChannelMask());
-        r.Params.Period = d.period;
-        r.Params.PeriodUOM = d.unit;
-        r.Begin.Condition = zorvbegin::kAtOnce;
-        r.Begin.ValueTUOM = 1;
-        r.Begin.ValuePUOM = 1;
-        r.End.Condition = zorvend::kForever;
-        r.End.ValueUOM = timeunit::kSecond;
-        r.End.ValueTUOM = 1;
-        r.End.ValuePUOM = 1;
+        AppendContinuousTask_ZORV(*zorv, d.period, d.unit);
         if (zorv->Save() != shemecode::kOk) allSaved = false;
     }
     return allSaved;
+}
+
+TEDeviceZORVQuery* AppendContinuousTask_ZORV(TEDeviceZORVSheme& sheme, std::int32_t period, std::int32_t unit)
+{
+    auto* query = static_cast<TEDeviceZORVQuery*>(sheme.NewQuery());
+    if (!query) return nullptr;
+    TEDeviceZORVQueryRecord& r = query->Record;
+    r.Params.Measure = std::int32_t(sheme.ChannelMask());
+    r.Params.Write = std::int32_t(sheme.ChannelMask());
+    r.Params.Period = period;
+    r.Params.PeriodUOM = unit;
+    r.Begin.Condition = zorvbegin::kAtOnce;
+    r.Begin.ValueTUOM = 1;
+    r.Begin.ValuePUOM = 1;
+    r.End.Condition = zorvend::kForever;
+    r.End.ValueUOM = timeunit::kSecond;
+    r.End.ValueTUOM = 1;
+    r.End.ValuePUOM = 1;
+    return query;
 }

@@ -123,3 +123,6 @@ TEmbeddedShemeIdentify ShemeKind_ZORV_G();
 void RegisterShemeKinds_ZORV(IApplicationEmbeddedShemes& library);
 // The defaults creator of both kinds: six one-task schemes in the library folder.
 bool CreateDefaultShemes_ZORV(const TEmbeddedShemeIdentify& kind, IApplicationEmbeddedShemes& library);
+// Appends the task of the default schemes: every channel of the kind measured and written each
+// `period` `unit`s (timeunit::), from the start of work until the gauge is stopped.
+TEDeviceZORVQuery* AppendContinuousTask_ZORV(TEDeviceZORVSheme& sheme, std::int32_t period, std::int32_t unit);
