@@ -2,6 +2,7 @@
 
 #include "unitCore_CP1251.h"
 #include "unitEmbedded_Calibrate.h"
+#include "unitEDevice_MFD_ZORV_Models.h"
 #include "unitEmbedded_Device_Identify.h"
 #include "unitStorage_MeasureMFD.h"
 
@@ -296,4 +297,16 @@ std::unique_ptr<TMeasureVideMFD> TMeasureStorageMFD::LoadForView()
     vide->LoadFromStorage(*this);
     Chunks.Clear();
     return vide;
+}
+
+void RegisterMeasureStorage_ZORV()
+{
+    const auto registry = GetApplicationDevices();
+    if (!registry) return;
+    for (const TZORVModelInfo& model : zorvmodel::Models()) {
+        TEDeviceIdentify* type = registry->FindType(model.subclass);
+        if (!type) continue;
+        type->hooks[size_t(zorvmodel::kStorageHook)] = [] { return static_cast<void*>(new TMeasureStorageZORV); };
+        type->hooks[size_t(zorvmodel::kDataHook)] = [] { return static_cast<void*>(new TMeasureDataZORV); };
+    }
 }

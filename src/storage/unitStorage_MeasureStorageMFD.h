@@ -91,6 +91,17 @@ private:
     TMeasureInfoMFD m_savedInfo;
 };
 
+// The gauge family's measurement storage: the common one with nothing added.
+class TMeasureStorageZORV : public TMeasureStorageMFD {
+public:
+    using TMeasureStorageMFD::TMeasureStorageMFD;
+};
+
+// Fills the measurement-storage and data hooks of the family's registered models: each makes a new
+// TMeasureStorageZORV / TMeasureDataZORV the caller owns (as that type). Models registered later
+// need another call; calling twice is harmless.
+void RegisterMeasureStorage_ZORV();
+
 namespace mfdfile {
 // The model GUID of a loaded container (chunk 2004), or nothing when missing or null.
 std::optional<TEGUID> ModelOf(const TStorage& storage);

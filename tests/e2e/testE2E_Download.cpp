@@ -108,6 +108,15 @@ TEST(E2EDownload, StoresEverythingThenNothingThenTheGrownMeasurement)
 
     TEDeviceZORV* device = bench.Connect(TZORVModel::ZW1);
     ASSERT_NE(device, nullptr);
+    // Every model of the family makes its measurement storage and data object.
+    RegisterMeasureStorage_ZORV();
+    for (const TZORVModelInfo& m : zorvmodel::Models()) {
+        const TEDeviceIdentify* type = GetApplicationDevices()->FindType(m.subclass);
+        ASSERT_TRUE(type && type->hooks[size_t(zorvmodel::kStorageHook)]) << m.shortName;
+        std::unique_ptr<TMeasureStorageZORV> made(static_cast<TMeasureStorageZORV*>(type->hooks[size_t(zorvmodel::kStorageHook)]()));
+        std::unique_ptr<TMeasureDataZORV> data(static_cast<TMeasureDataZORV*>(type->hooks[size_t(zorvmodel::kDataHook)]()));
+        EXPECT_TRUE(made && data) << m.shortName;
+    }
     TZORVDownload dl(device, base.db);
     device->StopPolling();
     EXPECT_EQ(device->ReadScheme(), 0);
