@@ -4,6 +4,7 @@
 // numbered place below.
 #include "unitApp_Services.h"
 
+#include "unitApplicationDB.h"
 #include "unitCore_ApplicationSystem.h"
 #include "unitCore_Process.h"
 #include "unitCore_Strings.h"
@@ -12,7 +13,9 @@
 #include "unitDeviceLink_Strings.h"
 #include "unitDevice_Helper_USB.h"
 #include "unitDevice_Manager.h"
+#include "unitEDevice_MFD_ZORV_Models.h"
 #include "unitEDevice_MFD_ZORV_Sheme.h"
+#include "unitGauge_Strings.h"
 #include "unitProc_DBCC.h"
 #include "unitEmbedded_Sheme_Manager.h"
 #include "unitEmbedded_Sensor_UOM.h"
@@ -23,6 +26,7 @@
 #include "unitSensors_Strings.h"
 #include "unitService_Thread.h"
 #include "unitStorage_DataSeries.h"
+#include "unitStorage_Strings.h"
 #include "unitSystemConfig.h"
 #include "unitUI_Strings.h"
 
@@ -35,6 +39,8 @@ TStartupList MakeServiceList()
              RegisterStrings_Sensors();
              RegisterStrings_DeviceLink();
              RegisterStrings_UI();
+             RegisterStrings_Gauge();
+             RegisterStrings_Storage();
          }, {}},
         // 1. Window names.
         {"WindowsNames", [] { GetWindowsNames(); }, [] { services::ReleaseWindowsNames(); }},
@@ -79,7 +85,14 @@ TStartupList MakeServiceList()
         // 16. The progress window (the widget panel's factory is set in main before this list runs).
         {"Process", [] { GetProcess(); }, [] { services::ReleaseProcess(); }},
         // 17. IOrganization                       (locations)
-        // 18. IApplicationDB                      (database)
+        // 18. The measurement database; it names a model's folder after the device-type registry.
+        {"ApplicationDB", [] {
+             services::SetApplicationDB(std::make_shared<TApplicationDB>([](const TEGUID& model) -> std::optional<TName> {
+                 if (const auto registry = GetApplicationDevices())
+                     if (const TEDeviceIdentify* type = registry->FindType(model)) return type->name;
+                 return std::nullopt;
+             }));
+         }, [] { services::ReleaseApplicationDB(); }},
         // 19. The other sensor kinds and their models; stored series load as their models' classes.
         {"SensorsOther", [] {
              RegisterSensorModels_Other(*GetEmbeddedSensors());
@@ -91,7 +104,8 @@ TStartupList MakeServiceList()
         //     here (its resolvers installed in IApplicationSystem); saved back to its file at exit,
         //     before it is released.
         {"SystemConfig", [] { services::LoadSystemConfig(); }, [] { services::SaveSystemConfig(); }},
-        // 23. The gauge scheme kinds (wellhead, downhole); the six gauge models join them here.
+        // 23. The gauge scheme kinds (wellhead, downhole) and the six gauge models.
         {"ShemeKindsZORV", [] { RegisterShemeKinds_ZORV(*GetApplicationEmbeddedShemes()); }, {}},
+        {"GaugeModelsZORV", [] { RegisterGaugeModels_ZORV(); }, {}},
     });
 }

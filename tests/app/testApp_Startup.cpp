@@ -28,7 +28,8 @@ TEST(ServiceList, RowsInTheFixedOrderAndTheLogClosesAtTheEnd)
     const QStringList fixedOrder{"Strings",         "WindowsNames",       "ApplicationSystem", "WindowsMessages",
                                  "EmbeddedSensors", "TableSensorUOM",     "EmbeddedShemes",    "ApplicationMasters",
                                  "DBCC",            "ApplicationDevices", "ConnectDevices",    "SensorsBattery",
-                                 "Process",         "SensorsOther",       "SystemConfig"};
+                                 "Process",         "ApplicationDB",      "SensorsOther",      "SystemConfig",
+                                 "ShemeKindsZORV",  "GaugeModelsZORV"};
     qsizetype previous = -1;
     for (const QString& name : fixedOrder) {
         const qsizetype at = names.indexOf(name);

@@ -4,6 +4,8 @@
 #include "unitApp_Virtual.h"
 
 #include "UsbBackend.h"
+#include "unitApplicationDB.h"
+#include "unitEDevice_MFD_ZORV_Models.h"
 #include "unitDevice_Manager.h"
 #include "unitDevice_Types.h"
 #include "unitEmbedded_Device_Locate.h"
@@ -57,6 +59,10 @@ TEST(VirtualOption, TheDeviceManagerWatchesTheBenchAndFindsItsThreeGauges)
     ASSERT_EQ(list.Start(), 0);
     auto manager = std::dynamic_pointer_cast<TConnectDevices>(PeekConnectDevices());
     ASSERT_NE(manager, nullptr);
+    // The six gauge models are known by the time devices are looked for, and the database is there.
+    for (const TZORVModelInfo& m : zorvmodel::Models())
+        EXPECT_NE(GetApplicationDevices()->FindType(m.subclass), nullptr) << m.shortName;
+    EXPECT_NE(GetApplicationDB(), nullptr);
 
     // The three gauges of the default bench, one on each kind of line.
     TDeviceSocketParamList points;
