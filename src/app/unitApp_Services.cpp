@@ -26,6 +26,7 @@
 #include "unitSensors_Strings.h"
 #include "unitService_Thread.h"
 #include "unitStorage_DataSeries.h"
+#include "unitStorage_MeasureStorageMFD.h"
 #include "unitStorage_Strings.h"
 #include "unitSystemConfig.h"
 #include "unitUI_Strings.h"
@@ -106,6 +107,9 @@ TStartupList MakeServiceList()
         {"SystemConfig", [] { services::LoadSystemConfig(); }, [] { services::SaveSystemConfig(); }},
         // 23. The gauge scheme kinds (wellhead, downhole) and the six gauge models.
         {"ShemeKindsZORV", [] { RegisterShemeKinds_ZORV(*GetApplicationEmbeddedShemes()); }, {}},
-        {"GaugeModelsZORV", [] { RegisterGaugeModels_ZORV(); }, {}},
+        {"GaugeModelsZORV", [] {
+             RegisterGaugeModels_ZORV();
+             RegisterMeasureStorage_ZORV();  // the models' measurement files and data hooks
+         }, {}},
     });
 }
