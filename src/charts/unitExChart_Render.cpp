@@ -414,7 +414,9 @@ void TExChart::drawSensorLines(QPainter& p)
 {
     for (int k = 0; k < Sensors.Count(); ++k) {
         const TExChartSensor& s = *Sensors.Item(k);
-        if (!s.Visible() || s.PointCount() == 0 || s.Limits.High == s.Limits.Low) continue;
+        // A series whose points all hold one value (High = Low) is drawn too: flat, across the
+        // middle of its area, so that recorded data never leaves its section empty.
+        if (!s.Visible() || s.PointCount() == 0) continue;
         if (s.Rect.IsEmpty()) continue;
         if (Lines == LineMode::PerPoint) drawSensorPerPoint(p, s);
         else drawSensor(p, s);
@@ -462,17 +464,19 @@ TLineContext makeContext(const TExChartSensor& s, int direction, TChartTime begi
     const TChartRect dr = s.DrawRect(direction);
     const int size = direction == 0 ? s.DrawHeight : s.DrawWidth;
     TLineContext c{s, TAxes{direction}, 0, 0, 0, 0, 0, 0.0, begin, ppm, s.Selected(), {}, {}};
-    c.scale = size / (s.Limits.High - s.Limits.Low);
+    const double range = s.Limits.High - s.Limits.Low;
+    c.scale = range != 0.0 ? size / range : 0.0;
+    const int flat = range != 0.0 ? 0 : size / 2;  // one value only: the middle of the area
     if (direction == 0) {
         c.start = dr.Left;
         c.last = dr.Right - 1;
-        c.acrossLow = dr.Bottom;
+        c.acrossLow = dr.Bottom - flat;
         c.acrossMin = dr.Top;
         c.acrossMax = dr.Bottom;
     } else {
         c.start = dr.Top;
         c.last = dr.Bottom - 1;
-        c.acrossLow = dr.Left;
+        c.acrossLow = dr.Left + flat;
         c.acrossMin = dr.Left;
         c.acrossMax = dr.Right;
     }

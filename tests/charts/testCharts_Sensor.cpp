@@ -280,3 +280,38 @@ TEST(ChartLines, TwoPointsInOneColumnAtOneHeightDrawNothing)
         for (int x = 0; x < f.image.width(); ++x) red += f.image.pixel(x, y) == qRgb(0xFF, 0, 0);
     EXPECT_EQ(red, 0);
 }
+
+// Points that all hold one value leave High = Low; the series is still drawn, flat across the
+// middle of its area, in both directions.
+TEST(ChartLines, OneValueSeriesIsDrawnFlatAcrossTheMiddle)
+{
+    for (int direction : {0, 1}) {
+        SCOPED_TRACE(direction);
+        TChartFixture f(400, 300, direction);
+        f.chart.SetShowScales(false);
+        f.chart.Sections.Item(0)->ShowGrid = false;
+        TExChartSensor* s = f.AddSensor();
+        const TChartTime b = At(2025, 3, 1, 10);
+        for (int i = 0; i < 4; ++i) s->AddPoint(3.644, b + i * 600000);
+        f.chart.RecalcDataRange();
+        f.chart.ResetView();
+        f.chart.Render();
+        ASSERT_EQ(s->Limits.High, s->Limits.Low);
+
+        int red = 0, across = -1;
+        bool oneLine = true;
+        for (int y = 0; y < f.image.height(); ++y)
+            for (int x = 0; x < f.image.width(); ++x) {
+                if (f.image.pixel(x, y) != qRgb(0xFF, 0, 0)) continue;
+                ++red;
+                const int at = direction == 0 ? y : x;
+                if (across < 0) across = at;
+                oneLine = oneLine && at == across;
+            }
+        EXPECT_GT(red, 50);
+        EXPECT_TRUE(oneLine);
+        const TChartRect r = s->DrawRect(direction);
+        const int middle = direction == 0 ? r.Bottom - s->DrawHeight / 2 : r.Left + s->DrawWidth / 2;
+        EXPECT_EQ(across, middle);
+    }
+}
