@@ -1,11 +1,18 @@
 #!/usr/bin/env bash
 # The run command: installs what is missing, builds a release and runs the main job.
-# With a display it starts Vorlane; without one it runs the headless demo.
+# With a display it starts Vorlane - on the built-in virtual gauge bench when no real gauge (or
+# repeater) is attached; without a display it runs the headless demo road on the bench.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build.sh release
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  exec build/release/src/app/Vorlane "$@"
+  args=("$@")
+  if [[ " $* " != *" --virtual"* ]] &&
+     build/release/tools/vorlane-cli/vorlane-cli usb list | grep -qx 'No points'; then
+    echo "run: no gauge attached - Vorlane starts on the virtual gauge bench"
+    args+=(--virtual)
+  fi
+  exec build/release/src/app/Vorlane "${args[@]}"
 fi
 exec bash scripts/demo.sh
