@@ -9,7 +9,7 @@
 # Everything goes into one output folder (VORLANE_DEMO_OUT, default ./demo-output), named at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bin=build/release
+bin="${VORLANE_BIN:-build/release}"  # the build tree whose programs run (tests use their own)
 cli="$bin/tools/vorlane-cli/vorlane-cli"
 sim="$bin/tools/vorlane-gauge-sim/vorlane-gauge-sim"
 out="$(realpath -m "${VORLANE_DEMO_OUT:-demo-output}")"
@@ -66,8 +66,9 @@ while IFS= read -r -d '' file; do
   count=$((count + 1))
 done < <(find "$VORLANE_ROOT/Data" -name '*.vl.data' -print0 | sort -z)
 
-if [ "$count" -eq 0 ]; then
-  echo "demo: no measurement was downloaded" >&2
+# Each gauge holds at least its three days of history.
+if [ "$count" -lt "${#gauges[@]}" ]; then
+  echo "demo: only $count measurement(s) were downloaded from ${#gauges[@]} gauges" >&2
   exit 1
 fi
 step "$count measurement(s) drawn and exported"
