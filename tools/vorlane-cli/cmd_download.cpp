@@ -4,26 +4,16 @@
 // error; Ctrl-C abandons the download cleanly (the measurement being read is not stored).
 #include "unitCli_Command.h"
 #include "unitCli_Database.h"
+#include "unitCli_GaugeSession.h"
 
-#include "UsbBackend.h"
-#include "unitDevice_Helper_USB.h"
-#include "unitDevice_Manager.h"
 #include "unitEDevice_MFD_ZORV_Models.h"
 #include "unitEmbedded_Device.h"
-#include "unitEmbedded_Device_Locate.h"
-#include "unitEmbedded_Master.h"
-#include "unitEmbedded_Sheme_Manager.h"
-#include "unitSensors_Register.h"
-#include "unitSim_Control.h"
 #include "unitStorage.h"
 #include "unitStorage_Download.h"
 #include "unitStorage_MeasureMFD.h"
 #include "unitStorage_Strings.h"
 
-#include <QCoreApplication>
-#include <QEvent>
 #include <QDir>
-#include <QPointer>
 
 #include <atomic>
 #include <csignal>
@@ -42,91 +32,6 @@ void progress(const QString& line)
 {
     std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
     std::fflush(stderr);
-}
-
-// The gauge, disconnected and freed on scope exit.
-class TDownloadSession {
-public:
-    ~TDownloadSession()
-    {
-        auto manager = GetConnectDevices();
-        if (m_device) manager->DisconnectDevice(m_device);
-        manager->FreeDevice(m_device);
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    bool Open(const TCliContext& ctx, int* rc);
-    TEDevice* Device() const { return m_device.data(); }
-
-private:
-    QPointer<TEDevice> m_device;
-};
-
-bool TDownloadSession::Open(const TCliContext& ctx, int* rc)
-{
-    RegisterEmbeddedSensorModels();
-    GetApplicationMasters();
-    GetApplicationEmbeddedShemes();
-    RegisterGaugeModels_ZORV();
-    if (ctx.hasOption(QStringLiteral("virtual"))) {
-        QString warning, error;
-        if (!vsim::InstallVirtualBench(ctx.option(QStringLiteral("virtual")), {}, &warning, &error)) {
-            *rc = ctx.fail(QStringLiteral("virtual bench: %1").arg(error));
-            return false;
-        }
-    } else if (!GetConnectionHelperUSB().IsAvailable()) {
-        *rc = ctx.fail(QStringLiteral("USB is not available: %1").arg(GetConnectionHelperUSB().LastLoadError()));
-        return false;
-    }
-    bool ok = true;
-    const int index = ctx.option(QStringLiteral("device"), QStringLiteral("0")).toInt(&ok);
-    if (!ok || index < 0) {
-        *rc = ctx.fail(QStringLiteral("bad --device (an index from `devices`)"));
-        return false;
-    }
-    TDeviceSocketParamList points;
-    for (std::uint8_t kind : {ckUSB, ckOneWire, ckManchester5}) {
-        auto p = std::make_unique<TDeviceSocketParam>();
-        p->linkClass = kLinkClassUSB;
-        p->connectionKind = kind;
-        p->selected = true;
-        p->path = ConnectionKindText(kind);
-        points.Add(std::move(p));
-    }
-    auto manager = GetConnectDevices();
-    TEDeviceLocateList list;
-    manager->LocatePoints(points, list);
-    if (index >= list.Count()) {
-        *rc = ctx.fail(QStringLiteral("no device %1 (%2 found)").arg(index).arg(list.Count()));
-        return false;
-    }
-    m_device = manager->CreateDevice(*list.Item(index)->identity);
-    auto* gauge = qobject_cast<TEDeviceZORV*>(m_device.data());
-    if (!gauge) {
-        *rc = ctx.fail(QStringLiteral("device %1 is not a gauge of the family").arg(index));
-        return false;
-    }
-    TDevice* link = m_device->Link();
-    const std::uint32_t expected = link->Point().expectedTypeCode;
-    link->Point().CopyFrom(*list.Item(index)->point);
-    if (expected) link->Point().expectedTypeCode = expected;
-    if (m_device->Connect() != 0 || !m_device) {
-        *rc = ctx.fail(QStringLiteral("the gauge did not answer"));
-        return false;
-    }
-    gauge->StartPolling();
-    const std::uint32_t target = gauge->PollRounds() + 1;
-    if (!WaitUntil([&] { return !m_device || gauge->PollRounds() >= target; }, 30000) || !m_device) {
-        *rc = ctx.fail(QStringLiteral("the gauge's poll cycle did not complete"));
-        return false;
-    }
-    // The dialog's checks want the gauge's current scheme.
-    if (!gauge->CurrentSheme()) {
-        gauge->StopPolling();
-        gauge->ReadScheme();
-        if (m_device) gauge->ResumePolling();
-    }
-    return true;
 }
 
 QJsonObject entryJson(int index, const TMeasureMFD* m)
@@ -163,8 +68,8 @@ VORLANE_CLI_COMMAND(cmdDownload, "download",
     const QString data = clidb::DataDirectory(ctx);
     if (!QDir().mkpath(data)) return ctx.fail(QStringLiteral("cannot create the data directory %1").arg(data));
 
-    TDownloadSession session;
-    if (!session.Open(ctx, &rc)) return rc;
+    TCliGaugeSession session;
+    if (!session.Open(ctx, &rc, /*needScheme=*/true)) return rc;  // the download checks the current scheme
     clidb::PrepareSensors();
 
     // Ctrl-C: the read in progress is abandoned (-100) and nothing of it is stored.
