@@ -39,6 +39,11 @@ int& pacePercent()
     static int p = 100;
     return p;
 }
+int& busyWaitMs()
+{
+    static int ms = TEDeviceZORV::kBusyWaitMs;
+    return ms;
+}
 }  // namespace
 
 // Shared with the other files of the driver.
@@ -73,6 +78,7 @@ void TEDeviceZORV::SetAbortPressed(AbortPressed pressed) { abortPressed() = std:
 void TEDeviceZORV::SetShowMessage(ShowMessage show) { showMessage() = std::move(show); }
 void TEDeviceZORV::SetOpenDownload(OpenDownload open) { openDownload() = std::move(open); }
 void TEDeviceZORV::SetPacePercent(int percent) { pacePercent() = std::max(0, percent); }
+void TEDeviceZORV::SetBusyWaitMs(int ms) { busyWaitMs() = ms > 0 ? ms : kBusyWaitMs; }
 
 TEDeviceZORV::TEDeviceZORV(QObject* parent) : TEDeviceMFD(parent)
 {
@@ -208,6 +214,37 @@ void TEDeviceZORV::EndOperation(int result)
     FinishScript(0, result);
 }
 
+void TEDeviceZORV::FinishOperation(int result)
+{
+    AfterScript();
+    EndOperation(result);
+}
+
+bool TEDeviceZORV::Accepted()
+{
+    if (ReplyError()) {
+        RepeatStep();
+        return false;
+    }
+    m_repeats = 0;
+    return true;
+}
+
+bool TEDeviceZORV::StatusAccepted()
+{
+    if (!Accepted()) return false;
+    ReadStatus();
+    return true;
+}
+
+void TEDeviceZORV::Advance(int to, int text, int pauseMs)
+{
+    if (text) StepText(text);
+    ProgressStep();
+    SetStep(to);
+    Pace(pauseMs);
+}
+
 void TEDeviceZORV::StepText(int text, const QString& tail)
 {
     ProgressText(GaugeText(text) + tail);
@@ -222,9 +259,11 @@ bool TEDeviceZORV::BusyWait(bool busy)
     if (!m_busyTimerOn) {
         m_busyTimer.start();
         m_busyTimerOn = true;
-    } else if (m_busyTimer.elapsed() > kBusyWaitMs) {
+    } else if (m_busyTimer.elapsed() > busyWaitMs()) {
+        // Neither the operation's own verdict nor a lost link: the gauge never became ready.
         m_busyTimerOn = false;
-        EndOperation(-1);
+        m_busyTimedOut = true;
+        FinishScript(0, -1);
         return true;
     }
     return true;

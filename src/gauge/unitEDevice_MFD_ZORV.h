@@ -119,18 +119,21 @@ public:
     // Completed rounds of the repeating part of the poll cycle (2004..2011) on this connection.
     std::uint32_t PollRounds() const { return m_pollRounds; }
 
-    // Bound of a "while busy, stay" phase before it gives up with -1.
+    // Bound of a "while busy, stay" phase before it gives up with -1 (tests may shorten it).
     static constexpr int kBusyWaitMs = 30000;
+    static void SetBusyWaitMs(int ms);
     // Pauses the operation handlers take between steps, in percent of the gauge's pacing (tests
     // and benches may shorten them; 100 by default).
     static void SetPacePercent(int percent);
+
+    // One operation's constants (title, steps, failure texts, poll handling); in the operations' file.
+    struct TOperation;
 
 protected:
     std::unique_ptr<TProtocolModBus> NewProtocol() override;
     bool PrepareStep(int step) override;
 
 private:
-    struct TOperation;
     // The common frame of the eight operations.
     int RunOperation(const TOperation& op);
     bool HandleOwnStep(int step);
@@ -142,6 +145,15 @@ private:
     bool HandleOperation(int step);
     // Ends the running operation with `result` on purpose (not a link failure).
     void EndOperation(int result);
+    // The operation's end step: the end hook, then EndOperation(result).
+    void FinishOperation(int result);
+    // A reply that carries an error status repeats its step (bounded by the reply retries): false.
+    bool Accepted();
+    // Accepted() and then ReadStatus().
+    bool StatusAccepted();
+    // Moves the operation on to `to` (a progress step), with the step text `text` when given, and
+    // takes the operation's pause.
+    void Advance(int to, int text = 0, int pauseMs = 100);
     void StepText(int text, const QString& tail = {});
     void Pace(int ms);
     bool BusyWait(bool busy);
@@ -171,6 +183,7 @@ private:
     std::uint32_t m_pollRounds = 0;
     bool m_writingOwner = false;  // 4050..4055 write the owner (else the object)
     bool m_endedOnPurpose = false;
+    bool m_busyTimedOut = false;  // the operation ended because the gauge stayed busy
     // Busy waits.
     QElapsedTimer m_busyTimer;
     bool m_busyTimerOn = false;

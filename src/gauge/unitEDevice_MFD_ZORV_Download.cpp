@@ -5,12 +5,15 @@
 
 #include "unitBuffers.h"
 #include "unitCore_Process.h"
+#include "unitEDevice_MFD_ZORV_Requests.h"
 #include "unitGauge_Strings.h"
 
 namespace zorvdetail {
 bool AskAbortDownload(const QString& question);
 bool AbortWasPressed(IProcess* process);
 }  // namespace zorvdetail
+
+using zorvrequest::Command61;
 
 namespace {
 constexpr std::uint32_t kEntryWordsBytes = 14;  // Magic, OnTime, Address, Size
@@ -21,15 +24,6 @@ constexpr std::uint32_t MaxReplyBytes()
     // address, function, status word, data, CRC
     const std::uint32_t frame = std::min<std::uint32_t>(0xFFFF, TBuffers::kSize);
     return frame - 6;
-}
-
-void Command61(TEDeviceRequest& r, std::uint16_t command, std::uint16_t words, std::uint16_t replyBytes)
-{
-    r.kind = TEDeviceRequest::kCommand;
-    r.commandFunction = 61;
-    r.command = command;
-    r.parameterWords = words;
-    r.replyLength = replyBytes;
 }
 
 // 1234567 -> "1`234`567"

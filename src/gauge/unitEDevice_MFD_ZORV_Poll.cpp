@@ -3,32 +3,29 @@
 #include "unitEDevice_MFD_ZORV.h"
 
 #include "unitCore_DateFormat.h"
+#include "unitEDevice_MFD_ZORV_Requests.h"
 #include "unitEDevice_MFD_ZORV_Sheme.h"
 #include "unitSchemes_Encoding.h"
 #include "unitSensors_Ids.h"
 
+using namespace zorvrequest;
+
 namespace {
-void Read(TEDeviceRequest& r, std::uint16_t start, std::uint16_t count)
-{
-    r.kind = TEDeviceRequest::kRegisters;
-    r.function = 3;
-    r.start = start;
-    r.count = count;
-}
-
-void Command61(TEDeviceRequest& r, std::uint16_t command)
-{
-    r.kind = TEDeviceRequest::kCommand;
-    r.commandFunction = 61;
-    r.command = command;
-    r.parameterWords = 0;
-    r.replyLength = 4;
-}
-
 void BindValue(TSensor* s, const char* name, std::uint32_t bit)
 {
     if (!s) return;
     if (TSensorValue* v = s->Value(QString::fromLatin1(name))) v->ChannelBit = bit;
+}
+
+// A value the gauge gives in units of 1/divisor, shown in whole units.
+void ShowScaled(TSensor* s, const char* name, int divisor)
+{
+    if (!s) return;
+    if (TSensorValue* v = s->Value(QString::fromLatin1(name))) {
+        v->Transform.multiplier = 1;
+        v->Transform.divisor = divisor;
+        v->Transform.format = QStringLiteral("#.#0");
+    }
 }
 }  // namespace
 
@@ -153,12 +150,7 @@ void TEDeviceZORV::BindSensors()
     if (m_pwr) {
         m_pwr->channelBit = 8;
         BindValue(m_pwr, "Present", 8);
-        if (TSensorValue* v = m_pwr->Value(QStringLiteral("Present"))) {
-            // Millivolts shown as volts.
-            v->Transform.multiplier = 1;
-            v->Transform.divisor = 1000;
-            v->Transform.format = QStringLiteral("#.#0");
-        }
+        ShowScaled(m_pwr, "Present", 1000);  // millivolts shown as volts
     }
     if (m_rtc) {
         m_rtc->channelBit = 0;
@@ -178,11 +170,7 @@ void TEDeviceZORV::BindSensors()
     if (m_hr) {
         m_hr->channelBit = 128;
         BindValue(m_hr, "Value", 128);
-        if (TSensorValue* v = m_hr->Value(QStringLiteral("Value"))) {
-            v->Transform.multiplier = 1;
-            v->Transform.divisor = 10;
-            v->Transform.format = QStringLiteral("#.#0");
-        }
+        ShowScaled(m_hr, "Value", 10);
     }
 }
 

@@ -7,7 +7,7 @@
 void RegisterStrings_Gauge()
 {
     using namespace gaugestring;
-    static constexpr std::array<TStringEntry, 43> kTexts = {{
+    static constexpr std::array<TStringEntry, 44> kTexts = {{
         {kRunTitle, "Запускаем рабочий режим"},
         {kStopTitle, "Заканчиваем рабочий режим"},
         {kReadShemeTitle, "Чтение схемы работы"},
@@ -28,6 +28,7 @@ void RegisterStrings_Gauge()
         {kErrorDescription, "Описание ошибки"},
         {kUnknown, "Unknown"},
         {kLinkFailure, "Нет связи с прибором"},
+        {kGaugeBusy, "Прибор не завершил операцию"},
         {kRunAlready, "Рабочий режим уже запущен"},
         {kShemeDamaged, "Схема работы повреждена"},
         {kShemeEmpty, "Пустая схема работы"},

@@ -25,6 +25,7 @@ constexpr int kErrorCode = 47029;
 constexpr int kErrorDescription = 47030;
 constexpr int kUnknown = 47031;
 constexpr int kLinkFailure = 47032;
+constexpr int kGaugeBusy = 47033;
 // Code descriptions.
 constexpr int kRunAlready = 47041;
 constexpr int kShemeDamaged = 47042;

@@ -49,7 +49,11 @@ protected:
         bench = std::make_unique<Bench>();
         TEDeviceZORV::SetShowMessage([this](const QString& t) { messages << t; });
     }
-    void TearDown() override { bench.reset(); }
+    void TearDown() override
+    {
+        TEDeviceZORV::SetBusyWaitMs(0);
+        bench.reset();
+    }
     std::unique_ptr<Bench> bench;
     QStringList messages;
 };
@@ -400,4 +404,90 @@ TEST_F(GaugeOperations, EveryModelRoundTrips)
         bench->manager->FreeDevice(ptr);
         Flush();
     }
+}
+
+// A gauge that never clears its busy bit ends the operation with -1 and says so, instead of
+// borrowing the text of the operation's own -1.
+TEST_F(GaugeOperations, GaugeStayingBusyIsDescribedAsSuch)
+{
+    struct Case {
+        const char* name;
+        int command;        // the operation
+        int commandReg;     // the command register whose write makes the gauge stick
+        std::uint16_t bits; // the busy bit the operation waits on
+        const char* notText;
+    };
+    const Case cases[] = {
+        {"run, settings never stored", 103, 513, TEDeviceZORV::kBusyStore, "Рабочий режим уже запущен"},
+        {"stop, mode never left", 104, 515, TEDeviceZORV::kBusyMode, "Рабочий режим не запущен"},
+    };
+    TEDeviceZORV::SetBusyWaitMs(300);
+    TEDeviceZORV* d = bench->Connect(TZORVModel::ZW1);
+    ASSERT_NE(d, nullptr);
+    auto sheme = MakeSheme(false, 1);
+    d->SetCommandSheme(sheme.get());
+    ASSERT_EQ(d->ExecuteCommand(402), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.command == 104) {
+            ASSERT_EQ(d->ExecuteCommand(103), 0);
+        }
+        vsim::FaultRule rule;
+        rule.device = bench->paths[0];
+        rule.function = 16;
+        rule.regFirst = c.commandReg;
+        rule.action = vsim::FaultAction::StickyBusy;
+        rule.arg = c.bits;
+        rule.arg2 = 60000;
+        bench->control->injectFault(rule);
+        messages.clear();
+        EXPECT_EQ(d->ExecuteCommand(c.command), -1);
+        ASSERT_FALSE(messages.isEmpty());
+        EXPECT_TRUE(messages.last().contains(QString::fromUtf8("Прибор не завершил операцию"))) << messages.last().toStdString();
+        EXPECT_FALSE(messages.last().contains(QString::fromUtf8(c.notText)));
+        bench->control->clearFaults();
+        bench->gauges[0]->edit([](vsim::GaugeState& s) { s.stickyBits = 0; });
+    }
+    TEDeviceZORV::SetBusyWaitMs(0);
+}
+
+// The moment typed for a calendar start is kept only once the gauge holds it: a failed write
+// leaves it unset, so the next run asks again and writes it, rather than starting a gauge whose
+// task never received it.
+TEST_F(GaugeOperations, StartMomentNotKeptWhenTheWriteFails)
+{
+    TEDeviceZORV* d = bench->Connect(TZORVModel::ZW1);
+    ASSERT_NE(d, nullptr);
+    auto sheme = MakeSheme(false, 1);
+    sheme->Task(0)->Record.Begin.Condition = zorvbegin::kCalendar;
+    sheme->Task(0)->Record.Begin.Time = 0;
+    d->SetCommandSheme(sheme.get());
+    ASSERT_EQ(d->ExecuteCommand(402), 0);
+
+    int asked = 0;
+    const TWallTime when = devicetime::fromDevice(devicetime::nowDevice() + 7200);
+    TEDeviceZORV::SetAskMoment([&](const QString&, const QString&, TWallTime& m) {
+        ++asked;
+        m = when;
+        return true;
+    });
+    vsim::FaultRule rule;
+    rule.device = bench->paths[0];
+    rule.function = 61;
+    rule.subCommand = 402;
+    rule.action = vsim::FaultAction::CommandStatus;
+    rule.arg = 3;
+    rule.count = -1;
+    bench->control->injectFault(rule);
+    EXPECT_NE(d->ExecuteCommand(103), 0);
+    EXPECT_FALSE(d->WorkEngaged());
+    EXPECT_EQ(d->CurrentSheme()->Task(0)->Record.Begin.Time, 0);
+    bench->control->clearFaults();
+
+    ASSERT_EQ(d->ExecuteCommand(103), 0);
+    EXPECT_EQ(asked, 2);
+    const auto tasks = bench->gauges[0]->state().tasks;
+    ASSERT_EQ(tasks.size(), 1);
+    EXPECT_EQ(std::uint32_t(tasks[0][5]) << 16 | tasks[0][6], devicetime::toDevice(when));
+    EXPECT_EQ(d->ExecuteCommand(104), 0);
 }
