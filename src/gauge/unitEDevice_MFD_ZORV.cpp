@@ -9,31 +9,18 @@
 #include <QThread>
 
 namespace {
-TEDeviceZORV::AskMoment& askMoment()
+// One installed answer per callback type (the types are distinct).
+template <class F>
+F& Installed()
 {
-    static TEDeviceZORV::AskMoment a;
-    return a;
+    static F f;
+    return f;
 }
-TEDeviceZORV::AskAbort& askAbort()
-{
-    static TEDeviceZORV::AskAbort a;
-    return a;
-}
-TEDeviceZORV::AbortPressed& abortPressed()
-{
-    static TEDeviceZORV::AbortPressed a;
-    return a;
-}
-TEDeviceZORV::ShowMessage& showMessage()
-{
-    static TEDeviceZORV::ShowMessage s;
-    return s;
-}
-TEDeviceZORV::OpenDownload& openDownload()
-{
-    static TEDeviceZORV::OpenDownload o;
-    return o;
-}
+TEDeviceZORV::AskMoment& askMoment() { return Installed<TEDeviceZORV::AskMoment>(); }
+TEDeviceZORV::AskAbort& askAbort() { return Installed<TEDeviceZORV::AskAbort>(); }
+TEDeviceZORV::AbortPressed& abortPressed() { return Installed<TEDeviceZORV::AbortPressed>(); }
+TEDeviceZORV::ShowMessage& showMessage() { return Installed<TEDeviceZORV::ShowMessage>(); }
+TEDeviceZORV::OpenDownload& openDownload() { return Installed<TEDeviceZORV::OpenDownload>(); }
 int& pacePercent()
 {
     static int p = 100;

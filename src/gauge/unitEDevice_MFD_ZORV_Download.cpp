@@ -101,13 +101,11 @@ bool TEDeviceZORV::HandleDownload(int step)
         SetStep(3602);
         return true;
     case 3602:
-        if (ReplyError()) return RepeatStep(), true;
-        m_repeats = 0;
+        if (!Accepted()) return true;
         SetStep(3603);
         return true;
     case 3603:
-        if (ReplyError()) return RepeatStep(), true;
-        m_repeats = 0;
+        if (!Accepted()) return true;
         m_dirCount = m_protocol->ReadLong(0);
         m_dirIndex = -1;
         if (m_progressOpen) {
@@ -119,8 +117,7 @@ bool TEDeviceZORV::HandleDownload(int step)
         SetStep(3604);
         return true;
     case 3604:
-        if (ReplyError()) return RepeatStep(), true;
-        m_repeats = 0;
+        if (!Accepted()) return true;
         list->BlockSize = m_protocol->ReadLong(0);
         // A block no request can carry would fail every read-out later: refuse it now.
         if (list->BlockSize == 0 || list->BlockSize > MaxReplyBytes()) {
@@ -130,8 +127,7 @@ bool TEDeviceZORV::HandleDownload(int step)
         SetStep(3605);
         return true;
     case 3605:
-        if (ReplyError()) return RepeatStep(), true;
-        m_repeats = 0;
+        if (!Accepted()) return true;
         list->EntrySize = m_protocol->ReadLong(0);
         if (list->EntrySize < kEntryWordsBytes || list->EntrySize > MaxReplyBytes()) {
             EndOperation(-1);
@@ -172,8 +168,7 @@ bool TEDeviceZORV::HandleDownload(int step)
         return true;
     }
     case 3608: {
-        if (ReplyError()) return RepeatStep(), true;
-        m_repeats = 0;
+        if (!Accepted()) return true;
         const auto entry = TMeasureMFD_SearchRec::FromGauge(m_protocol->ReadWord(0), m_protocol->ReadLong(1),
                                                             m_protocol->ReadLong(3), m_protocol->ReadLong(5));
         list->AddEntry(entry);
@@ -181,8 +176,7 @@ bool TEDeviceZORV::HandleDownload(int step)
         return true;
     }
     case 3609:
-        if (ReplyError()) return RepeatStep(), true;
-        m_repeats = 0;
+        if (!Accepted()) return true;
         SetStep(3610);
         return true;
     case 3610:
@@ -221,8 +215,7 @@ bool TEDeviceZORV::HandleDownload(int step)
         return true;
     }
     case 3702:
-        if (ReplyError()) return RepeatStep(), true;
-        m_repeats = 0;
+        if (!Accepted()) return true;
         m_reading->BytesReceived = 0;
         m_reading->BlockLength = list->BlockSize;
         SetStep(3703);
@@ -270,8 +263,7 @@ bool TEDeviceZORV::HandleDownload(int step)
         return true;
     }
     case 3705:
-        if (ReplyError()) return RepeatStep(), true;
-        m_repeats = 0;
+        if (!Accepted()) return true;
         m_closeReached = true;
         SetStep(3706);
         return true;

@@ -42,6 +42,17 @@ std::unique_ptr<TEDeviceZORVSheme> MakeSheme(bool downhole, int tasks)
     return s;
 }
 
+// Writes a one-task scheme starting at a calendar moment still to be asked (time 0); none on failure.
+std::unique_ptr<TEDeviceZORVSheme> WriteCalendarStart(TEDeviceZORV* d)
+{
+    auto sheme = MakeSheme(false, 1);
+    sheme->Task(0)->Record.Begin.Condition = zorvbegin::kCalendar;
+    sheme->Task(0)->Record.Begin.Time = 0;
+    d->SetCommandSheme(sheme.get());
+    if (d->ExecuteCommand(402) != 0) return nullptr;
+    return sheme;
+}
+
 class GaugeOperations : public ::testing::Test {
 protected:
     void SetUp() override
@@ -188,11 +199,8 @@ TEST_F(GaugeOperations, StartMomentIsAskedAndReachesTheGauge)
 {
     TEDeviceZORV* d = bench->Connect(TZORVModel::ZW1);
     ASSERT_NE(d, nullptr);
-    auto sheme = MakeSheme(false, 1);
-    sheme->Task(0)->Record.Begin.Condition = zorvbegin::kCalendar;
-    sheme->Task(0)->Record.Begin.Time = 0;
-    d->SetCommandSheme(sheme.get());
-    ASSERT_EQ(d->ExecuteCommand(402), 0);
+    auto sheme = WriteCalendarStart(d);
+    ASSERT_NE(sheme, nullptr);
 
     // Refused: -4 and nothing is sent.
     QString prompt;
@@ -458,11 +466,8 @@ TEST_F(GaugeOperations, StartMomentNotKeptWhenTheWriteFails)
 {
     TEDeviceZORV* d = bench->Connect(TZORVModel::ZW1);
     ASSERT_NE(d, nullptr);
-    auto sheme = MakeSheme(false, 1);
-    sheme->Task(0)->Record.Begin.Condition = zorvbegin::kCalendar;
-    sheme->Task(0)->Record.Begin.Time = 0;
-    d->SetCommandSheme(sheme.get());
-    ASSERT_EQ(d->ExecuteCommand(402), 0);
+    auto sheme = WriteCalendarStart(d);
+    ASSERT_NE(sheme, nullptr);
 
     int asked = 0;
     const TWallTime when = devicetime::fromDevice(devicetime::nowDevice() + 7200);

@@ -3,24 +3,19 @@
 // `run [--start=TIME]`, `stop`, `owner read|write`, `object read|write`. The gauge is chosen like
 // `info` does (--device=N from `devices`); the driver's failure messages become the failure line.
 #include "unitCli_Command.h"
+#include "unitCli_GaugeSession.h"
 
-#include "UsbBackend.h"
 #include "unitCore_DeviceTime.h"
-#include "unitDevice_Helper_USB.h"
 #include "unitDevice_Manager.h"
 #include "unitEDevice_MFD_ZORV_Models.h"
 #include "unitEDevice_MFD_ZORV_Sheme.h"
-#include "unitEmbedded_Device_Locate.h"
-#include "unitEmbedded_Master.h"
 #include "unitEmbedded_Sheme_Manager.h"
 #include "unitSchemes_Results.h"
 #include "unitSensors_Ids.h"
-#include "unitSensors_Register.h"
 #include "unitSim_Control.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QEvent>
 #include <QFileInfo>
 #include <QPointer>
 
@@ -32,88 +27,15 @@ QStringList& Messages()
     return m;
 }
 
-// A connected gauge of the family, disconnected and freed on scope exit.
-class TGaugeSession {
-public:
-    ~TGaugeSession()
+// The shared gauge session; the driver's failure messages are collected for the failure line.
+struct TGaugeSession : TCliGaugeSession {
+    bool Open(const TCliContext& ctx, int* rc)
     {
-        auto manager = GetConnectDevices();
-        if (m_device) manager->DisconnectDevice(m_device);
-        manager->FreeDevice(m_device);
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        // The command ends without an event loop: the bench keeps what the gauge now holds.
-        if (auto bench = vsim::InstalledVirtualBench()) bench->save();
+        TEDeviceZORV::SetShowMessage(
+            [](const QString& text) { Messages() << QString(text).replace(QLatin1Char('\r'), QStringLiteral("; ")); });
+        return TCliGaugeSession::Open(ctx, rc);
     }
-    // false after ctx.fail (*rc holds its code).
-    bool Open(const TCliContext& ctx, int* rc);
-    TEDeviceZORV* Device() const { return qobject_cast<TEDeviceZORV*>(m_device.data()); }
-
-private:
-    QPointer<TEDevice> m_device;
 };
-
-bool TGaugeSession::Open(const TCliContext& ctx, int* rc)
-{
-    RegisterEmbeddedSensorModels();
-    GetApplicationMasters();
-    GetApplicationEmbeddedShemes();
-    RegisterGaugeModels_ZORV();
-    TEDeviceZORV::SetShowMessage([](const QString& text) { Messages() << QString(text).replace(QLatin1Char('\r'), QStringLiteral("; ")); });
-    if (ctx.hasOption(QStringLiteral("virtual"))) {
-        QString warning, error;
-        if (!vsim::InstallVirtualBench(ctx.option(QStringLiteral("virtual")), {}, &warning, &error)) {
-            *rc = ctx.fail(QStringLiteral("virtual bench: %1").arg(error));
-            return false;
-        }
-    } else if (!GetConnectionHelperUSB().IsAvailable()) {
-        *rc = ctx.fail(QStringLiteral("USB is not available: %1").arg(GetConnectionHelperUSB().LastLoadError()));
-        return false;
-    }
-    bool ok = true;
-    const int index = ctx.option(QStringLiteral("device"), QStringLiteral("0")).toInt(&ok);
-    if (!ok || index < 0) {
-        *rc = ctx.fail(QStringLiteral("bad --device (an index from `devices`)"));
-        return false;
-    }
-    TDeviceSocketParamList points;
-    for (std::uint8_t kind : {ckUSB, ckOneWire, ckManchester5}) {
-        auto p = std::make_unique<TDeviceSocketParam>();
-        p->linkClass = kLinkClassUSB;
-        p->connectionKind = kind;
-        p->selected = true;
-        p->path = ConnectionKindText(kind);
-        points.Add(std::move(p));
-    }
-    auto manager = GetConnectDevices();
-    TEDeviceLocateList list;
-    manager->LocatePoints(points, list);
-    if (index >= list.Count()) {
-        *rc = ctx.fail(QStringLiteral("no device %1 (%2 found)").arg(index).arg(list.Count()));
-        return false;
-    }
-    m_device = manager->CreateDevice(*list.Item(index)->identity);
-    if (!m_device || !Device()) {
-        *rc = ctx.fail(QStringLiteral("device %1 is not a gauge of the family").arg(index));
-        return false;
-    }
-    TDevice* link = m_device->Link();
-    const std::uint32_t expected = link->Point().expectedTypeCode;
-    link->Point().CopyFrom(*list.Item(index)->point);
-    if (expected) link->Point().expectedTypeCode = expected;
-    if (m_device->Connect() != 0 || !m_device) {
-        *rc = ctx.fail(QStringLiteral("the gauge did not answer"));
-        return false;
-    }
-    TEDeviceZORV* d = Device();
-    d->StartPolling();
-    const std::uint32_t target = d->PollRounds() + 1;
-    if (!WaitUntil([&] { return !m_device || d->PollRounds() >= target; }, 30000) || !m_device) {
-        *rc = ctx.fail(QStringLiteral("the gauge's poll cycle did not complete"));
-        return false;
-    }
-    return true;
-}
 
 int Failed(const TCliContext& ctx, const QString& what, int code)
 {
