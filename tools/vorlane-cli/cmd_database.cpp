@@ -68,26 +68,30 @@ void PrepareSensors()
     (void)done;
 }
 
+// The info fields of a stored measurement.
+QJsonObject InfoJson(const TMeasureInfoMFD& info)
+{
+    auto item = [](const TMeasureInfoItem& i) { return QJsonObject{{"id", i.ID}, {"caption", i.Caption}}; };
+    return QJsonObject{{"name", info.Name},
+                       {"description", info.Description},
+                       {"status", info.Status},
+                       {"new", info.IsNew()},
+                       {"onTime", qint64(info.OnTime)},
+                       {"onTimeText", mfdexport::IsoTime(std::int64_t(info.OnTime) * 1000).left(19)},
+                       {"size", info.Size},
+                       {"dataSize", info.DataSize},
+                       {"measureCount", info.MeasureCount},
+                       {"shop", item(info.Shop)},
+                       {"crew", item(info.Crew)},
+                       {"area", item(info.Area)},
+                       {"brush", item(info.Brush)},
+                       {"pore", item(info.Pore)}};
+}
 
 QJsonObject DescribeMeasure(const TMeasureVideMFD& vide)
 {
     QJsonObject doc;
-    const TMeasureInfoMFD& info = vide.Info;
-    auto item = [](const TMeasureInfoItem& i) { return QJsonObject{{"id", i.ID}, {"caption", i.Caption}}; };
-    doc.insert("info", QJsonObject{{"name", info.Name},
-                                   {"description", info.Description},
-                                   {"status", info.Status},
-                                   {"new", info.IsNew()},
-                                   {"onTime", qint64(info.OnTime)},
-                                   {"onTimeText", mfdexport::IsoTime(std::int64_t(info.OnTime) * 1000).left(19)},
-                                   {"size", info.Size},
-                                   {"dataSize", info.DataSize},
-                                   {"measureCount", info.MeasureCount},
-                                   {"shop", item(info.Shop)},
-                                   {"crew", item(info.Crew)},
-                                   {"area", item(info.Area)},
-                                   {"brush", item(info.Brush)},
-                                   {"pore", item(info.Pore)}});
+    doc.insert("info", InfoJson(vide.Info));
     const TEDeviceIdentify& id = *vide.Identify;
     doc.insert("identification", QJsonObject{{"model", id.model.guid.toString()},
                                              {"modelName", id.model.name},
@@ -222,28 +226,6 @@ QStringList DescribeLines(const QJsonObject& doc)
 
 }  // namespace clidb
 
-namespace {
-
-QJsonObject infoJson(const TMeasureInfoMFD& info)
-{
-    auto item = [](const TMeasureInfoItem& i) { return QJsonObject{{"id", i.ID}, {"caption", i.Caption}}; };
-    return QJsonObject{{"name", info.Name},
-                       {"description", info.Description},
-                       {"status", info.Status},
-                       {"new", info.IsNew()},
-                       {"onTime", qint64(info.OnTime)},
-                       {"onTimeText", mfdexport::IsoTime(std::int64_t(info.OnTime) * 1000).left(19)},
-                       {"size", info.Size},
-                       {"dataSize", info.DataSize},
-                       {"measureCount", info.MeasureCount},
-                       {"shop", item(info.Shop)},
-                       {"crew", item(info.Crew)},
-                       {"area", item(info.Area)},
-                       {"brush", item(info.Brush)},
-                       {"pore", item(info.Pore)}};
-}
-
-}  // namespace
 
 VORLANE_CLI_COMMAND(cmdDbList, "db list", "[--data=DIR] [--json]",
                     "List the stored measurements: models, gauges, measurements (new / total)")
@@ -279,7 +261,7 @@ VORLANE_CLI_COMMAND(cmdDbList, "db list", "[--data=DIR] [--json]",
                     TMeasureData_MFD_ZORV item(record, db);
                     const int rc = item.LoadInfo();
                     QJsonObject one{{"path", record->path}, {"code", rc}};
-                    if (rc == 0) one.insert("info", infoJson(item.Info));
+                    if (rc == 0) one.insert("info", clidb::InfoJson(item.Info));
                     list.append(one);
                     if (!ctx.json) {
                         if (rc != 0) ctx.print(QStringLiteral("    %1  (code %2)").arg(record->path).arg(rc));
