@@ -3,6 +3,7 @@
 // `run [--start=TIME]`, `stop`, `owner read|write`, `object read|write`. The gauge is chosen like
 // `info` does (--device=N from `devices`); the driver's failure messages become the failure line.
 #include "unitCli_Command.h"
+#include "unitCli_ShemeFile.h"
 #include "unitCli_GaugeSession.h"
 
 #include "unitCore_DeviceTime.h"
@@ -238,29 +239,14 @@ VORLANE_CLI_COMMAND(cmdGaugeSchemeWrite, "scheme write", "FILE [--device=N] [--v
 {
     int rc = 0;
     if (!ctx.needArgs(1, QStringLiteral("scheme write FILE"), &rc)) return rc;
-    const QFileInfo file(ctx.args.at(0));
-    if (!file.isFile()) return ctx.fail(QStringLiteral("%1: no such file").arg(ctx.args.at(0)));
-    TApplicationEmbeddedShemes library;
-    library.SetFolder(file.absolutePath());
-    RegisterShemeKinds_ZORV(library);
-    TCustomEmbeddedSheme header;
-    header.Folder = file.absolutePath();
-    header.FileName = file.fileName();
-    header.Extension.clear();
-    if (!header.ReadHeader()) return ctx.fail(QStringLiteral("%1: not a scheme file (no [common] section)").arg(file.filePath()));
-    std::unique_ptr<TEmbeddedSheme> made = library.NewSheme(header.DeviceUID);
-    auto* sheme = dynamic_cast<TEDeviceZORVSheme*>(made.get());
-    if (!sheme) return ctx.fail(QStringLiteral("%1: no scheme of the gauge family").arg(file.filePath()));
-    sheme->Folder = file.absolutePath();
-    sheme->FileName = file.fileName();
-    sheme->Extension.clear();
-    const int loaded = sheme->Load();
-    if (loaded != shemecode::kOk) return ctx.fail(QStringLiteral("%1: load failed, code %2").arg(file.filePath()).arg(loaded));
+    TCliShemeFile file;
+    if (!file.Load(ctx, ctx.args.at(0), &rc)) return rc;
+    TEDeviceZORVSheme* sheme = file.Sheme();
     TGaugeSession session;
     if (!session.Open(ctx, &rc)) return rc;
     TEDeviceZORV* d = session.Device();
     if (d->Identity().group.guid != sheme->OwnKind())
-        return ctx.fail(QStringLiteral("%1: the scheme is for another kind of gauge").arg(file.filePath()));
+        return ctx.fail(QStringLiteral("%1: the scheme is for another kind of gauge").arg(ctx.args.at(0)));
     d->SetCommandSheme(sheme);
     const int result = d->ExecuteCommand(402);
     d->SetCommandSheme(nullptr);

@@ -3,6 +3,7 @@
 // task records a gauge would get and the file's keys that were read as 0. Exits 2 when a task has
 // an error or the scheme has no task, so scripts can refuse to write such a scheme to a gauge.
 #include "unitCli_Command.h"
+#include "unitCli_ShemeFile.h"
 
 #include "unitEDevice_MFD_ZORV_Sheme.h"
 #include "unitEmbedded_Sheme_Manager.h"
@@ -38,31 +39,11 @@ VORLANE_CLI_COMMAND(cmdSchemeCheck, "scheme check", "FILE [--json]",
 {
     int rc = 0;
     if (!ctx.needArgs(1, QStringLiteral("scheme check FILE [--json]"), &rc)) return rc;
+    TCliShemeFile schemeFile;
+    if (!schemeFile.Load(ctx, ctx.args.at(0), &rc)) return rc;
+    TEDeviceZORVSheme* sheme = schemeFile.Sheme();
+    const TEmbeddedShemeIdentify* kind = schemeFile.Kind();
     const QFileInfo file(ctx.args.at(0));
-    if (!file.isFile()) return ctx.fail(QStringLiteral("%1: no such file").arg(ctx.args.at(0)));
-
-    TApplicationEmbeddedShemes library;
-    library.SetFolder(file.absolutePath());
-    RegisterShemeKinds_ZORV(library);
-
-    TCustomEmbeddedSheme header;
-    header.Folder = file.absolutePath();
-    header.FileName = file.fileName();
-    if (!header.ReadHeader())
-        return ctx.fail(QStringLiteral("%1: not a scheme file (no [common] section)").arg(file.filePath()));
-    const TEmbeddedShemeIdentify* kind = library.KindById(header.DeviceUID);
-    if (!kind)
-        return ctx.fail(QStringLiteral("%1: DeviceUID %2 is no known scheme kind")
-                            .arg(file.filePath(), header.DeviceUID.isNull() ? QStringLiteral("(none)") : header.DeviceUID.toString()));
-
-    std::unique_ptr<TEmbeddedSheme> made = library.NewSheme(kind->Identifier);
-    auto* sheme = dynamic_cast<TEDeviceZORVSheme*>(made.get());
-    if (!sheme) return ctx.fail(QStringLiteral("%1: the scheme kind cannot be loaded").arg(file.filePath()));
-    sheme->Folder = file.absolutePath();
-    sheme->FileName = file.fileName();
-    sheme->Extension.clear();
-    const int loaded = sheme->Load();
-    if (loaded != shemecode::kOk) return ctx.fail(QStringLiteral("%1: load failed, code %2").arg(file.filePath()).arg(loaded));
     const TShemeLoadReport& report = sheme->LastLoad();
 
     int errors = 0;
