@@ -195,7 +195,7 @@ bool Runner::writeShell(const std::string& value, std::string& errorText) {
   const unsigned long code = registry_.writeShell(value);
   registry_.closeKey();
   if (code != 0) {
-    errorText = "Cannot write value Shell " + message(code);
+    errorText = "Error: Cannot write value Shell " + message(code);
     return false;
   }
   return true;
