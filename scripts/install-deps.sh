@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian 12 package Vorlane needs to build, run and test.
 # Idempotent: packages already present are left alone; `apt-get update` runs once, only when something is missing.
+# With --test it also installs TEST_PACKAGES, which only the tests need (scripts/test.sh passes it).
 set -euo pipefail
 
 PACKAGES=(
@@ -21,6 +22,15 @@ PACKAGES=(
   # fonts so that off-screen text renders with Cyrillic glyphs
   fonts-dejavu-core
 )
+
+# Needed by tests only.
+TEST_PACKAGES=(
+  # svcsetup's Windows build run for real: mingw-w64 cross compiler and 64-bit wine
+  g++-mingw-w64-x86-64-posix wine wine64
+)
+if [ "${1:-}" = "--test" ]; then
+  PACKAGES+=("${TEST_PACKAGES[@]}")
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

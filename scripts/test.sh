@@ -6,7 +6,7 @@
 # Set VORLANE_QUICK=1 to run only step 1. Ends with one line "tests: N passed, N failed".
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh --test
 jobs=$(nproc)
 start=$SECONDS
 passed=0
