@@ -40,6 +40,9 @@ build "$BIN/svcTestService.exe" "$SRC/tests/svcsetup/svcTestService.cpp" \
 echo "cross build done ($(( SECONDS - started ))s)"
 
 # A private, headless wine: no display, no debug chatter, no Mono/Gecko installer prompts.
+# Its own HOME too: wine links the user's folders in the prefix to it, and CI may have none.
+mkdir -p "$WORK/home"
+export HOME=$WORK/home
 export WINEPREFIX=$WORK/prefix WINEDEBUG=-all DISPLAY= WAYLAND_DISPLAY= WINEDLLOVERRIDES="mscoree,mshtml="
 hold_pid=""
 cleanup() {
