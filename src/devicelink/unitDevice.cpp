@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -45,6 +46,7 @@ void TDevice::SetNotify(TDeviceNotifyTarget* target, int message)
 void TDevice::RequestState(std::uint8_t state, std::uint8_t wait)
 {
     m_requestedState = state;
+    Wake();
     if (!wait) return;
     while (m_session.state.load() != wait && !Finished()) {
         TDeviceNotifyTarget* t = m_notifyTarget.load();
@@ -58,7 +60,23 @@ bool TDevice::PostRequest(std::uint8_t kind)
     const std::uint8_t phase = m_session.phase.load();
     if (phase != psPause && phase != psError) return false;
     std::uint8_t none = rkNone;
-    return m_session.request.compare_exchange_strong(none, kind);
+    if (!m_session.request.compare_exchange_strong(none, kind)) return false;
+    Wake();
+    return true;
+}
+
+void TDevice::Wake()
+{
+    {
+        std::lock_guard guard(m_wakeLock);
+        m_woken = true;
+    }
+    m_wakeEvent.notify_all();
+}
+
+void TDevice::OnTerminate()
+{
+    Wake();
 }
 
 // ---- Default link operations: a plain link has no channel ----------------------------------------
@@ -107,32 +125,43 @@ void TDevice::Wait(std::uint32_t ms)
     if (ms < 2) return;
     const std::uint8_t state = m_session.state.load();
     const std::uint8_t phase = m_session.phase.load();
-    const std::uint64_t until = TickMs() + ms;
-    while (TickMs() < until) {
-        if (m_session.state.load() != state || m_session.phase.load() != phase || m_requestedState.load() != 0 ||
-            Terminated())
-            return;
-        SleepMs(1);
-    }
+    std::unique_lock lock(m_wakeLock);
+    // A wake-up given during the pass that led here counts: the flag is cleared only when a pass
+    // begins and after a wait.
+    m_wakeEvent.wait_for(lock, std::chrono::milliseconds(ms), [&] {
+        return m_woken || m_session.state.load() != state || m_session.phase.load() != phase ||
+               m_requestedState.load() != 0 || Terminated();
+    });
+    m_woken = false;
 }
 
 void TDevice::Execute()
 {
     std::this_thread::yield();
-    while (!Terminated()) Pass();
+    while (!Terminated()) {
+        {
+            // Wake-ups given before this pass are answered by it (its reports ask the owner anew).
+            std::lock_guard guard(m_wakeLock);
+            m_woken = false;
+        }
+        // One state or phase step per pass; the pass tells how long to rest before the next one
+        // (0 while there is work: the steps of an exchange and of a connection run back to back).
+        const std::uint32_t rest = Pass();
+        if (rest) Wait(rest);
+    }
     std::this_thread::yield();
 }
 
-void TDevice::Pass()
+std::uint32_t TDevice::Pass()
 {
     m_session.lastPassTick = TickMs();
-    std::uint32_t period = m_passPeriod;
+    std::uint32_t rest = 0;
     int next = -1;
     try {
         switch (m_session.state.load()) {
-        case dsNone: period = 100; break;
-        case dsPause: period = 500; break;
-        case dsIdle: period = 1000; break;
+        case dsNone: rest = 100; break;
+        case dsPause: rest = 500; break;
+        case dsIdle: rest = 1000; break;
         case dsInitialize:
             m_session.linkError.Reset();
             m_session.protocolError.Reset();
@@ -145,8 +174,7 @@ void TDevice::Pass()
         case dsConnecting: next = OpenLink() ? dsConnected : dsEConnect; break;
         case dsConnected: next = dsProtocol; break;
         case dsProtocol:
-            period = m_protocolPeriod;
-            ProtocolStep();
+            rest = ProtocolStep();
             if (m_channelLost && m_session.phase.load() == psPause) {
                 // The device went away mid-exchange: once the exchange has ended in "Ошибка" (and
                 // that was reported), the link closes its channel and stops in its error state.
@@ -162,43 +190,52 @@ void TDevice::Pass()
             break;
         case dsDisconnected: next = dsIdle; break;
         case dsECommon: case dsESoftware: case dsEHardware: case dsEConnect: next = dsIdle; break;
-        default: break;
+        default: rest = m_passPeriod; break;
         }
         if (const std::uint8_t requested = m_requestedState.exchange(0)) next = requested;
         if (next >= 0) {
             m_session.state = std::uint8_t(next);
+            rest = 0;
             Report();
         }
     } catch (const std::exception& e) {
         m_session.linkError.Record(kLinkErrorFailed, QString::fromUtf8(e.what()));
         m_session.state = dsECommon;
+        rest = m_passPeriod;  // a failing report rests a period before the state runs on
     }
-    Wait(period);
+    return rest;
 }
 
-void TDevice::ProtocolStep()
+std::uint32_t TDevice::ProtocolStep()
 {
     const std::uint8_t entry = m_session.phase.load();
+    std::uint32_t rest = 0;
     int next = -1;
     try {
         TProtocol* protocol = m_session.protocol.load();
         switch (entry) {
         case psPause:
-            Wait(m_requestPause);
+            // The owner posts its next request from the report of this phase (below); the link
+            // goes on as soon as one is there.
             next = psWaitRequest;
             break;
         case psWaitRequest:
-            // Nothing posted: keep waiting in this phase.
+            // Nothing posted: keep waiting in this phase, woken by the post.
             if (const std::uint8_t request = m_session.request.load()) {
                 ClearReceive();
                 ClearTransmit();
                 next = request == rkExecute ? psPrepare : psDone;
+            } else {
+                rest = std::max<std::uint32_t>(m_protocolPeriod, 2);
             }
             break;
         case psPrepare: next = protocol && protocol->BuildRequest(*m_buffers) ? psExecute : psError; break;
         case psExecute: next = ExchangeFrame() ? psParse : psError; break;
         case psParse: next = protocol && protocol->ParseReply(*m_buffers) ? psDone : psError; break;
         case psDone:
+            // A cancelled request means the owner had nothing to send: rest until it posts or wakes
+            // the link (or a period has passed and it is asked again).
+            if (m_session.request.load() == rkCancel) rest = m_protocolPeriod;
             m_session.request = rkNone;
             next = psPause;
             break;
@@ -207,12 +244,18 @@ void TDevice::ProtocolStep()
             m_session.request = rkNone;
             next = psPause;
             break;
-        default: break;
+        default: rest = m_protocolPeriod; break;
         }
         if (entry <= psNULL && (m_session.phaseNotifySet.load() & PhaseBit(entry))) Report();
         if (next >= 0) m_session.phase = std::uint8_t(next);
+        if (entry == psPause && m_session.request.load() == rkNone) {
+            // No request came with the report: give the owner the request pause to post one.
+            rest = m_requestPause;
+        }
     } catch (const std::exception& e) {
         m_session.protocolError.Record(kLinkErrorException, QString::fromUtf8(e.what()));
         m_session.phase = psError;
+        rest = m_protocolPeriod;  // a step that raised rests a period before its error is handled
     }
+    return rest;
 }

@@ -19,9 +19,11 @@
 #include <QString>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class TDevice;
 class TProtocol;
@@ -88,6 +90,9 @@ public:
     std::uint8_t RequestedState() const { return m_requestedState.load(); }
     // Refused while a request is pending or while the phase is neither "Пауза" nor "Ошибка".
     bool PostRequest(std::uint8_t kind);
+    // Wakes a worker resting between steps (posting a request and asking for a state wake it too):
+    // an owner that has new work for its next phase-0 report calls this so it is asked at once.
+    void Wake();
 
     // The link's protocol (the owner keeps it alive while the link runs).
     void SetProtocol(TProtocol* protocol) { m_session.protocol = protocol; }
@@ -117,15 +122,18 @@ protected:
     // A channel calls this when its device has gone during an exchange: after the failed exchange
     // the link closes the channel and ends in "ECommon".
     void SetChannelLost() { m_channelLost = true; }
-    // Sleeps `ms` in 1 ms steps; ends early when the state or phase changes, a state is requested
-    // or the thread is terminated. Under 2 ms returns at once.
+    // Rests up to `ms` on the wake event; ends early when woken (Wake, PostRequest, RequestState,
+    // Terminate), when the state or phase changes or a state is requested. Under 2 ms returns at once.
     void Wait(std::uint32_t ms);
+    // Wakes the worker; channels that override it call this base too.
+    void OnTerminate() override;
     // Sends the report and waits for the owner's handler; rethrows what the handler threw.
     void Report();
 
 private:
-    void Pass();
-    void ProtocolStep();
+    // One step each; they answer how long the worker may rest before the next (0: go on at once).
+    std::uint32_t Pass();
+    std::uint32_t ProtocolStep();
 
     std::unique_ptr<TDeviceSocketParam> m_point;
     TDeviceSession m_session;
@@ -140,4 +148,7 @@ private:
     std::atomic<bool> m_reporting{false};       // a report is in flight
     std::atomic<bool> m_inHandler{false};       // the owner's handler is running
     bool m_channelLost = false;                 // worker only
+    std::mutex m_wakeLock;
+    std::condition_variable m_wakeEvent;
+    bool m_woken = false;                       // guarded by m_wakeLock
 };

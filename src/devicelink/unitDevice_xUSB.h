@@ -38,7 +38,11 @@ protected:
     bool OpenLink() override;
     bool CloseLink() override;
     bool ExchangeFrame() override;
-    void OnTerminate() override { AbortRead(); }
+    void OnTerminate() override
+    {
+        TDevice::OnTerminate();
+        AbortRead();
+    }
 
 private:
     bool ReadReply();

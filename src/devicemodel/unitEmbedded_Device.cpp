@@ -11,6 +11,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <limits>
+#include <vector>
 #include <stdexcept>
 
 namespace {
@@ -21,13 +23,24 @@ TEDevice::AskNumber& AskHook()
 }
 // A link's worker ends within this; otherwise its protocol is left alive for it (see DetachLink).
 constexpr int kDetachWaitMs = 5000;
+// How often a WaitUntil re-checks a condition nobody wakes it for (a worker's end, a timer).
+constexpr int kRecheckMs = 10;
+
+struct Waiter {
+    const std::function<bool()>* done;
+    QEventLoop* loop;
+};
+// The WaitUntil calls running on this thread, innermost last.
+thread_local std::vector<Waiter> t_waiters;
 }  // namespace
 
 TEDeviceWindow::TEDeviceWindow(TEDevice* device) : TDeviceNotifyTarget(device), m_device(device) {}
 
 int TEDeviceWindow::HandleDeviceMessage(int message, TDevice* link, qintptr)
 {
-    return m_device->HandleReport(message, link);
+    const int result = m_device->HandleReport(message, link);
+    WakeWaiters();
+    return result;
 }
 
 TEDevice::TEDevice(const TEGUID& masterGuid, QObject* parent) : QObject(parent)
@@ -180,14 +193,27 @@ void TEDevice::PumpEvents()
 
 bool WaitUntil(const std::function<bool()>& done, int ms)
 {
+    if (done()) return true;
     QElapsedTimer timer;
     timer.start();
-    while (!done()) {
-        if (timer.elapsed() >= ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        QThread::msleep(1);
-    }
-    return true;
+    QEventLoop loop;
+    QTimer recheck;
+    recheck.setInterval(std::min(kRecheckMs, std::max(ms, 1)));
+    QObject::connect(&recheck, &QTimer::timeout, &loop, [&] {
+        if (done() || timer.elapsed() >= ms) loop.quit();
+    });
+    recheck.start();
+    t_waiters.push_back({&done, &loop});
+    loop.exec();
+    t_waiters.pop_back();
+    return done();
+}
+
+void WakeWaiters()
+{
+    if (t_waiters.empty()) return;
+    const Waiter w = t_waiters.back();
+    if ((*w.done)()) w.loop->quit();
 }
 
 int TEDevice::ConnectLink()
@@ -214,13 +240,12 @@ int TEDevice::RunScript(int step)
     BusyScope busy(this);
     m_scriptRunning = true;
     m_protocol->execute.Start(step);
-    while (m_scriptRunning && m_protocol->execute.done != 1) {
-        if (!m_link) {
-            FinishScript(-1, -1);
-            break;
-        }
-        PumpEvents();
-    }
+    // The link may be resting after an empty exchange: have it ask for the start step now.
+    m_link->Wake();
+    // Reports run the script on this thread; the one that ends it (or a detach) ends the wait.
+    WaitUntil([this] { return !m_scriptRunning || m_protocol->execute.done == 1 || !m_link; },
+              std::numeric_limits<int>::max());
+    if (m_scriptRunning && m_protocol->execute.done != 1 && !m_link) FinishScript(-1, -1);
     m_scriptRunning = false;
     return m_protocol->execute.result;
 }

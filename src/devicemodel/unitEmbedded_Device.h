@@ -183,5 +183,10 @@ private:
     bool m_scriptRunning = false;
 };
 
-// Processes events until `done` answers true or `ms` have passed; true when done.
+// Processes events until `done` answers true or `ms` have passed; true when done. The wait runs a
+// local event loop: it sleeps until an event comes, and a device report that settles `done` ends it
+// at once (WakeWaiters); a short re-check catches conditions set elsewhere.
 bool WaitUntil(const std::function<bool()>& done, int ms);
+// Re-checks the innermost WaitUntil of this thread and ends it when its condition holds. Called
+// after each device report.
+void WakeWaiters();

@@ -94,7 +94,10 @@ int TEDeviceMFD::HandleReport(int message, TDevice* link)
     ReportScope report(this);
     {
         switch (link->State()) {
-        case dsInitialize: BeforeScript(); break;
+        case dsInitialize:
+            m_pollRoundStart = 0;
+            BeforeScript();
+            break;
         case dsSearchHardware: status.Set(kSearching); break;
         case dsConnecting: status.Set(kConnecting); break;
         case dsConnected: status.Set(kConnected); break;
@@ -245,6 +248,14 @@ void TEDeviceMFD::OnReplyTimeout()
 void TEDeviceMFD::RepeatStep()
 {
     if (++m_repeats >= ReplyRetries()) FinishScript(-1, -1);
+}
+
+bool TEDeviceMFD::PollRoundDue()
+{
+    const std::uint64_t now = TickMs();
+    m_pollResting = m_pollRoundStart != 0 && now - m_pollRoundStart < std::uint64_t(kPollRoundMs);
+    if (!m_pollResting) m_pollRoundStart = now;
+    return !m_pollResting;
 }
 
 bool TEDeviceMFD::TakeReplySize()

@@ -122,6 +122,13 @@ protected:
     bool ReplyError() const { return m_protocol->LastError() != 0; }
     // The byte length a size step answered; false (the script ends with -1) when it cannot be read.
     bool TakeReplySize();
+    // The background poll cycle runs a round at most once per kPollRoundMs: the link runs exchanges
+    // back to back, so without this a polled gauge would be asked without rest. Called when the
+    // round's first step is prepared: true (and the round starts now) when it is due; false leaves
+    // the step without an exchange, and PollResting() then tells its handler so.
+    bool PollRoundDue();
+    bool PollResting() const { return m_pollResting; }
+    static constexpr int kPollRoundMs = 1000;
 
     TEDeviceRequest m_request;
     RequestBuilder m_requestBuilder;
@@ -144,4 +151,6 @@ protected:
     std::shared_ptr<IProcess> m_progress;
     QString m_progressText;
     bool m_progressOpen = false;
+    std::uint64_t m_pollRoundStart = 0;  // TickMs() of the last round's start; 0 = none yet
+    bool m_pollResting = false;
 };

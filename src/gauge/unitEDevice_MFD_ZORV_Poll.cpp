@@ -36,7 +36,9 @@ bool TEDeviceZORV::PreparePoll(int step)
     case 2001: Read(r, 1792, 12); return true;
     case 2002: Read(r, 2048, 4); return true;
     case 2003: Read(r, 2304, 10); return true;
-    case 2004: Read(r, 4096, 11); return true;
+    case 2004:
+        if (PollRoundDue()) Read(r, 4096, 11);  // else the round rests: an empty exchange
+        return true;
     case 2005: Read(r, 1024, 4); return true;
     case 2006: Read(r, 1280, 5); return true;
     case 2007: Read(r, 8192, 8); return true;
@@ -88,6 +90,7 @@ bool TEDeviceZORV::HandlePoll(int step)
         SetStep(2004);
         return true;
     case 2004:
+        if (PollResting()) return true;  // the empty exchange of a resting round: stay here
         if (ok) ReadStatus();
         SetStep(2005);
         return true;
