@@ -16,6 +16,9 @@
 #include "unitEDevice_MFD_ZORV_Models.h"
 #include "unitEDevice_MFD_ZORV_Sheme.h"
 #include "unitGauge_Strings.h"
+#include "unitLocation_Services.h"
+#include "unitLocation_Strings.h"
+#include "unitOrganization.h"
 #include "unitProc_DBCC.h"
 #include "unitEmbedded_Sheme_Manager.h"
 #include "unitEmbedded_Sensor_UOM.h"
@@ -42,6 +45,7 @@ TStartupList MakeServiceList()
              RegisterStrings_UI();
              RegisterStrings_Gauge();
              RegisterStrings_Storage();
+             RegisterStrings_Locations();
          }, {}},
         // 1. Window names.
         {"WindowsNames", [] { GetWindowsNames(); }, [] { services::ReleaseWindowsNames(); }},
@@ -85,7 +89,8 @@ TStartupList MakeServiceList()
         {"SensorsBattery", [] { RegisterSensorModels_Battery(*GetEmbeddedSensors()); }, {}},
         // 16. The progress window (the widget panel's factory is set in main before this list runs).
         {"Process", [] { GetProcess(); }, [] { services::ReleaseProcess(); }},
-        // 17. IOrganization                       (locations)
+        // 17. The organization card; it binds itself to Configuration.Options.Organization.
+        {"Organization", [] { GetOrganization(); }, [] { services::ReleaseOrganization(); }},
         // 18. The measurement database; it names a model's folder after the device-type registry.
         {"ApplicationDB", [] {
              services::SetApplicationDB(std::make_shared<TApplicationDB>([](const TEGUID& model) -> std::optional<TName> {
@@ -99,8 +104,10 @@ TStartupList MakeServiceList()
              RegisterSensorModels_Other(*GetEmbeddedSensors());
              InstallSensorSeriesCreator();
          }, [] { SetDataSeriesCreator({}); }},
-        // 20. IApplicationEmbeddedLocationObject  (locations)
-        // 21. IApplicationEmbeddedLocationOwner   (locations)
+        // 20. The object locations (fields, pads, wells) and 21. the owner locations (shops, crews);
+        //     the main window's creation loads them.
+        {"LocationObject", [] { GetApplicationEmbeddedLocationObject(); }, [] { services::ReleaseApplicationEmbeddedLocationObject(); }},
+        {"LocationOwner", [] { GetApplicationEmbeddedLocationOwner(); }, [] { services::ReleaseApplicationEmbeddedLocationOwner(); }},
         // 22. The configuration tree (config): created as "Configuration" and loaded from its file
         //     here (its resolvers installed in IApplicationSystem); saved back to its file at exit,
         //     before it is released.
