@@ -184,6 +184,14 @@ tool all stop
 check "stop when stopped: exit 0" rc_is 0
 check "stop when stopped: benign" has 'Stop service "QRNS Database Server" OK (not running)'
 
+# A real start failure: the program is gone.
+mv "$DIR/Service/QRNSservice.exe" "$DIR/Service/QRNSservice.exe.away"
+tool service start
+check "start without its program: exit 2" rc_is 2
+check "start without its program: names the step" has 'Start service "QRNSservice" Error: Cannot start service '
+check "start without its program: still stopped" wait_state QRNS STOPPED
+mv "$DIR/Service/QRNSservice.exe.away" "$DIR/Service/QRNSservice.exe"
+
 tool service start
 check "companion alone started" wait_state QRNS RUNNING
 
