@@ -73,7 +73,7 @@ int TMeasureStorageMFD::ConvertRaw(TMeasure* measure, const TdbIdentity* identit
 
     out.Info = {};
     out.Sensors.clear();
-    out.Data.Series.Clear();
+    out.Data.ResetSeries();
     out.Data.Data.clear();
     out.Query = std::make_unique<TEDeviceZORVQuery>(gauge->validSensor);
     for (int i = 0; i < gauge->sensors->Count(); ++i) {
@@ -141,6 +141,8 @@ int TMeasureStorageMFD::ConvertRaw(TMeasure* measure, const TdbIdentity* identit
         }
         if (result != rawcode::kOk) break;
     }
+    // A measurement always has its event series, first: without a data record it is all there is.
+    out.Data.EnsureEventSeries();
     measure->RawImage.Seek(0);
     return result;
 }

@@ -1,8 +1,46 @@
 #include "unitStorage_ZORV_Data.h"
 
-#include "unitCore_Bytes.h"
 #include "unitEmbedded_Sensor.h"
 #include "unitSensors_Series.h"
+
+#include <QtEndian>
+
+#include <cstring>
+
+namespace {
+
+// Little-endian fields of a data record, read in place.
+inline std::uint16_t le16(const char* p) { return qFromLittleEndian<quint16>(p); }
+inline std::uint32_t le32(const char* p) { return qFromLittleEndian<quint32>(p); }
+inline std::int32_t le24(const char* p)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(p);
+    return std::int32_t(std::uint32_t(b[0]) | (std::uint32_t(b[1]) << 8) | (std::uint32_t(b[2]) << 16));
+}
+
+// Appends a point in the series' layout, encoded on the stack (no allocation per point).
+inline void appendPoint(TMeasureDataSeries* series, std::int64_t time, std::uint16_t code, std::int32_t v1,
+                        std::int32_t v2 = 0)
+{
+    char record[18];
+    int n = 0;
+    qToLittleEndian<qint64>(time, record);
+    n = 8;
+    const int type = series->DataType;
+    if (type == 0 || type == 2) {
+        qToLittleEndian<quint16>(code, record + n);
+        n += 2;
+    }
+    qToLittleEndian<qint32>(v1, record + n);
+    n += 4;
+    if (type == 2 || type == 3) {
+        qToLittleEndian<qint32>(v2, record + n);
+        n += 4;
+    }
+    series->AddPoint(record, n);
+}
+
+}  // namespace
 
 int TMeasureDataZORV::Attach(const std::any& object)
 {
@@ -29,29 +67,39 @@ int TMeasureDataZORV::Attach(const std::any& object)
     return -1;
 }
 
-int TMeasureDataZORV::BuildSeries()
+void TMeasureDataZORV::ResetSeries()
+{
+    Series.Clear();
+    m_started = false;
+    m_events = nullptr;
+    m_slot = {};
+    m_clock = m_pairTime = 0;
+    m_pairValue = 0;
+}
+
+void TMeasureDataZORV::EnsureEventSeries()
+{
+    if (Series.Count() > 0) return;
+    m_events = Series.Add(CreateSensorSYSDataSeries());
+}
+
+void TMeasureDataZORV::startSeries()
 {
     using namespace zorvdata;
-    if (Data.isEmpty() || !Query || !Sensors) return 0;
-
-    // A second data record of the same image replaces the series, never doubles the event series.
-    Series.Clear();
-    TMeasureDataSeries* events = Series.Add(CreateSensorSYSDataSeries());
-
+    ResetSeries();
+    m_events = Series.Add(CreateSensorSYSDataSeries());
     const std::uint32_t write = std::uint32_t(Query->Record.Params.Write);
-    const std::int64_t period = Query->Record.Params.Period;
-    std::array<TMeasureDataSeries*, 6> slot{};
     for (int i = 0; i < Sensors->Count(); ++i) {
         const TSensor* sensor = Sensors->Item(i);
         const std::uint32_t bit = sensor->channelBit;
         if (bit == 0 || (bit & write) == 0) continue;
         for (size_t k = 0; k < kSlotBits.size(); ++k) {
             if (kSlotBits[k] != bit) continue;
-            if (auto series = sensor->CreateSeries()) slot[k] = Series.Add(std::move(series));
+            if (auto series = sensor->CreateSeries()) m_slot[k] = Series.Add(std::move(series));
             break;
         }
     }
-    for (TMeasureDataSeries* series : slot) {
+    for (TMeasureDataSeries* series : m_slot) {
         if (!series) continue;
         for (int i = 0; i < Sensors->Count(); ++i) {
             const TSensor* sensor = Sensors->Item(i);
@@ -59,36 +107,62 @@ int TMeasureDataZORV::BuildSeries()
                 series->LocaleUID = sensor->info.InstanceId();
         }
     }
+    m_clock = std::int64_t(StartTime) * 1000;
+    m_started = true;
+}
+
+int TMeasureDataZORV::BuildSeries()
+{
+    using namespace zorvdata;
+    if (Data.isEmpty() || !Query || !Sensors) return 0;
+    if (!m_started) startSeries();
+
+    const std::uint32_t write = std::uint32_t(Query->Record.Params.Write);
+    const std::int64_t period = Query->Record.Params.Period;
+    const char* const begin = Data.constData();
+    const qsizetype records = Data.size() / kRecordSize;
+    const char* const end = begin + records * kRecordSize;
+
+    // Which slot takes the j-th value of a record depends only on its flags: one table per flags
+    // value actually met would do, but the six-step walk below is cheap; what costs is growing the
+    // series' streams, so count each slot's points first and reserve them once.
+    std::array<qsizetype, 6> count{};
+    qsizetype timeRecords = 0;
+    for (const char* r = begin; r != end; r += kRecordSize) {
+        const std::uint16_t flags = le16(r);
+        if (flags == 0xFFFF || flags == 0x00FF) continue;
+        if (flags & kTimeRecord) {
+            ++timeRecords;
+            continue;
+        }
+        if (flags & kSkipRecord) continue;
+        const std::uint32_t on = write & flags;
+        if (on & kSlotBits[0]) ++count[0];
+        if (on & kSlotBits[2]) ++count[2];
+        if (on & kSlotBits[4]) ++count[3];  // slot 3's point is made by channel 0x0040
+        if (on & kSlotBits[5]) ++count[5];
+    }
+    for (size_t k = 0; k < m_slot.size(); ++k)
+        if (m_slot[k] && count[k] > 0)
+            m_slot[k]->Points.Reserve(m_slot[k]->Points.Size() + count[k] * TMeasureDataSeries::RecordSize(m_slot[k]->DataType));
+    if (timeRecords > 0)
+        m_events->Points.Reserve(m_events->Points.Size() + timeRecords * TMeasureDataSeries::RecordSize(m_events->DataType));
 
     // One pass over the records; points go straight into the series' streams.
-    std::int64_t clock = std::int64_t(StartTime) * 1000;
-    std::int64_t pairTime = 0;
-    std::int32_t pairValue = 0;
-    TByteReader in(Data);
-    while (in.remaining() >= kRecordSize) {
-        const std::uint16_t flags = in.u16();
-        if (flags == 0xFFFF || flags == 0x00FF) {
-            in.skip(kRecordSize - 2);
-            continue;
-        }
+    std::int64_t clock = m_clock;
+    for (const char* r = begin; r != end; r += kRecordSize) {
+        const std::uint16_t flags = le16(r);
+        if (flags == 0xFFFF || flags == 0x00FF) continue;
         if (flags & kTimeRecord) {
-            const std::uint32_t seconds = in.u32();
-            in.skip(kRecordSize - 6);
-            const std::int64_t time = std::int64_t(seconds) * 1000;
-            if (time < clock) continue;  // a clock that went back: keep counting from ours
-            events->AddPoint(clock, kEventTimeCode, std::int32_t(seconds));
-            clock = time;
+            // The gauge writes a time record whenever its clock is set, forward or back: the data
+            // after it runs on the new clock, and the event series shows the jump.
+            const std::uint32_t seconds = le32(r + 2);
+            appendPoint(m_events, clock, kEventTimeCode, std::int32_t(seconds));
+            clock = std::int64_t(seconds) * 1000;
             continue;
         }
-        if (flags & kSkipRecord) {
-            in.skip(kRecordSize - 2);
-            continue;
-        }
-        std::int32_t v[3];
-        for (std::int32_t& x : v) {
-            const std::uint32_t lo = in.u16();
-            x = std::int32_t(lo | (std::uint32_t(in.u8()) << 16));
-        }
+        if (flags & kSkipRecord) continue;
+        const std::int32_t v[3] = {le24(r + 2), le24(r + 5), le24(r + 8)};
         int j = 0;
         for (size_t k = 0; k < kSlotBits.size(); ++k) {
             if ((kSlotBits[k] & write & flags) == 0) continue;
@@ -98,14 +172,14 @@ int TMeasureDataZORV::BuildSeries()
             case 0:
             case 2:
             case 5:
-                if (slot[k]) slot[k]->AddPoint(clock, 0, value);
+                if (m_slot[k]) appendPoint(m_slot[k], clock, 0, value);
                 break;
             case 3:
-                pairTime = clock;
-                pairValue = value;
+                m_pairTime = clock;
+                m_pairValue = value;
                 break;
             case 4:
-                if (slot[3]) slot[3]->AddPoint(pairTime, 0, pairValue, value);
+                if (m_slot[3]) appendPoint(m_slot[3], m_pairTime, 0, m_pairValue, value);
                 break;
             default:
                 break;
@@ -113,6 +187,7 @@ int TMeasureDataZORV::BuildSeries()
         }
         if (flags & kClockStep) clock += period;
     }
+    m_clock = clock;
     RecalcTimeRanges();
     RecalcValueRanges();
     return 0;

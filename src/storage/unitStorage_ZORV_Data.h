@@ -34,6 +34,24 @@ public:
     // Takes `const TSensorList*` (kept), `const TEDeviceZORVQuery*` (copied), `const QByteArray*`
     // or `const TMemoryStream*` (bytes copied); anything else -1.
     int Attach(const std::any& object) override;
-    // Rebuilds the series list from Data; nothing without data, query or sensors. Always 0.
+    // Decodes Data into the series; nothing without data, query or sensors. Always 0.
+    // The first call after ResetSeries() (or on a fresh object) builds the series list, the event
+    // series first. A later call is the image's next data record: its points go on the same series
+    // and its clock goes on from where the previous record left it.
     int BuildSeries() override;
+    // Drops every series and the decoding state: the next BuildSeries starts a new list.
+    void ResetSeries();
+    // Makes sure the list holds the event series (an image without data records has only that one,
+    // empty).
+    void EnsureEventSeries();
+
+private:
+    void startSeries();
+
+    bool m_started = false;                      // the series list was built from an earlier record
+    TMeasureDataSeries* m_events = nullptr;
+    std::array<TMeasureDataSeries*, 6> m_slot{};
+    std::int64_t m_clock = 0;                    // ms since 2000
+    std::int64_t m_pairTime = 0;                 // the last record of channel 0x0020
+    std::int32_t m_pairValue = 0;
 };

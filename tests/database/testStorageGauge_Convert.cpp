@@ -157,7 +157,7 @@ TEST(StorageGaugeConvert, DecodesChannelsClockAndEvents)
     QByteArray data = timeRecord(1000) + valueRecord(0x0008, 3600)  // battery, clock stays
                       + valueRecord(0x006C, 100, 200, 300)           // P with PT, and V0 for battery
                       + valueRecord(0x00FF, 0) + valueRecord(0x0002, 9)  // skipped
-                      + timeRecord(900)                                 // earlier: ignored
+                      + timeRecord(900)                                 // the clock set back
                       + valueRecord(0x0014, 25)                         // T, clock steps
                       + timeRecord(2000);
     // Write = battery, T, P, PT; period 60 s.
@@ -175,12 +175,14 @@ TEST(StorageGaugeConvert, DecodesChannelsClockAndEvents)
     ASSERT_EQ(d.Data.Series.Count(), 4);
     EXPECT_EQ(d.Data.Series.Get(0)->DataType, 0);  // the event series first
     auto events = points(d.Data.Series.Get(0));
-    ASSERT_EQ(events.size(), 2u);
+    ASSERT_EQ(events.size(), 3u);
     EXPECT_EQ(events[0].Time, 1000000);
     EXPECT_EQ(events[0].Code, 0x1002);
     EXPECT_EQ(events[0].Value1, 1000);
-    EXPECT_EQ(events[1].Time, 1000000 + 2 * period);
-    EXPECT_EQ(events[1].Value1, 2000);
+    EXPECT_EQ(events[1].Time, 1000000 + period);  // the clock before it was set back
+    EXPECT_EQ(events[1].Value1, 900);
+    EXPECT_EQ(events[2].Time, 900000 + period);
+    EXPECT_EQ(events[2].Value1, 2000);
 
     auto battery = points(seriesOf(d, kKindB));
     ASSERT_EQ(battery.size(), 2u);
@@ -194,7 +196,7 @@ TEST(StorageGaugeConvert, DecodesChannelsClockAndEvents)
     EXPECT_EQ(pressure[0].Value2, 300);
     auto temperature = points(seriesOf(d, kKindT));
     ASSERT_EQ(temperature.size(), 1u);
-    EXPECT_EQ(temperature[0].Time, 1000000 + period);  // the ignored time record kept the clock
+    EXPECT_EQ(temperature[0].Time, 900000);  // on the clock as it was set back
     EXPECT_EQ(seriesOf(d, kKindT)->LocaleUID, 2u);
 
     // The temperature sensor got a table from the head: kind, A, B, C.
@@ -234,8 +236,92 @@ TEST(StorageGaugeConvert, HeaderSizes)
     ASSERT_EQ(convert(Image(40, 100).bytes, g, d), 0);
     EXPECT_EQ(d.Info.DataSize, 0u);
     EXPECT_EQ(d.Info.MeasureCount, 0u);
-    // No data record: only the (empty) event series - here, none at all, as nothing was built.
-    EXPECT_EQ(d.Data.Series.Count(), 0);
+}
+
+TEST(StorageGaugeConvert, WithoutDataOnlyTheEmptyEventSeries)
+{
+    // No data record, or an empty one: the stored measurement still has its event series, first and
+    // empty, and nothing else.
+    struct Case {
+        const char* what;
+        QByteArray image;
+    };
+    const std::vector<Case> cases = {
+        {"header alone", Image().bytes},
+        {"scheme, no data record", Image().record(3, scheme(0x0078)).bytes},
+        {"empty data record", Image().record(3, scheme(0x0078)).record(4, QByteArray()).bytes},
+    };
+    for (const Case& c : cases) {
+        Gauge g;
+        TZORVDecoded d;
+        ASSERT_EQ(convert(c.image, g, d), 0) << c.what;
+        ASSERT_EQ(d.Data.Series.Count(), 1) << c.what;
+        EXPECT_EQ(d.Data.Series.Get(0)->DataType, 0) << c.what;
+        EXPECT_EQ(d.Data.Series.Get(0)->PointCount, 0) << c.what;
+    }
+}
+
+TEST(StorageGaugeConvert, TimeRecordsSetTheClockInBothDirections)
+{
+    // The clock set forward or back while recording: the data after the time record runs on the
+    // new clock, and the event series holds the jump (at the old clock, the new time as value).
+    struct Case {
+        const char* what;
+        std::uint32_t setTo;
+    };
+    const Case cases[] = {{"forward", 5000}, {"back", 400}, {"back to the start", 1000}, {"back before 2000's first hour", 0}};
+    for (const Case& c : cases) {
+        Gauge g;
+        Image img(0, 0, 1000);
+        // Two T points a minute apart, the clock set, two more.
+        const QByteArray data = valueRecord(0x0014, 1) + valueRecord(0x0014, 2) + timeRecord(c.setTo) +
+                                valueRecord(0x0014, 3) + valueRecord(0x0014, 4);
+        img.record(3, scheme(0x0010)).record(4, data);
+        TZORVDecoded d;
+        ASSERT_EQ(convert(img.bytes, g, d), 0) << c.what;
+        auto t = points(seriesOf(d, kKindT));
+        ASSERT_EQ(t.size(), 4u) << c.what;
+        EXPECT_EQ(t[0].Time, 1000000) << c.what;
+        EXPECT_EQ(t[1].Time, 1060000) << c.what;
+        EXPECT_EQ(t[2].Time, std::int64_t(c.setTo) * 1000) << c.what;
+        EXPECT_EQ(t[3].Time, std::int64_t(c.setTo) * 1000 + 60000) << c.what;
+        auto events = points(d.Data.Series.Get(0));
+        ASSERT_EQ(events.size(), 1u) << c.what;
+        EXPECT_EQ(events[0].Time, 1120000) << c.what;
+        EXPECT_EQ(events[0].Value1, std::int32_t(c.setTo)) << c.what;
+    }
+}
+
+TEST(StorageGaugeConvert, ASecondDataRecordGoesOnWithTheSameSeries)
+{
+    Gauge g;
+    Image img(0, 0, 1000);
+    img.record(3, scheme(0x0078))
+        .record(4, valueRecord(0x0014, 10) + valueRecord(0x006C, 7, 100, 200))
+        .record(2, QByteArray(8, '\0'))
+        .record(4, valueRecord(0x0014, 11) + timeRecord(3000) + valueRecord(0x0014, 12));
+    TZORVDecoded d;
+    ASSERT_EQ(convert(img.bytes, g, d), 0);
+    ASSERT_EQ(d.Data.Series.Count(), 4);  // events, battery, T, P: nothing doubled
+    EXPECT_EQ(d.Data.Series.Get(0)->DataType, 0);
+    auto t = points(seriesOf(d, kKindT));
+    ASSERT_EQ(t.size(), 3u);
+    EXPECT_EQ(t[0].Value1, 10);
+    EXPECT_EQ(t[0].Time, 1000000);
+    // The second record's clock goes on from where the first left it (two steps).
+    EXPECT_EQ(t[1].Value1, 11);
+    EXPECT_EQ(t[1].Time, 1120000);
+    EXPECT_EQ(t[2].Value1, 12);
+    EXPECT_EQ(t[2].Time, 3000000);
+    ASSERT_EQ(points(seriesOf(d, kKindP)).size(), 1u);
+    ASSERT_EQ(points(seriesOf(d, kKindB)).size(), 1u);
+    EXPECT_EQ(points(d.Data.Series.Get(0)).size(), 1u);
+    EXPECT_EQ(seriesOf(d, kKindT)->OnTimeMax, 3000000);
+
+    // Decoding again starts afresh.
+    ASSERT_EQ(convert(img.bytes, g, d), 0);
+    EXPECT_EQ(d.Data.Series.Count(), 4);
+    EXPECT_EQ(points(seriesOf(d, kKindT)).size(), 3u);
 }
 
 TEST(StorageGaugeConvert, LateTimesStayIn64Bits)
