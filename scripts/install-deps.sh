@@ -21,12 +21,16 @@ PACKAGES=(
   xvfb xauth
   # fonts so that off-screen text renders with Cyrillic glyphs
   fonts-dejavu-core
+  # reports: Liberation Sans has Arial's metrics; embedded in every PDF report
+  fonts-liberation
 )
 
 # Needed by tests only.
 TEST_PACKAGES=(
   # svcsetup's Windows build run for real: mingw-w64 cross compiler and 64-bit wine
   g++-mingw-w64-x86-64-posix wine wine64
+  # pdfinfo, pdffonts, pdftotext, pdftoppm: the report tests look inside the PDFs
+  poppler-utils
 )
 if [ "${1:-}" = "--test" ]; then
   PACKAGES+=("${TEST_PACKAGES[@]}")

@@ -120,7 +120,9 @@ int TStorage::Save()
     return storagecode::kOk;
 }
 
-int TStorage::ReadFrom(QIODevice& device)
+int TStorage::ReadFrom(QIODevice& device) { return readFrom(device, {}); }
+
+int TStorage::readFrom(QIODevice& device, const std::function<bool(std::int32_t)>& wanted)
 {
     using namespace storagecode;
     if (!device.seek(0)) return kFileError;
@@ -164,10 +166,19 @@ int TStorage::ReadFrom(QIODevice& device)
         TByteReader r(head, kChunkHeadSize);
         const std::int32_t id = r.i32();
         const std::int32_t chunkSize = r.i32();
+        // The Size is checked against the bytes left before anything is allocated or skipped.
+        if (chunkSize < 0 || chunkSize > size - pos) {
+            if (!wanted || wanted(id)) Chunks.Add(id);
+            return kChunkData;
+        }
+        if (wanted && !wanted(id)) {
+            // Not kept: its bytes are passed over, not read.
+            pos += chunkSize;
+            if (chunkSize > 0 && !device.seek(pos)) return kFileError;
+            continue;
+        }
         TStorageChunk* chunk = Chunks.Add(id);
         if (chunkSize == 0) continue;
-        // The Size is checked against the bytes left before anything is allocated.
-        if (chunkSize < 0 || chunkSize > size - pos) return kChunkData;
         QByteArray data(chunkSize, Qt::Uninitialized);
         n = device.read(data.data(), chunkSize);
         if (n < 0) return kFileError;
@@ -178,7 +189,14 @@ int TStorage::ReadFrom(QIODevice& device)
     return kOk;
 }
 
-int TStorage::Load()
+int TStorage::Load() { return load({}); }
+
+int TStorage::LoadOnly(std::int32_t firstId, std::int32_t lastId)
+{
+    return load([firstId, lastId](std::int32_t id) { return id >= firstId && id <= lastId; });
+}
+
+int TStorage::load(const std::function<bool(std::int32_t)>& wanted)
 {
     if (FileName.isEmpty()) {
         Chunks.Clear();
@@ -193,7 +211,7 @@ int TStorage::Load()
     // Only a regular file is read: a folder, a pipe or a device could block or never end.
     if (info.isFile()) {  // follows a symbolic link to its target
         QFile file(FileName);
-        if (file.open(QIODevice::ReadOnly)) rc = ReadFrom(file);
+        if (file.open(QIODevice::ReadOnly)) rc = readFrom(file, wanted);
     }
     if (rc != storagecode::kOk) Chunks.Clear();
     return rc;

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -94,6 +95,10 @@ public:
     // Appends the file's chunks to Chunks and sets Kind and Stamp. On failure the whole chunk list
     // is cleared (chunks that were there before the call included). Result code.
     int Load();
+    // Load, keeping only the chunks whose Id lies in firstId..lastId: the others are checked like
+    // every chunk (their Size against the bytes left) but passed over unread. For the header
+    // fields of a large file (a measurement's info) without reading its data.
+    int LoadOnly(std::int32_t firstId, std::int32_t lastId);
     void Clear() { Chunks.Clear(); }
 
     // The same two operations on an open device, for callers that keep the bytes elsewhere.
@@ -101,6 +106,10 @@ public:
     int WriteTo(QIODevice& device, std::uint32_t stamp) const;
     // ReadFrom: reads a whole container from the device's start; no clean-up on failure.
     int ReadFrom(QIODevice& device);
+
+private:
+    int load(const std::function<bool(std::int32_t)>& wanted);
+    int readFrom(QIODevice& device, const std::function<bool(std::int32_t)>& wanted);
 };
 
 // A container of a measurement (the gauge measurement files build on it).

@@ -28,6 +28,13 @@ QString ErrorText(int code)
            QString::number(code);
 }
 
+QString OutcomeText(bool wasStored, bool wasGrown, int code)
+{
+    if (code == 0) return wasStored && wasGrown ? QStringLiteral("appended") : QStringLiteral("stored");
+    if (code == -100) return QStringLiteral("abandoned");
+    return QStringLiteral("failed: ") + ErrorText(code).replace(QLatin1Char('\r'), QStringLiteral("; "));
+}
+
 void SelectAll(TMeasureList& list)
 {
     for (int i = 0; i < list.Count(); ++i) list.Get(i)->Set(TMeasure::kSelected);
@@ -178,7 +185,8 @@ TDownloadSummary TZORVDownload::Download()
         db->RegisterDevice(&identity);
     }
     for (int i = 0;; ++i) {
-        if (!device) {
+        // DeviceRemoved() forgets the device: the next entry is not tried even when the object lives.
+        if (!device || !m_device) {
             summary.deviceLost = true;
             break;
         }
@@ -194,24 +202,26 @@ TDownloadSummary TZORVDownload::Download()
         std::uint32_t index = std::uint32_t(i);
         int rc = device->SetCommandValue(502, &index);
         if (rc == 0) rc = device->ExecuteCommand(502);
-        if (!device) {  // unplugged while reading: the entry went with the device's list
+        if (!device || !m_device) {  // unplugged while reading: the entry went with the device's list
             summary.deviceLost = true;
             if (OnEntryDone) OnEntryDone(i, rc != 0 ? rc : -1);
             break;
         }
         if (rc == 0) {
             prepareSource();
-            // What the gauge has written of a measurement still recording is at most what was read.
-            const auto received = std::uint32_t(entry->RawImage.Size());
-            if (m_source.writePosition == 0 || m_source.writePosition > received) m_source.writePosition = received;
+            // The size of a measurement still recording is what was read of it: a write position
+            // polled before the read is older (smaller), and one polled after it counts bytes this
+            // file does not hold. Either would make the stored copy look shorter or longer than
+            // the directory entry it was read for, and the next download append it again.
+            m_source.writePosition = std::uint32_t(entry->RawImage.Size());
             m_storage.Chunks.Clear();
             rc = m_storage.Attach(std::any(entry));
             if (rc == 0) rc = m_storage.SaveFromRaw();
             if (rc == 0) {
-                // 1 (the gauge already holds more) is no error of this download.
+                // 1 (the gauge already holds more) is no error of this download; any other code is.
                 const int check = m_storage.CheckStored();
                 if (check == 0) entry->Unset(TMeasure::kSelected);
-                if (check < 0) rc = check;
+                if (check != 0 && check != mfdcode::kNeedsDownload) rc = check;
             }
         }
         entry->ClearRawImage();
@@ -231,7 +241,7 @@ TDownloadSummary TZORVDownload::Download()
         message(download::ErrorText(rc));
     }
     if (OnFocus) OnFocus(0);
-    if (device) device->ResumePolling();
+    if (device && m_device) device->ResumePolling();
     m_running = false;
     return summary;
 }

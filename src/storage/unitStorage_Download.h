@@ -28,6 +28,11 @@ QString ActionText(const TMeasure* measure);
 // "Ошибка в работе" + "\r" + "Код: " + code.
 QString ErrorText(int code);
 
+// What a download did with an entry it tried, for a report after it: "stored", "appended" (a
+// stored copy that had grown on the gauge), "abandoned" (-100) or "failed: " + the error text with
+// its lines joined by "; ". `wasStored` / `wasGrown`: the entry's Stored / NeedsDownload before.
+QString OutcomeText(bool wasStored, bool wasGrown, int code);
+
 void SelectAll(TMeasureList& list);
 void UnselectAll(TMeasureList& list);
 // Stored entries get Selected = NeedsDownload, the others Selected. The index of the last entry

@@ -45,14 +45,12 @@ int TMeasureData_MFD_ZORV::openFile(TStorage& file) const
 
 bool TMeasureData_MFD_ZORV::writeCache(TMeasureInfoMFD& info) const
 {
+    // Without a database or a cache name there is no cache the list could read.
     const auto database = db();
-    if (!database) return false;
+    if (!database) return true;
     const TdbFileName cache = database->CacheFileOf(FileName());
-    if (cache.status != 0 || cache.path.isEmpty()) return false;
-    TIniFile ini;
-    ini.SetFileName(cache.path);
-    info.ToCache(ini);
-    return ini.UpdateFile();
+    if (cache.status != 0 || cache.path.isEmpty()) return true;
+    return mfdfile::WriteCache(cache.path, info);
 }
 
 int TMeasureData_MFD_ZORV::LoadInfo()
@@ -110,7 +108,8 @@ int TMeasureData_MFD_ZORV::SaveInfo()
     const int rc = file.Save();
     file.Clear();
     if (rc != 0) return rc;
-    writeCache(stored);
+    // A cache left describing the old info would be trusted by the list: it is rewritten or removed.
+    if (!writeCache(stored)) return mfdcode::kCacheWrite;
     return mfdcode::kOk;
 }
 

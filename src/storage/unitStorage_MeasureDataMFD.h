@@ -37,7 +37,8 @@ public:
     // cache when there is none. 0, -3301..-3305.
     int LoadFull();
     // Writes the editable fields of Info into the file (in place, through a temporary file and a
-    // rename), then the cache. A failed save returns its code and leaves the cache alone.
+    // rename), then the cache. A failed save returns its code and leaves the cache alone; a cache
+    // that cannot be written is removed and -3003 returned (the file holds the new info).
     int SaveInfo();
     // The picture file of the measurement, when Loaded; 0 when a JPEG was read.
     int LoadPicture();
@@ -49,6 +50,8 @@ private:
     std::shared_ptr<IApplicationDB> db() const;
     // The checks shared by the loaders and the container load; 0 or the code.
     int openFile(TStorage& file) const;
+    // true when the cache now describes `info` or there is no cache name; false (the cache removed)
+    // when it could not be written.
     bool writeCache(TMeasureInfoMFD& info) const;
 
     std::shared_ptr<IApplicationDB> m_db;

@@ -57,14 +57,16 @@ std::vector<TColumn> Columns(const TMeasureVideMFD& vide)
         }
         columns.push_back(c);
     }
-    // Two sensors of one kind are told apart by their number on the gauge.
+    // Sensors of one kind are told apart by their number on the gauge: every one of them, decided
+    // on the captions as they were before any got its number.
+    std::vector<bool> repeated(columns.size(), false);
     for (size_t i = 0; i < columns.size(); ++i)
         for (size_t j = 0; j < columns.size(); ++j)
             if (i != j && columns[i].caption == columns[j].caption &&
-                columns[i].series->LocaleUID != columns[j].series->LocaleUID) {
-                columns[i].caption += QStringLiteral(" #%1").arg(columns[i].series->LocaleUID);
-                break;
-            }
+                columns[i].series->LocaleUID != columns[j].series->LocaleUID)
+                repeated[i] = true;
+    for (size_t i = 0; i < columns.size(); ++i)
+        if (repeated[i]) columns[i].caption += QStringLiteral(" #%1").arg(columns[i].series->LocaleUID);
     return columns;
 }
 

@@ -7,6 +7,7 @@
 #include "unitStorage_MeasureMFD.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 TdbIdentity DbIdentityOf(const TEDeviceIdentify& identify)
@@ -79,6 +80,16 @@ TEGUID chunkGuid(const TStorage& storage, std::int32_t id)
     return TEGUID::fromString(chunkText(storage, id)).value_or(TEGUID());
 }
 }  // namespace
+
+bool WriteCache(const QString& cachePath, TMeasureInfoMFD& info)
+{
+    TIniFile ini;
+    ini.SetFileName(cachePath);
+    info.ToCache(ini);
+    if (ini.UpdateFile()) return true;
+    QFile::remove(cachePath);
+    return false;
+}
 
 std::unique_ptr<TMeasureVideMFD> LoadAny(const QString& fileName, int* code)
 {
@@ -203,7 +214,9 @@ int TMeasureStorageMFD::decodeAndSerialize(const TMeasureInfoMFD* carry)
 
 int TMeasureStorageMFD::ConvertRaw()
 {
-    if (!m_measure || !m_identify) return mfdcode::kMissing;
+    // The decoder's own codes: what is missing is said as it says it.
+    if (!m_measure) return rawcode::kNoMeasure;
+    if (!m_identify) return rawcode::kNoIdentification;
     return decodeAndSerialize(nullptr);
 }
 
@@ -242,14 +255,10 @@ int TMeasureStorageMFD::SaveFromRaw()
     if (rc != 0) return rc;
     m_measure->Set(TMeasure::kStored);
 
-    // The cache always describes the file as it is now.
+    // The cache always describes the file as it is now, or is not there.
     const TdbFileName cache = database->CacheFileOf(FileName);
-    if (cache.status == 0 && !cache.path.isEmpty()) {
-        TIniFile ini;
-        ini.SetFileName(cache.path);
-        m_savedInfo.ToCache(ini);
-        ini.UpdateFile();
-    }
+    if (cache.status == 0 && !cache.path.isEmpty() && !mfdfile::WriteCache(cache.path, m_savedInfo))
+        return mfdcode::kCacheWrite;
     return mfdcode::kOk;
 }
 
@@ -264,9 +273,10 @@ int TMeasureStorageMFD::CheckStored()
     const TdbFileName name = database->MeasureFileName(&identity, m_measure->Entry.OnTime);
     if (name.status != 0 || name.path.isEmpty() || !QDir::isAbsolutePath(name.path)) return mfdcode::kNoFileName;
 
+    // Only the info chunks are read: a stored measurement can be hundreds of megabytes.
     TMeasureStorage file;
     file.FileName = name.path;
-    if (const int rc = file.Load(); rc != 0) return rc;
+    if (const int rc = file.LoadOnly(TMeasureInfoMFD::kFirstChunk, TMeasureInfoMFD::kLastChunk); rc != 0) return rc;
     m_measure->Set(TMeasure::kStored);
     TMeasureInfoMFD info;
     info.LoadFromStorage(file);

@@ -58,7 +58,8 @@ public:
     const TEDeviceIdentify* Identify() const { return m_identify; }
     const TZORVGaugeSource* Gauge() const { return m_gauge; }
 
-    // Decodes the attached measurement's raw image and fills the chunk list with the five groups.
+    // Decodes the attached measurement's raw image and fills the chunk list with the five groups;
+    // -3101 without a measurement, -3102 without an identification, else the decoder's code.
     int ConvertRaw();
     // Decoding alone (see unitStorage_ZORV_Convert): 0 when the whole image was read, else the
     // first error; `out` holds what was decoded up to there.
@@ -67,7 +68,8 @@ public:
 
     // Stores the freshly downloaded measurement under the database's name for it, through a
     // temporary file and a rename; a file stored before under that name lends its Name,
-    // Description and bindings to the new info, and the cache is rewritten. Sets Stored on success.
+    // Description and bindings to the new info, and the cache is rewritten (when it cannot be, it is
+    // removed and -3003 returned; the file is stored). Sets Stored when the file is stored.
     int SaveFromRaw();
     // Compares the stored file with the directory entry: 1 when the gauge holds more, 0 when not,
     // negative on failure (-2003: never stored). Sets the entry's Stored/NeedsDownload/Selected
@@ -109,4 +111,7 @@ std::optional<TEGUID> ModelOf(const TStorage& storage);
 // registry's one when its model is known, else the one written in the file. `code` gets 0 or the
 // container's load code (or -3304 when the file names no model).
 std::unique_ptr<TMeasureVideMFD> LoadAny(const QString& fileName, int* code = nullptr);
+// Writes the info cache of a measurement file. When that fails the cache there is removed (the list
+// would trust it; without it the info is read from the file) and the result is false.
+bool WriteCache(const QString& cachePath, TMeasureInfoMFD& info);
 }  // namespace mfdfile

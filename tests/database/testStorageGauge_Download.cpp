@@ -82,3 +82,24 @@ TEST(StorageGaugeDownload, ChecksBeforeOpening)
 {
     EXPECT_EQ(TZORVDownload(nullptr).Check(), TZORVDownload::kNotDevice);
 }
+
+TEST(StorageGaugeDownload, OutcomeSaysWhatTheDownloadDid)
+{
+    struct Case {
+        bool wasStored, wasGrown;
+        int code;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {false, false, 0, "stored"},
+        {true, true, 0, "appended"},
+        {true, false, 0, "stored"},  // stored again in full
+        {false, false, -100, "abandoned"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(download::OutcomeText(c.wasStored, c.wasGrown, c.code), QString::fromUtf8(c.expected)) << c.expected;
+    const QString failed = download::OutcomeText(true, true, -3107);
+    EXPECT_TRUE(failed.startsWith(QStringLiteral("failed: "))) << failed.toStdString();
+    EXPECT_TRUE(failed.contains(QStringLiteral("-3107"))) << failed.toStdString();
+    EXPECT_FALSE(failed.contains(QLatin1Char('\r')));
+}

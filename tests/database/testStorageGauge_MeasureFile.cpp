@@ -570,3 +570,99 @@ TEST(StorageGaugeFile, CsvRowsMergeSeriesByTime)
     EXPECT_EQ(lines[2], QStringLiteral("2000-01-01T00:00:02.000,2.000,,101"));
     EXPECT_EQ(lines[3], QStringLiteral("2000-01-01T00:00:03.000,3.000,26,"));
 }
+
+TEST(StorageGaugeFile, ACacheThatCannotBeWrittenIsReportedAndNotTrusted)
+{
+    // The cache's place is taken by a folder: the file is written, its cache cannot be.
+    Bench b(QStringLiteral("mf_cachefail"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(b.file()).absolutePath()));
+    ASSERT_TRUE(QDir().mkpath(b.cache()));
+    auto s = b.storage();
+    EXPECT_EQ(s->SaveFromRaw(), mfdcode::kCacheWrite);
+    EXPECT_TRUE(QFileInfo(b.file()).isFile());
+
+    TdbMeasure record;
+    record.path = b.file();
+    TMeasureData_MFD_ZORV item(&record, b.db);
+    ASSERT_EQ(item.LoadInfo(), 0);  // from the file
+    EXPECT_EQ(item.Info.MeasureCount, 5);
+    item.Info.Name = QStringLiteral("Новое имя");
+    EXPECT_EQ(item.SaveInfo(), mfdcode::kCacheWrite);
+
+    // A stale cache file whose rewrite fails is removed: the list then reads the file.
+    ASSERT_TRUE(QDir(b.cache()).removeRecursively());
+    TIniFile stale(b.cache());
+    stale.WriteString("Info", "Name", "stale");
+    ASSERT_TRUE(stale.UpdateFile());
+    TMeasureInfoMFD info;
+    info.Name = QStringLiteral("new");
+    const QString blocked = b.root + QStringLiteral("/no-such-folder/x.vl.cache");
+    EXPECT_FALSE(mfdfile::WriteCache(blocked, info));
+    EXPECT_FALSE(QFileInfo::exists(blocked));
+    ASSERT_TRUE(QFile::remove(b.cache()));
+    ASSERT_TRUE(QFile::link(blocked, b.cache()));  // a cache that points where nothing can be written
+    EXPECT_FALSE(mfdfile::WriteCache(b.cache(), info));
+    EXPECT_FALSE(QFileInfo(b.cache()).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(b.cache()));
+    TMeasureData_MFD_ZORV again(&record, b.db);
+    ASSERT_EQ(again.LoadInfo(), 0);
+    EXPECT_EQ(again.Info.Name, QStringLiteral("Новое имя"));
+}
+
+TEST(StorageGaugeFile, ConvertRawSaysWhatIsMissing)
+{
+    Bench b(QStringLiteral("mf_convertcodes"));
+    TMeasureStorageMFD none(b.db);
+    EXPECT_EQ(none.ConvertRaw(), rawcode::kNoMeasure);
+    TMeasureStorageMFD measureOnly(b.db);
+    ASSERT_EQ(measureOnly.Attach(std::any(&b.measure)), 0);
+    EXPECT_EQ(measureOnly.ConvertRaw(), rawcode::kNoIdentification);
+    EXPECT_EQ(b.storage()->ConvertRaw(), 0);
+}
+
+TEST(StorageGaugeFile, CheckStoredReadsOnlyTheInfo)
+{
+    Bench b(QStringLiteral("mf_checkinfo"));
+    b.load(image(200));
+    ASSERT_EQ(b.storage()->SaveFromRaw(), 0);
+    TMeasureStorage only;
+    only.FileName = b.file();
+    ASSERT_EQ(only.LoadOnly(TMeasureInfoMFD::kFirstChunk, TMeasureInfoMFD::kLastChunk), 0);
+    for (int i = 0; i < only.Chunks.Count(); ++i) {
+        EXPECT_GE(only.Chunks.Get(i)->Id, TMeasureInfoMFD::kFirstChunk);
+        EXPECT_LE(only.Chunks.Get(i)->Id, TMeasureInfoMFD::kLastChunk);
+    }
+    TMeasureInfoMFD info;
+    info.LoadFromStorage(only);
+    EXPECT_EQ(info.MeasureCount, 200);
+
+    // A file cut inside a chunk that is not kept still fails: the structure is checked throughout.
+    QFile file(b.file());
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.resize(file.size() - 5));
+    file.close();
+    TMeasureStorage cut;
+    cut.FileName = b.file();
+    EXPECT_NE(cut.LoadOnly(TMeasureInfoMFD::kFirstChunk, TMeasureInfoMFD::kLastChunk), 0);
+    EXPECT_EQ(cut.Chunks.Count(), 0);
+    EXPECT_LT(b.storage()->CheckStored(), 0);
+}
+
+TEST(StorageGaugeFile, CsvNumbersEverySensorOfARepeatedKind)
+{
+    registerOnce();
+    TMeasureVideMFD vide;
+    vide.Data->Series.AddNew(0);
+    const std::uint32_t locales[] = {2, 4, 3};
+    for (std::uint32_t locale : locales) {
+        TMeasureDataSeries* t = vide.Data->Series.Add(makeSeries<kKindT, 1>());
+        t->LocaleUID = locale;
+    }
+    vide.Data->Series.Add(makeSeries<kKindP, 3>())->LocaleUID = 5;
+    const std::vector<mfdexport::TColumn> columns = mfdexport::Columns(vide);
+    ASSERT_EQ(columns.size(), 4u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(columns[size_t(i)].caption.endsWith(QStringLiteral(" #%1").arg(locales[i])))
+            << columns[size_t(i)].caption.toStdString();
+    EXPECT_FALSE(columns[3].caption.contains(QLatin1Char('#'))) << columns[3].caption.toStdString();
+}

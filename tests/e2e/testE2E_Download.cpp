@@ -222,3 +222,66 @@ TEST(E2EDownload, UnplugKeepsWhatWasStoredAndTheNextDownloadCompletes)
     EXPECT_EQ(done.stored, 1);
     EXPECT_EQ(base.files(QStringLiteral("*.vl.data")).size(), 2);
 }
+
+TEST(E2EDownload, DeviceRemovedStopsTheDownloadAfterTheCurrentEntry)
+{
+    Bench bench;
+    Database base;
+    vsim::GaugeCore& gauge = *bench.gauges[0];
+    gauge.edit([](vsim::GaugeState& s) { s.images.clear(); });
+    const std::int64_t now = bench.bus->clock().nowMs();
+    ASSERT_TRUE(gauge.preRecord({foreverTask(0x78, 60000)}, now - 30 * kHour, now - 29 * kHour).isEmpty());
+    ASSERT_TRUE(gauge.preRecord({foreverTask(0x78, 60000)}, now - 24 * kHour, now - 23 * kHour).isEmpty());
+    ASSERT_TRUE(gauge.preRecord({foreverTask(0x78, 60000)}, now - 20 * kHour, now - 19 * kHour).isEmpty());
+    TEDeviceZORV* device = bench.Connect(TZORVModel::ZW1);
+    ASSERT_NE(device, nullptr);
+    TZORVDownload dl(device, base.db);
+    ASSERT_EQ(dl.ReadDirectory(), 0);
+    ASSERT_EQ(dl.List()->Count(), 3);
+    std::vector<int> done;
+    // The window is told the gauge went away while the first entry is being finished.
+    dl.OnEntryDone = [&](int i, int) {
+        done.push_back(i);
+        if (i == 0) dl.DeviceRemoved();
+    };
+    bench.control->clearTrace();
+    const TDownloadSummary summary = dl.Download();
+    EXPECT_EQ(done, std::vector<int>{0});
+    EXPECT_EQ(summary.stored, 1);
+    EXPECT_TRUE(summary.deviceLost);
+    EXPECT_EQ(bench.Commands(10010).size(), 1u);  // no other entry was opened
+    EXPECT_EQ(base.files(QStringLiteral("*.vl.data")).size(), 1);
+}
+
+TEST(E2EDownload, AMeasurementStillRecordingIsNotAppendedAgainWhenNothingWasAdded)
+{
+    Bench bench;
+    Database base;
+    vsim::GaugeCore& gauge = *bench.gauges[0];
+    gauge.edit([](vsim::GaugeState& s) { s.images.clear(); });
+    const std::int64_t now = bench.bus->clock().nowMs();
+    ASSERT_TRUE(gauge.preRecord({foreverTask(0x78, 60000)}, now - 24 * kHour, now - 20 * kHour).isEmpty());
+    GrowLastImage(gauge, 3);  // still recording: End 0xFFFFFFFF
+    TEDeviceZORV* device = bench.Connect(TZORVModel::ZW1);
+    ASSERT_NE(device, nullptr);
+    TZORVDownload dl(device, base.db);
+    ASSERT_EQ(dl.ReadDirectory(), 0);
+    ASSERT_EQ(dl.List()->Count(), 1);
+    const std::uint32_t size = dl.List()->Item(0)->Entry.Size;
+    // The write position the poll last read lags behind what the directory and the read saw.
+    dl.OnFocus = [&](int) {
+        if (dl.Running()) dl.List()->WritePosition = size - 33;
+    };
+    TDownloadSummary first = dl.Download();
+    ASSERT_EQ(first.stored, 1);
+    dl.OnFocus = nullptr;
+
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        ASSERT_EQ(dl.ReadDirectory(), 0);
+        EXPECT_EQ(Actions(dl), QStringList({"Есть в системе. Не загружать"}));
+        EXPECT_EQ(dl.List()->Item(0)->Entry.StoredSize, std::int32_t(size));
+        EXPECT_EQ(download::SelectNew(*dl.List()), -1);
+        EXPECT_EQ(dl.Download().stored, 0);
+    }
+}
