@@ -104,9 +104,9 @@ void TEDeviceZORV::OnReplyTimeout()
                       (step >= 5000 && step <= 5017);
     if (slow) Pace(500);
     TEDeviceMFD::OnReplyTimeout();
-    // A lost positioning answer: the gauge may or may not have moved; start again from the first
-    // entry and step forward to the one wanted.
-    if (step == 3607) m_positionCommand = 10005;
+    // A lost positioning answer: the gauge may or may not have moved; ask for the wanted entry
+    // again (the first one, or the next one), and a reply past it restarts the walk.
+    if (step == 3607) m_positionCommand = m_dirIndex <= 0 ? 10005 : 10006;
 }
 
 void TEDeviceZORV::MeasureDownload()
@@ -118,13 +118,20 @@ int TEDeviceZORV::ExecuteCommand(int code)
 {
     switch (code) {
     case 501: case 502: {
+        // A read while this gauge runs another script (another read among them) is refused and
+        // leaves the running one as it is: its progress, its image and its entry.
+        if (m_downloadRunning || ScriptRunning()) return -1;
         BusyScope busy(this);
         m_endedOnPurpose = false;
+        // The entry this read fills (the index may be set again while it runs; the list is not
+        // read again meanwhile, a 501 is refused).
+        TMeasureMFD* target = code == 502 && measureList ? measureList->Item(MeasureIndex()) : nullptr;
+        m_downloadRunning = true;
         const int result = RunScript(code == 501 ? 3601 : 3701);
+        m_downloadRunning = false;
         ProgressClose();
         // A cut-off image is never left looking like a measurement.
-        if (code == 502 && result != 0 && measureList)
-            if (TMeasureMFD* m = measureList->Item(MeasureIndex())) m->ClearRawImage();
+        if (code == 502 && result != 0 && target) target->ClearRawImage();
         m_reading = nullptr;
         return result;
     }

@@ -191,10 +191,13 @@ private:
     std::uint32_t m_dirCount = 0;
     std::int32_t m_dirIndex = -1;
     std::uint16_t m_positionCommand = 10005;
-    std::uint32_t m_positionRounds = 0;
+    std::uint32_t m_positionRounds = 0;   // misses while positioning the current entry
+    std::int64_t m_positionLastAt = -1;   // the last entry index the gauge answered while walking
     // Measurement read.
+    bool m_downloadRunning = false;       // a 501/502 runs: another one is refused untouched
     TMeasureMFD* m_reading = nullptr;
     bool m_closeReached = false;
+    int m_progressShift = 0;              // image bytes >> this = progress units (sizes of 2 GiB and more)
     QElapsedTimer m_progressTimer;
     bool m_progressShown = false;
 };

@@ -26,6 +26,10 @@ constexpr std::uint32_t MaxReplyBytes()
     return frame - 6;
 }
 
+// The progress counts in units of 2^shift bytes so that an image of 2 GiB or more still fits the
+// window's int range (and its end is its maximum).
+int ProgressShift(std::uint32_t size) { return size > 0x7FFFFFFFu ? 1 : 0; }
+
 // 1234567 -> "1`234`567"
 QString Grouped(std::uint32_t n)
 {
@@ -74,8 +78,8 @@ bool TEDeviceZORV::CheckAbort()
     }
     // Go on: the progress window comes back where it was.
     if (m_reading) {
-        ProgressOpen(GaugeText(gaugestring::kMeasureTitle), int(m_reading->Entry.Size));
-        if (m_progressOpen) m_progress->Step(int(m_reading->BytesReceived));
+        ProgressOpen(GaugeText(gaugestring::kMeasureTitle), int(m_reading->Entry.Size >> m_progressShift));
+        if (m_progressOpen) m_progress->Step(int(m_reading->BytesReceived >> m_progressShift));
     }
     return false;
 }
@@ -135,6 +139,7 @@ bool TEDeviceZORV::HandleDownload(int step)
         }
         m_positionCommand = 10005;
         m_positionRounds = 0;
+        m_positionLastAt = -1;
         SetStep(3606);
         return true;
     case 3606:
@@ -147,23 +152,37 @@ bool TEDeviceZORV::HandleDownload(int step)
         }
         return true;
     case 3607: {
-        // Bounded: a gauge that never arrives at the entry gives up after the retries plus one
-        // step per entry to walk.
-        if (++m_positionRounds > std::uint32_t(ReplyRetries()) + m_dirCount + 1) {
+        // The wanted entry is asked for directly (10005 for the first, 10006 for the next one). A
+        // reply before it is a step of a walk and is followed by 10006; a reply past it (a lost
+        // answer after which the gauge had moved) restarts the walk with 10005. Misses - errors,
+        // replies past the entry, a walk that does not advance - are bounded per entry.
+        const auto wanted = std::uint32_t(m_dirIndex);
+        std::uint32_t at = 0;
+        bool miss = ReplyError();
+        if (!miss) {
+            at = m_protocol->ReadLong(0);
+            if (at == wanted) {
+                m_positionCommand = 10006;
+                m_positionRounds = 0;
+                m_positionLastAt = -1;
+                SetStep(3608);
+                return true;
+            }
+            miss = at > wanted || std::int64_t(at) <= m_positionLastAt;
+        }
+        if (miss && ++m_positionRounds > std::uint32_t(ReplyRetries()) + 1) {
             EndOperation(-1);
             return true;
         }
         if (ReplyError()) {
+            m_positionCommand = wanted == 0 ? 10005 : 10006;
+            m_positionLastAt = -1;
+        } else if (at > wanted) {
             m_positionCommand = 10005;
-            return true;
-        }
-        const std::uint32_t at = m_protocol->ReadLong(0);
-        if (at == std::uint32_t(m_dirIndex)) {
-            m_positionCommand = 10006;
-            m_positionRounds = 0;
-            SetStep(3608);
+            m_positionLastAt = -1;
         } else {
-            m_positionCommand = at < std::uint32_t(m_dirIndex) ? 10006 : 10005;
+            m_positionCommand = 10006;
+            m_positionLastAt = at;
         }
         return true;
     }
@@ -208,7 +227,8 @@ bool TEDeviceZORV::HandleDownload(int step)
         m_reading->ClearRawImage();
         m_reading->BytesReceived = 0;
         m_reading->BlockLength = 0;
-        ProgressOpen(GaugeText(gaugestring::kMeasureTitle), int(std::min<std::uint32_t>(size, 0x7FFFFFFF)));
+        m_progressShift = ProgressShift(size);
+        ProgressOpen(GaugeText(gaugestring::kMeasureTitle), int(size >> m_progressShift));
         m_progressTimer.start();
         m_progressShown = false;
         SetStep(3702);
@@ -234,7 +254,7 @@ bool TEDeviceZORV::HandleDownload(int step)
             m_progressTimer.restart();
             if (m_progressOpen) {
                 TProcessParams p = m_progress->GetParams();
-                p.position = int(std::min<std::uint32_t>(m->BytesReceived, 0x7FFFFFFF));
+                p.position = int(m->BytesReceived >> m_progressShift);
                 m_progress->SetParams(p);
                 m_progress->SetCaption(GaugeText(gaugestring::kMeasureSize) + Grouped(size) + QStringLiteral("\r") +
                                        GaugeText(gaugestring::kMeasureReceived) + Grouped(m->BytesReceived));

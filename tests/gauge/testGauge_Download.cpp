@@ -240,6 +240,63 @@ TEST_F(GaugeDownload, LostPositioningAnswerResynchronises)
     EXPECT_EQ(d->MeasureList()->Item(2)->Entry.Address, 0x3000u);
 }
 
+TEST_F(GaugeDownload, MissedPositioningAnswersAskForTheWantedEntryAgain)
+{
+    // Twelve entries; the answers to positioning entry 10 are lost twice in a row. The entry is
+    // asked for again directly (10006), so a walk from the first entry is never needed and the
+    // directory completes. A third lost answer is set where a walk from the first entry would
+    // need it: it must never be reached.
+    QVector<vsim::GaugeImage> images;
+    for (int i = 0; i < 12; ++i) images.append(Image(0x1000 + 0x100 * std::uint32_t(i), 800000000 + 60 * std::uint32_t(i), 22));
+    SetImages(images);
+    TEDeviceZORV* d = bench->Connect(TZORVModel::ZW1);
+    ASSERT_NE(d, nullptr);
+    d->StopPolling();
+    for (int skip : {9, 10, 19}) {
+        vsim::FaultRule rule;
+        rule.device = bench->paths[0];
+        rule.function = 61;
+        rule.subCommand = 10006;
+        rule.skip = skip;
+        rule.action = vsim::FaultAction::DropRequest;
+        bench->control->injectFault(rule);
+    }
+    bench->control->clearTrace();
+    ASSERT_EQ(d->ExecuteCommand(501), 0);
+    ASSERT_EQ(d->MeasureList()->Count(), 12);
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(d->MeasureList()->Item(i)->Entry.Address, 0x1000u + 0x100u * std::uint32_t(i));
+    EXPECT_EQ(bench->Commands(10005).size(), 1u);  // the first entry only: no walk again
+    EXPECT_EQ(bench->Commands(10006).size(), 13u);
+}
+
+TEST_F(GaugeDownload, AReadAskedForWhileOneRunsIsRefusedAndLeavesItAlone)
+{
+    SetImages({Image(0x1000, 800000000, 40), Image(0x2000, 800003600, 40)});
+    TEDeviceZORV* d = ConnectAndList();
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(d->MeasureList()->Count(), 2);
+    d->MeasureList()->BlockSize = 8;
+    int calls = 0;
+    int second = 0, directory = 0, other = 0;
+    TEDeviceZORV::SetAbortPressed([&] {
+        if (++calls == 3) {
+            std::uint32_t index = 1;
+            other = d->SetCommandValue(502, &index) == 0 ? d->ExecuteCommand(502) : -1000;
+            second = d->ExecuteCommand(502);
+            directory = d->ExecuteCommand(501);
+        }
+        return false;
+    });
+    EXPECT_EQ(Read(d, 0), 0);
+    TEDeviceZORV::SetAbortPressed({});
+    EXPECT_NE(other, 0);
+    EXPECT_EQ(second, -1);
+    EXPECT_EQ(directory, -1);
+    ASSERT_EQ(d->MeasureList()->Count(), 2);
+    EXPECT_EQ(d->MeasureList()->Item(0)->RawImage.Bytes(), Image(0x1000, 800000000, 40).bytes);
+    EXPECT_EQ(d->MeasureList()->Item(1)->RawImage.Bytes().size(), 0);
+}
+
 TEST(GaugeMeasureList, EntriesAreTakenOverAndAnnounced)
 {
     TMeasureListMFD list;
