@@ -70,6 +70,9 @@ TQueryValidation Validate(const TEDeviceZORVQueryRecord& r, int groups, const TV
         const std::uint16_t any = zorvbegin::kAtOnce | zorvbegin::kCalendar | zorvbegin::kSensor | zorvbegin::kDelay;
         if (!(r.Begin.Condition & any))
             out.Fail(TQueryValidation::kError, tr("Необходимо задать условие для начала работы задания"));
+        // The gauge refuses a task whose condition carries bits it does not know.
+        if (r.Begin.Condition & ~any)
+            out.Fail(TQueryValidation::kError, tr("Неизвестное условие начала работы задания"));
         if (!temperatureUnitValid(r.Begin.ValueTUOM))
             out.Fail(TQueryValidation::kError, tr("Неверная единица измерения температуры при запуске"));
         if (!pressureUnitValid(r.Begin.ValuePUOM))
@@ -89,6 +92,10 @@ TQueryValidation Validate(const TEDeviceZORVQueryRecord& r, int groups, const TV
         if (r.Params.Write == 0) out.Fail(TQueryValidation::kWarning, tr("Каналы записи не выбраны"));
     }
     if (groups >= querygroup::kStop) {
+        const std::uint16_t known =
+            zorvend::kForever | zorvend::kCycles | zorvend::kDuration | zorvend::kCalendar | zorvend::kBreak;
+        if (r.End.Condition & ~known)
+            out.Fail(TQueryValidation::kError, tr("Неизвестное условие завершения задания"));
         if (!timeUnitValid(r.End.ValueUOM)) {
             out.Fail(TQueryValidation::kError, tr("Неверная единица измерения времени при завершении задания"));
         } else if (r.End.Condition & zorvend::kDuration) {

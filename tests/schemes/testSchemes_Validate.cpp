@@ -1,6 +1,10 @@
 // Validation of a gauge-family task: every rule with its message and severity, and the groups.
 #include "unitEDevice_MFD_ZORV_Sheme.h"
+#include "unitSchemes_Check.h"
+#include "unitSchemes_IniLayout.h"
 #include "unitSchemes_Validate.h"
+#include "unitCore_IniFile.h"
+#include "unitTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -46,8 +50,15 @@ TEST(SchemesValidate, RulesMessagesAndSeverities)
     const zorvtask::TValidateContext outside{-1, 3};
     const Case cases[] = {
         {"a clean task", [](auto&) {}, 4, first, 0, {}},
-        {"no start condition", [](auto& r) { r.Begin.Condition = 0x10; }, 1, first, -1,
+        {"no start condition", [](auto& r) { r.Begin.Condition = 0; }, 1, first, -1,
          {"Необходимо задать условие для начала работы задания"}},
+        {"a start bit the gauge does not know, alone", [](auto& r) { r.Begin.Condition = 0x10; }, 1, first, -1,
+         {"Необходимо задать условие для начала работы задания", "Неизвестное условие начала работы задания"}},
+        {"start Condition=99", [](auto& r) { r.Begin.Condition = 99; }, 1, first, -1,
+         {"Неизвестное условие начала работы задания"}},
+        {"stop Condition=99", [](auto& r) { r.End.Condition = 99; }, 3, first, -1,
+         {"Неизвестное условие завершения задания"}},
+        {"every known stop bit", [](auto& r) { r.End.Condition = 0x1F; r.End.Value = 60; }, 3, first, 0, {}},
         {"start temperature unit", [](auto& r) { r.Begin.ValueTUOM = 2; }, 1, first, -1,
          {"Неверная единица измерения температуры при запуске"}},
         {"start temperature unit 0 is allowed", [](auto& r) { r.Begin.ValueTUOM = 0; }, 4, first, 0, {}},
@@ -160,6 +171,69 @@ TEST(SchemesValidate, TaskReadFromTheGaugeIsCheckedLikeAnyOther)
     ASSERT_EQ(v.messages.size(), 2);
     EXPECT_TRUE(v.messages[0].startsWith(u("Дискретность измерений")));
     EXPECT_EQ(v.messages[1], u("Задание для перехода не найдено"));
+}
+
+}  // namespace
+
+namespace {
+
+// A scheme file of `tasks` good tasks (one changed by `change`), read back as the commands read it.
+std::unique_ptr<TEDeviceZORV_U_Sheme> fileOf(const QString& name, int tasks,
+                                             const std::function<void(TEDeviceZORVQueryRecord&)>& change = {})
+{
+    const QString folder = testsupport::scratchDir(name);
+    TEDeviceZORV_U_Sheme kind;
+    TIniFile ini(folder + QStringLiteral("/S.ESCF"));
+    ini.WriteString(shemefile::SectionCommon(), QStringLiteral("DeviceUID"), kind.OwnKind().toString());
+    ini.WriteString(shemefile::SectionCommon(), QStringLiteral("Name"), name);
+    for (int n = 1; n <= tasks; ++n) {
+        TEDeviceZORVQueryRecord r = goodTask();
+        if (n == 1 && change) change(r);
+        shemefile::WriteTask(ini, n, r);
+    }
+    EXPECT_TRUE(ini.UpdateFile());
+    auto sheme = std::make_unique<TEDeviceZORV_U_Sheme>();
+    sheme->Folder = folder;
+    sheme->FileName = QStringLiteral("S.ESCF");
+    sheme->Extension.clear();
+    EXPECT_EQ(sheme->Load(), 0);
+    return sheme;
+}
+
+TEST(SchemesCheck, OneVerdictForTheWholeScheme)
+{
+    struct Case {
+        const char* what;
+        int tasks;
+        std::function<void(TEDeviceZORVQueryRecord&)> change;
+        bool acceptCut;
+        int errors;
+        const char* verdict;
+    };
+    const Case cases[] = {
+        {"one good task", 1, {}, false, 0, "ok"},
+        {"no task", 0, {}, false, 1, "errors"},
+        {"thirty tasks", 30, {}, false, 0, "ok"},
+        {"31 tasks are cut: an error", 31, {}, false, 1, "errors"},
+        {"31 tasks, the cut accepted", 31, {}, true, 0, "ok"},
+        {"a period of 25 hours", 1, [](auto& r) { r.Params = {120, 120, 25, 4}; }, false, 1, "errors"},
+        {"start Condition=99", 2, [](auto& r) { r.Begin.Condition = 99; }, false, 1, "errors"},
+        {"nothing written", 1, [](auto& r) { r.Params.Write = 0; }, false, 0, "warnings"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        auto sheme = fileOf(QStringLiteral("check%1").arg(n++), c.tasks, c.change);
+        const zorvtask::TShemeCheck check = zorvtask::CheckSheme(*sheme, c.acceptCut);
+        EXPECT_EQ(check.errors, c.errors) << c.what;
+        EXPECT_EQ(check.Verdict(), QString::fromUtf8(c.verdict)) << c.what;
+        EXPECT_EQ(check.Ok(), c.errors == 0) << c.what;
+        EXPECT_EQ(int(check.tasks.size()), std::min(c.tasks, 30)) << c.what;
+        if (c.tasks > 30) {
+            const QStringList& said = c.acceptCut ? check.schemeNotes : check.schemeErrors;
+            ASSERT_EQ(said.size(), 1) << c.what;
+            EXPECT_TRUE(said[0].contains(QStringLiteral("1 task section"))) << said[0].toStdString();
+        }
+    }
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include "UsbBackend.h"
 #include "unitDevice_Helper_USB.h"
 #include "unitDevice_Manager.h"
+#include "unitEDevice_MFD_ZORV.h"
+#include "unitEDevice_MFD_ZORV_Models.h"
 #include "unitEmbedded_Device_Helper_Info.h"
 #include "unitEmbedded_Device_Locate.h"
 #include "unitEmbedded_Device_MFD.h"
@@ -196,6 +198,8 @@ VORLANE_CLI_COMMAND(cmdInfo, "info", "[--device=N] [--kinds=...] [--virtual[=BEN
                     "Connect a gauge, read its parameters and print its information tree")
 {
     int rc = 0;
+    // The gauge family's own driver (not the plain register device) builds a gauge's tree.
+    RegisterGaugeModels_ZORV();
     if (!PrepareBackend(ctx, &rc)) return rc;
     bool ok = true;
     const int index = ctx.option(QStringLiteral("device"), QStringLiteral("0")).toInt(&ok);
@@ -213,6 +217,20 @@ VORLANE_CLI_COMMAND(cmdInfo, "info", "[--device=N] [--kinds=...] [--virtual[=BEN
     if (expected) link->Point().expectedTypeCode = expected;
     const int result = device ? device->Connect() : -1;
     const int status = device && device->Protocol() ? device->Protocol()->execute.status : 0;
+    // Battery, clock, memory and readings come with the poll cycle: the tree is built after one
+    // whole round, never from the values a connection starts with.
+    if (auto* gauge = qobject_cast<TEDeviceZORV*>(device.data()); gauge && result == 0) {
+        gauge->StartPolling();
+        const std::uint32_t target = gauge->PollRounds() + 1;
+        const bool polled = WaitUntil([&] { return !device || gauge->PollRounds() >= target; }, 30000) && device;
+        if (!polled) {
+            if (device) manager->DisconnectDevice(device);
+            manager->FreeDevice(device);
+            Flush();
+            return ctx.fail(QStringLiteral("the gauge's poll cycle did not complete"));
+        }
+        gauge->StopPolling();
+    }
     // The tree refers to the device's sensors: it is printed while the device is there.
     TEDeviceHelperInfo info;
     if (device) device->FillInfo(&info);

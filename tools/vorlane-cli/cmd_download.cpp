@@ -109,14 +109,25 @@ VORLANE_CLI_COMMAND(cmdDownload, "download",
     QStringList messages;
     std::vector<int> codes(size_t(count), 0);
     std::vector<bool> tried(size_t(count), false);
+    // The entries as the download found them: after it, an entry it tried says what happened to it.
+    std::vector<bool> wasStored(size_t(count), false), wasGrown(size_t(count), false), chosen(size_t(count), false);
+    for (int i = 0; i < count; ++i) {
+        const TMeasure* m = list->Get(i);
+        wasStored[size_t(i)] = m->IsStored();
+        wasGrown[size_t(i)] = m->IsNeedsDownload();
+        chosen[size_t(i)] = m->IsSelected();
+    }
     dl.OnMessage = [&](const QString& m) { messages << QString(m).replace(QLatin1Char('\r'), QStringLiteral("; ")); };
     dl.OnEntryDone = [&](int i, int code) {
         if (i >= 0 && i < count) {
             codes[size_t(i)] = code;
             tried[size_t(i)] = true;
         }
-        progress(QStringLiteral("entry %1/%2: %3").arg(i + 1).arg(count).arg(code == 0 ? QStringLiteral("stored")
-                                                                                        : QStringLiteral("code %1").arg(code)));
+        const bool known = i >= 0 && i < count;
+        progress(QStringLiteral("entry %1/%2: %3")
+                     .arg(i + 1)
+                     .arg(count)
+                     .arg(download::OutcomeText(known && wasStored[size_t(i)], known && wasGrown[size_t(i)], code)));
     };
     dl.OnFocus = [&](int i) {
         TMeasureListMFD* l = dl.List();
@@ -131,7 +142,12 @@ VORLANE_CLI_COMMAND(cmdDownload, "download",
     if (TMeasureListMFD* l = dl.List()) {
         for (int i = 0; i < l->Count(); ++i) {
             QJsonObject o = entryJson(i, l->Item(i));
-            if (tried[size_t(i)]) o.insert("code", codes[size_t(i)]);
+            if (i < count && tried[size_t(i)]) {
+                const size_t k = size_t(i);
+                o.insert("code", codes[k]);
+                o.insert("selected", bool(chosen[k]));
+                o.insert("action", download::OutcomeText(wasStored[k], wasGrown[k], codes[k]));
+            }
             entries.append(o);
         }
     }

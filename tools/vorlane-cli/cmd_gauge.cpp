@@ -11,6 +11,7 @@
 #include "unitEDevice_MFD_ZORV_Models.h"
 #include "unitEDevice_MFD_ZORV_Sheme.h"
 #include "unitEmbedded_Sheme_Manager.h"
+#include "unitSchemes_Check.h"
 #include "unitSchemes_Results.h"
 #include "unitSensors_Ids.h"
 #include "unitSim_Control.h"
@@ -19,6 +20,9 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QPointer>
+
+#include <atomic>
+#include <csignal>
 
 namespace {
 
@@ -45,6 +49,16 @@ int Failed(const TCliContext& ctx, const QString& what, int code)
     return ctx.fail(line);
 }
 
+// The moments the gauge clock can hold: seconds since 2000 in 32 bits, less a year of room so
+// that a clock set near the end still runs (past the end it would stick).
+constexpr int kFirstClockYear = 2000;
+constexpr int kLastClockYear = 2135;
+
+QString ClockRangeText()
+{
+    return QStringLiteral("%1-01-01 00:00:00 .. %2-12-31 23:59:59").arg(kFirstClockYear).arg(kLastClockYear);
+}
+
 // "yyyy-MM-dd HH:mm:ss" or "yyyy-MM-ddTHH:mm:ss" as the gauge's local wall time.
 bool ParseMoment(const QString& text, TWallTime* out)
 {
@@ -53,6 +67,43 @@ bool ParseMoment(const QString& text, TWallTime* out)
     if (!dt.isValid()) return false;
     *out = TWallTime::from(dt.date(), dt.time());
     return true;
+}
+
+// A moment for the gauge clock, or a failure line saying why not (format, or outside the range).
+bool ParseClockMoment(const QString& text, const QString& what, TWallTime* out, QString* error)
+{
+    if (!ParseMoment(text, out)) {
+        *error = QStringLiteral("bad %1 '%2' (yyyy-MM-ddTHH:mm:ss)").arg(what, text);
+        return false;
+    }
+    if (out->year < kFirstClockYear || out->year > kLastClockYear) {
+        *error = QStringLiteral("%1 '%2' is outside the gauge clock's range %3").arg(what, text, ClockRangeText());
+        return false;
+    }
+    return true;
+}
+
+// Ctrl-C while a scheme is written: the write is finished first (the gauge never keeps a scheme
+// cut in the middle), then the command ends as interrupted.
+std::atomic<bool> g_interrupted{false};
+void onSchemeWriteInterrupt(int)
+{
+    g_interrupted = true;
+}
+
+// The scheme check every road shares; false after ctx.fail with the reasons.
+bool ShemeAccepted(const TCliContext& ctx, const TEDeviceZORVSheme& sheme, const QString& what, int* rc)
+{
+    const zorvtask::TShemeCheck check = zorvtask::CheckSheme(sheme, ctx.hasOption(QStringLiteral("cut")));
+    if (check.Ok()) return true;
+    QStringList why = check.schemeErrors;
+    for (size_t i = 0; i < check.tasks.size(); ++i)
+        if (check.tasks[i].HasError())
+            why << QStringLiteral("task %1: %2").arg(i + 1).arg(check.tasks[i].messages.join(QStringLiteral(", "))
+                                                               .replace(QLatin1Char('\n'), QLatin1Char(' '))
+                                                               .replace(QLatin1Char('\t'), QString()));
+    *rc = ctx.fail(QStringLiteral("%1: %2").arg(what, why.join(QStringLiteral("; "))), 2);
+    return false;
 }
 
 QString MomentText(std::uint32_t deviceSeconds)
@@ -186,7 +237,8 @@ VORLANE_CLI_COMMAND(cmdGaugeClock, "clock", "[set [TIME]] [--device=N] [--virtua
     std::uint32_t seconds = 0;  // 0: the present time
     if (set && ctx.args.size() > 1) {
         TWallTime t;
-        if (!ParseMoment(ctx.args.at(1), &t)) return ctx.fail(QStringLiteral("bad TIME '%1' (yyyy-MM-ddTHH:mm:ss)").arg(ctx.args.at(1)));
+        QString error;
+        if (!ParseClockMoment(ctx.args.at(1), QStringLiteral("TIME"), &t, &error)) return ctx.fail(error);
         seconds = devicetime::toDevice(t);
     }
     int rc = 0;
@@ -234,23 +286,35 @@ VORLANE_CLI_COMMAND(cmdGaugeSchemeRead, "scheme read", "[--out=FILE] [--device=N
     return 0;
 }
 
-VORLANE_CLI_COMMAND(cmdGaugeSchemeWrite, "scheme write", "FILE [--device=N] [--virtual[=BENCH]] [--json]",
-                    "Write a scheme file to the gauge")
+VORLANE_CLI_COMMAND(cmdGaugeSchemeWrite, "scheme write", "FILE [--cut] [--device=N] [--virtual[=BENCH]] [--json]",
+                    "Write a scheme file to the gauge (a write is never cut by Ctrl-C: it ends first)")
 {
     int rc = 0;
-    if (!ctx.needArgs(1, QStringLiteral("scheme write FILE"), &rc)) return rc;
+    if (!ctx.needArgs(1, QStringLiteral("scheme write FILE [--cut]"), &rc)) return rc;
     TCliShemeFile file;
     if (!file.Load(ctx, ctx.args.at(0), &rc)) return rc;
     TEDeviceZORVSheme* sheme = file.Sheme();
+    if (!ShemeAccepted(ctx, *sheme, ctx.args.at(0), &rc)) return rc;
     TGaugeSession session;
     if (!session.Open(ctx, &rc)) return rc;
     TEDeviceZORV* d = session.Device();
     if (d->Identity().group.guid != sheme->OwnKind())
         return ctx.fail(QStringLiteral("%1: the scheme is for another kind of gauge").arg(ctx.args.at(0)));
+    // The gauge takes a scheme task by task into the scheme it runs: a write stopped in the middle
+    // would leave it a partial scheme. Ctrl-C (and a plain kill) wait for the write to end.
+    g_interrupted = false;
+    auto previousInt = std::signal(SIGINT, onSchemeWriteInterrupt);
+    auto previousTerm = std::signal(SIGTERM, onSchemeWriteInterrupt);
     d->SetCommandSheme(sheme);
     const int result = d->ExecuteCommand(402);
     d->SetCommandSheme(nullptr);
+    std::signal(SIGINT, previousInt);
+    std::signal(SIGTERM, previousTerm);
     if (result != 0) return Failed(ctx, QStringLiteral("scheme write"), result);
+    if (g_interrupted)
+        return ctx.fail(QStringLiteral("interrupted: the write was finished first, the gauge holds the whole scheme (%1 task(s))")
+                            .arg(sheme->Queries().Count()),
+                        130);
     if (ctx.json) ctx.printJson(QJsonObject{{"Written", sheme->Queries().Count()}});
     else ctx.print(QStringLiteral("Written: %1 task(s)").arg(sheme->Queries().Count()));
     return 0;
@@ -262,8 +326,14 @@ VORLANE_CLI_COMMAND(cmdGaugeRun, "run", "[--start=TIME] [--stop=TIME] [--device=
     TWallTime start, stop;
     const QString startText = ctx.option(QStringLiteral("start"));
     const QString stopText = ctx.option(QStringLiteral("stop"));
-    if (!startText.isEmpty() && !ParseMoment(startText, &start)) return ctx.fail(QStringLiteral("bad --start '%1'").arg(startText));
-    if (!stopText.isEmpty() && !ParseMoment(stopText, &stop)) return ctx.fail(QStringLiteral("bad --stop '%1'").arg(stopText));
+    QString error;
+    if (!startText.isEmpty() && !ParseClockMoment(startText, QStringLiteral("--start"), &start, &error)) return ctx.fail(error);
+    if (!stopText.isEmpty() && !ParseClockMoment(stopText, QStringLiteral("--stop"), &stop, &error)) return ctx.fail(error);
+    // A stop at or before the start (or before now, when the start is not given) records nothing.
+    const std::int64_t stopAt = stopText.isEmpty() ? 0 : devicetime::toSeconds(stop);
+    const std::int64_t startAt = startText.isEmpty() ? devicetime::toSeconds(TWallTime::now()) : devicetime::toSeconds(start);
+    if (!stopText.isEmpty() && stopAt <= startAt)
+        return ctx.fail(QStringLiteral("--stop '%1' is not after %2").arg(stopText, startText.isEmpty() ? QStringLiteral("now") : QStringLiteral("--start '%1'").arg(startText)));
     TEDeviceZORV::SetAskMoment([&](const QString& prompt, const QString&, TWallTime& moment) {
         const bool isStart = prompt.contains(QString::fromUtf8("запуска"));
         const QString& given = isStart ? startText : stopText;
@@ -275,6 +345,9 @@ VORLANE_CLI_COMMAND(cmdGaugeRun, "run", "[--start=TIME] [--stop=TIME] [--device=
     TGaugeSession session;
     if (!session.Open(ctx, &rc)) return rc;
     TEDeviceZORV* d = session.Device();
+    // The scheme the gauge holds passes the same check as a scheme file.
+    if (const TEDeviceZORVSheme* current = d->CurrentSheme(); current && current->Queries().Count() > 0)
+        if (!ShemeAccepted(ctx, *current, QStringLiteral("the gauge's scheme"), &rc)) return rc;
     const int result = d->ExecuteCommand(103);
     if (result != 0) return Failed(ctx, QStringLiteral("run"), result);
     if (ctx.json) ctx.printJson(QJsonObject{{"Status", int(d->StatusWord())}, {"StatusText", StatusMeaning(d->StatusWord()).join(QStringLiteral(", "))}});

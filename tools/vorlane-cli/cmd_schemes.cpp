@@ -1,12 +1,14 @@
 // `vorlane-cli scheme check FILE`: reads a scheme file of the library as the program would and
 // shows what the task validation says of each task (the same messages the editor shows), the
 // task records a gauge would get and the file's keys that were read as 0. Exits 2 when a task has
-// an error or the scheme has no task, so scripts can refuse to write such a scheme to a gauge.
+// an error or the scheme as a whole has one (no task; more tasks than a gauge holds, unless --cut),
+// so scripts can refuse to write such a scheme to a gauge.
 #include "unitCli_Command.h"
 #include "unitCli_ShemeFile.h"
 
 #include "unitEDevice_MFD_ZORV_Sheme.h"
 #include "unitEmbedded_Sheme_Manager.h"
+#include "unitSchemes_Check.h"
 #include "unitSchemes_Results.h"
 
 #include "unitCore_DateFormat.h"
@@ -34,11 +36,12 @@ QString wordsText(const TZORVTaskWords& words)
 
 }  // namespace
 
-VORLANE_CLI_COMMAND(cmdSchemeCheck, "scheme check", "FILE [--json]",
-                    "Validate the tasks of a scheme file and show the task records a gauge gets")
+VORLANE_CLI_COMMAND(cmdSchemeCheck, "scheme check", "FILE [--cut] [--json]",
+                    "Validate the tasks of a scheme file and show the task records a gauge gets "
+                    "(--cut: task sections past the 30th are left out without an error)")
 {
     int rc = 0;
-    if (!ctx.needArgs(1, QStringLiteral("scheme check FILE [--json]"), &rc)) return rc;
+    if (!ctx.needArgs(1, QStringLiteral("scheme check FILE [--cut] [--json]"), &rc)) return rc;
     TCliShemeFile schemeFile;
     if (!schemeFile.Load(ctx, ctx.args.at(0), &rc)) return rc;
     TEDeviceZORVSheme* sheme = schemeFile.Sheme();
@@ -46,15 +49,13 @@ VORLANE_CLI_COMMAND(cmdSchemeCheck, "scheme check", "FILE [--json]",
     const QFileInfo file(ctx.args.at(0));
     const TShemeLoadReport& report = sheme->LastLoad();
 
-    int errors = 0;
-    int warnings = 0;
+    // The same check `scheme new`, `scheme write` and `run` apply.
+    const zorvtask::TShemeCheck check = zorvtask::CheckSheme(*sheme, ctx.hasOption(QStringLiteral("cut")));
     QJsonArray tasks;
     for (int i = 0; i < sheme->Queries().Count(); ++i) {
         const TEDeviceZORVQuery* task = sheme->Task(i);
         if (!task) continue;
-        const TQueryValidation v = task->Validate(querygroup::kAll);
-        if (v.severity == TQueryValidation::kError) ++errors;
-        if (v.severity == TQueryValidation::kWarning) ++warnings;
+        const TQueryValidation& v = check.tasks[size_t(i)];
         QJsonArray words;
         for (std::uint16_t w : task->Encode()) words.append(int(w));
         tasks.append(QJsonObject{{"number", i + 1},
@@ -63,12 +64,11 @@ VORLANE_CLI_COMMAND(cmdSchemeCheck, "scheme check", "FILE [--json]",
                                  {"messages", QJsonArray::fromStringList(v.messages)},
                                  {"words", words}});
     }
+    const QStringList notes = report.notes + check.schemeErrors + check.schemeNotes;
     const std::int64_t cycles = sheme->MeasureCountEstimate();
     const QString created = FormatDateTime(QStringLiteral("dd/mm/yyyy hh:nn:ss"),
                                            devicetime::fromDevice(std::uint32_t(sheme->CreateTime)));
-    const QString verdict = sheme->Queries().Count() == 0 || errors ? QStringLiteral("errors")
-                            : warnings                               ? QStringLiteral("warnings")
-                                                                     : QStringLiteral("ok");
+    const QString verdict = check.Verdict();
 
     if (ctx.json) {
         ctx.printJson(QJsonObject{{"file", file.filePath()},
@@ -79,7 +79,8 @@ VORLANE_CLI_COMMAND(cmdSchemeCheck, "scheme check", "FILE [--json]",
                                   {"createTime", qint64(std::uint32_t(sheme->CreateTime))},
                                   {"created", created},
                                   {"measureCount", qint64(cycles)},
-                                  {"notes", QJsonArray::fromStringList(report.notes)},
+                                  {"notes", QJsonArray::fromStringList(notes)},
+                                  {"schemeErrors", QJsonArray::fromStringList(check.schemeErrors)},
                                   {"tasksIgnored", report.tasksIgnored},
                                   {"tasks", tasks},
                                   {"result", verdict}});
@@ -91,9 +92,8 @@ VORLANE_CLI_COMMAND(cmdSchemeCheck, "scheme check", "FILE [--json]",
         ctx.print(QStringLiteral("Tasks: %1").arg(sheme->Queries().Count()));
         ctx.print(QStringLiteral("Measurement cycles: %1")
                       .arg(cycles < 0 ? QStringLiteral("without end (ring recording)") : QString::number(cycles)));
-        for (const QString& note : report.notes) ctx.print(QStringLiteral("Note: %1").arg(note));
-        if (report.tasksIgnored)
-            ctx.print(QStringLiteral("Note: %1 task section(s) past the 30th ignored").arg(report.tasksIgnored));
+        for (const QString& note : report.notes + check.schemeNotes) ctx.print(QStringLiteral("Note: %1").arg(note));
+        for (const QString& error : check.schemeErrors) ctx.print(QStringLiteral("Error: %1").arg(error));
         for (const QJsonValue& value : tasks) {
             const QJsonObject t = value.toObject();
             ctx.print(QStringLiteral("Task #%1: %2").arg(t["number"].toInt()).arg(t["result"].toString()));
@@ -107,7 +107,7 @@ VORLANE_CLI_COMMAND(cmdSchemeCheck, "scheme check", "FILE [--json]",
         }
         ctx.print(QStringLiteral("Result: %1").arg(verdict));
     }
-    if (sheme->Queries().Count() == 0) return ctx.fail(QStringLiteral("%1: the scheme has no task").arg(file.filePath()), 2);
-    if (errors) return ctx.fail(QStringLiteral("%1: %2 task(s) with errors").arg(file.filePath()).arg(errors), 2);
+    if (!check.schemeErrors.isEmpty()) return ctx.fail(QStringLiteral("%1: %2").arg(file.filePath(), check.schemeErrors.join(QStringLiteral("; "))), 2);
+    if (check.errors) return ctx.fail(QStringLiteral("%1: %2 task(s) with errors").arg(file.filePath()).arg(check.errors), 2);
     return 0;
 }

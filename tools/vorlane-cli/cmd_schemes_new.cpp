@@ -6,6 +6,7 @@
 #include "unitEDevice_MFD_ZORV_Sheme.h"
 #include "unitEmbedded_Sensor_UOM.h"
 #include "unitEmbedded_Sheme_Manager.h"
+#include "unitSchemes_Check.h"
 #include "unitSchemes_Results.h"
 
 #include <QDir>
@@ -51,6 +52,14 @@ VORLANE_CLI_COMMAND(cmdSchemeNew, "scheme new",
     sheme->FileName = file.fileName();
     sheme->Extension.clear();
     if (!AppendContinuousTask_ZORV(*sheme, period, unit)) return ctx.fail(QStringLiteral("the scheme has no room for a task"));
+    // Only a scheme its own check (and the gauge) accepts is written.
+    const zorvtask::TShemeCheck check = zorvtask::CheckSheme(*sheme);
+    if (!check.Ok()) {
+        QStringList why = check.schemeErrors;
+        for (const TQueryValidation& v : check.tasks)
+            for (const QString& m : v.messages) why << QString(m).replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\t'), QString());
+        return ctx.fail(QStringLiteral("--period/--unit: %1").arg(why.join(QStringLiteral("; "))), 2);
+    }
     const int saved = sheme->Save();
     if (saved != shemecode::kOk) return ctx.fail(QStringLiteral("%1: could not be written (code %2)").arg(file.filePath()).arg(saved));
     // The library writes upper-cased names (it finds files in any case); the user gets the name asked for.
