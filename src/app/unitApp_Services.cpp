@@ -33,6 +33,7 @@
 #include "unitStorage_Strings.h"
 #include "unitSystemConfig.h"
 #include "unitUI_Strings.h"
+#include "unitRES_controls.h"
 
 TStartupList MakeServiceList()
 {
@@ -43,6 +44,7 @@ TStartupList MakeServiceList()
              RegisterStrings_Sensors();
              RegisterStrings_DeviceLink();
              RegisterStrings_UI();
+             RegisterStrings_Resources();
              RegisterStrings_Gauge();
              RegisterStrings_Storage();
              RegisterStrings_Locations();

@@ -2,6 +2,10 @@
 
 #include "unitCore_DateFormat.h"
 #include "unitCore_Process.h"
+#include "unitProcess.h"
+#include "unitRES_controls.h"
+
+#include <QApplication>
 
 #include <exception>
 
@@ -33,9 +37,18 @@ std::vector<TSplashStep> SplashSteps()
     return {
         {1, QStringLiteral("Initalization"), [] { dateformat::FixFormats(); }},
         {2, QStringLiteral("Create resource"), {}},
-        // The resource module (form preparation, image lists) and the application icon join this
-        // step when they are built.
-        {3, QStringLiteral("Create configuration"), [] { RegisterProgressIcons(); }},
+        // The resource module (form preparation, image lists, named images), the application icon,
+        // the progress window's pictures from the named images.
+        {3, QStringLiteral("Create configuration"), [] {
+             TRES_controls* res = RES_controls();
+             QApplication::setWindowIcon(res->LoadIcon(QStringLiteral("MAINICON")));
+             TProcess::SetPictureLoader([](const QString& name) {
+                 QImage image;
+                 RES_controls()->LoadPNG(name, image);
+                 return image;
+             });
+             RegisterProgressIcons();
+         }},
         // The report data module joins this step when reports are built.
         {4, QStringLiteral("Create datastorage system"), {}},
         {10, QStringLiteral("Create embedded system"), {}},
