@@ -96,9 +96,11 @@ int TChartSet_MFD_ZORV::Fill()
     process->ShowWith(params);
 
     // 1. Time filter: the first TimeFilterSeconds of the measurement (all of it when 0 or less).
-    const std::int64_t start = std::int64_t(m.OnTime()) * 1000;
-    const bool filtered = TimeFilterSeconds > 0;
-    const std::int64_t end = (std::int64_t(m.OnTime()) + TimeFilterSeconds) * 1000;
+    //    A load window, when given, takes its place.
+    const bool windowed = LoadWindow.BeginSet() && LoadWindow.EndSet();
+    const std::int64_t start = windowed ? LoadWindow.Begin() : std::int64_t(m.OnTime()) * 1000;
+    const bool filtered = windowed || TimeFilterSeconds > 0;
+    const std::int64_t end = windowed ? LoadWindow.End() : (std::int64_t(m.OnTime()) + TimeFilterSeconds) * 1000;
 
     // 2. The root item.
     TExChartSetItem root;

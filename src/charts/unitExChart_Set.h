@@ -117,6 +117,9 @@ public:
     // loads the whole measurement. The chart configuration may change it.
     static constexpr std::int64_t kDefaultTimeFilterSeconds = 86400;
     std::int64_t TimeFilterSeconds = kDefaultTimeFilterSeconds;
+    // When both bounds are set, the points of this span are loaded instead (a chart of a chosen
+    // window anywhere in the measurement); TimeFilterSeconds is then not used.
+    TExChartInterval LoadWindow;
 
     int Fill() override;
 };

@@ -78,3 +78,42 @@ TEST(ChartCli, FailuresSayWhyAndExitNonZero)
         EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
     }
 }
+
+// A window on the second day draws the second day's points (only the first day used to be loaded),
+// and a window with no data fails with a message instead of writing an empty picture.
+TEST(ChartCli, WindowAnywhereInTheMeasurementLoadsItsPoints)
+{
+    RegisterEmbeddedSensorModels();
+    const QString dir = testsupport::scratchDir(QStringLiteral("charts-cli-window"));
+    const QString file = dir + QStringLiteral("/m.vl.data");
+    TSampleMeasure m;
+    m.onTime = 797688000;  // 11/04/2025 12:00, two days at 10 s
+    ASSERT_EQ(WriteSampleMeasure(file, m), 0);
+
+    struct Case { const char* window; bool drawn; } cases[] = {
+        {"2025-04-11T14:00,2025-04-11T16:00", true},
+        {"2025-04-12T14:00,2025-04-12T16:00", true},
+        {"2025-04-13T11:00,2025-04-13T13:00", true},
+        {"2025-04-20T10:00,2025-04-20T12:00", false},
+        {"2025-04-10T10:00,2025-04-10T12:00", false},
+    };
+    for (const auto& c : cases) {
+        const QString png = dir + QStringLiteral("/w.png");
+        QFile::remove(png);
+        const TRun r = runCli({QStringLiteral("--json"), QStringLiteral("chart"), file, QStringLiteral("--png=") + png,
+                               QStringLiteral("--window=") + QLatin1String(c.window)});
+        if (!c.drawn) {
+            EXPECT_NE(r.code, 0) << c.window;
+            EXPECT_TRUE(r.err.contains("no data in the window")) << r.err.toStdString();
+            EXPECT_FALSE(QFile::exists(png));
+            continue;
+        }
+        ASSERT_EQ(r.code, 0) << c.window << r.err.toStdString();
+        const QJsonArray sensors = QJsonDocument::fromJson(r.out).object()["Sensors"].toArray();
+        ASSERT_FALSE(sensors.isEmpty());
+        for (const auto& v : sensors) {
+            // Two hours at 10 s (the last case: the hour the recording still has).
+            EXPECT_GE(v.toObject()["InWindow"].toDouble(), 300) << c.window << " " << r.out.toStdString();
+        }
+    }
+}

@@ -83,6 +83,8 @@ VORLANE_CLI_DRAWING_COMMAND(cmdChart, "chart",
     view.Create(chart);
     TChartSet_MFD_ZORV set(ctx.args.at(0));
     if (ctx.hasOption(QStringLiteral("whole"))) set.TimeFilterSeconds = 0;
+    // A window anywhere in the measurement loads the points it needs, not the first day's.
+    if (begin) set.LoadWindow.Set(*begin, *end);
     // The gauge measurement files' opener when one is installed, else the chart's own reader.
     set.Opener = ChartMeasurementOpener() ? ChartMeasurementOpener() : TChartMeasurementOpener(OpenStoredMeasurement);
     set.OnSensor = [&view](std::uint32_t master, bool raw, int input) { return view.Request(master, raw, input); };
@@ -97,6 +99,10 @@ VORLANE_CLI_DRAWING_COMMAND(cmdChart, "chart",
     // Chart sensors no series fed are left out of the picture (no empty scales).
     for (int i = 0; i < chart.Sensors.Count(); ++i)
         if (chart.Sensors.Item(i)->PointCount() == 0) chart.Sensors.Item(i)->SetVisible(false);
+
+    if (begin && !set.TimeRange.BeginSet())
+        return ctx.fail(QStringLiteral("chart: %1: no data in the window %2 - %3")
+                            .arg(set.FileName, timeText(*begin), timeText(*end)));
 
     chart.RecalcDataRange();
     chart.ResetView();
@@ -114,7 +120,12 @@ VORLANE_CLI_DRAWING_COMMAND(cmdChart, "chart",
     for (int i = 0; i < chart.Sensors.Count(); ++i) {
         const TExChartSensor* s = chart.Sensors.Item(i);
         if (!s->Visible()) continue;
-        sensors.append(QJsonObject{{"Caption", s->Caption}, {"UOM", s->UOM}, {"Points", double(s->PointCount())}});
+        // The points the picture's window holds (what was drawn, not only what was loaded).
+        const qsizetype inWindow = s->LowerBound(chart.Window.End() + 1) - s->LowerBound(chart.Window.Begin());
+        sensors.append(QJsonObject{{"Caption", s->Caption},
+                                   {"UOM", s->UOM},
+                                   {"Points", double(s->PointCount())},
+                                   {"InWindow", double(inWindow)}});
     }
     if (ctx.json) {
         ctx.printJson(QJsonObject{{"File", set.FileName},

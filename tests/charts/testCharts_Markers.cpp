@@ -1,0 +1,186 @@
+// Markers: the marker file (round trip, seconds and milliseconds, missing sections, a hostile
+// TotalCount, a save that keeps the previous version) and the flags of the marker bar.
+#include "chartsTestHelpers.h"
+
+#include "unitCore_IniFile.h"
+#include "unitExChart_Markers.h"
+#include "unitMarkers.h"
+#include "unitTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+using namespace chartstest;
+
+namespace {
+
+TMarkerData marker(const char* name, TChartTime begin, TChartTime end, int status = markerstatus::Shown)
+{
+    TMarkerData d;
+    d.Name = QString::fromUtf8(name);
+    d.Description = QStringLiteral("описание ") + d.Name;
+    d.Begin = begin;
+    d.End = end;
+    d.Status = status;
+    return d;
+}
+
+}  // namespace
+
+TEST(Markers, RoundTripAddEditToggleDeleteReload)
+{
+    const QString path = testsupport::scratchDir(QStringLiteral("markers-rt")) + QStringLiteral("/m.vl.marker");
+    TStorageMarkerList list;
+    list.Add()->Data = marker("Спуск", At(2025, 4, 11, 8, 0, 0, 250), At(2025, 4, 11, 9));
+    list.Add()->Data = marker("КВД", At(2025, 4, 11, 12), 0);
+    list.Add()->Data = marker("Подъём", At(2025, 4, 12, 7), At(2025, 4, 12, 8), 0);
+    ASSERT_EQ(list.Save(path), markercode::kOk);
+
+    // Edit, toggle, delete, each saved at once as the window does.
+    list.Get(1)->Data.Name = QStringLiteral("КВД-2");
+    ASSERT_EQ(list.Save(path), markercode::kOk);
+    list.Get(2)->Data.Status ^= markerstatus::Shown;
+    ASSERT_EQ(list.Save(path), markercode::kOk);
+    list.Delete(0);
+    list.Delete(7);  // out of range: ignored
+    ASSERT_EQ(list.Save(path), markercode::kOk);
+
+    TStorageMarkerList back;
+    back.Load(path);
+    ASSERT_EQ(back.Count(), 2);
+    EXPECT_EQ(back.Get(0)->Data.Name, QStringLiteral("КВД-2"));
+    EXPECT_EQ(back.Get(0)->Data.Begin, At(2025, 4, 11, 12));
+    EXPECT_EQ(back.Get(0)->Data.End, 0);
+    EXPECT_EQ(back.Get(0)->Data.Index, 0);
+    EXPECT_EQ(back.Get(1)->Data.Status & markerstatus::Shown, markerstatus::Shown);
+    EXPECT_EQ(back.Get(1)->Data.Description, QStringLiteral("описание Подъём"));
+    EXPECT_EQ(back.Get(5), nullptr);
+    // The version before the last save is kept.
+    TStorageMarkerList previous;
+    previous.Load(path + QStringLiteral(".bak"));
+    EXPECT_EQ(previous.Count(), 3);
+}
+
+TEST(Markers, FileLayoutSecondsAndMilliseconds)
+{
+    const QString path = testsupport::scratchDir(QStringLiteral("markers-layout")) + QStringLiteral("/m.vl.marker");
+    TMarkerList list;
+    list.Add()->Data = marker("A", 1234567, 7654321, 1);
+    ASSERT_EQ(list.Save(path), 0);
+    TIniFile ini(path);
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("common"), QStringLiteral("TotalCount")), 1);
+    struct Case { const char* key; int value; } cases[] = {
+        {"Begin", 1234}, {"BeginSS", 567}, {"End", 7654}, {"EndSS", 321}, {"Status", 1}};
+    for (const auto& c : cases) EXPECT_EQ(ini.ReadInteger(QStringLiteral("marker.1"), QLatin1String(c.key), -1), c.value) << c.key;
+}
+
+TEST(Markers, LoadWalksOnlyTheSectionsThatExist)
+{
+    const QString dir = testsupport::scratchDir(QStringLiteral("markers-load"));
+    struct Case { const char* text; int count; const char* firstName; int firstIndex; } cases[] = {
+        // TotalCount 3 with the second section missing: two markers.
+        {"[common]\nTotalCount=3\n[marker.1]\nName=a\n[marker.3]\nName=c\n", 2, "a", 0},
+        // A hostile count costs nothing and loads what is there.
+        {"[common]\nTotalCount=2000000000\n[marker.5]\nName=e\nBegin=10\nBeginSS=5\n", 1, "e", 4},
+        // Sections past TotalCount are not markers.
+        {"[common]\nTotalCount=1\n[marker.1]\nName=a\n[marker.2]\nName=b\n", 1, "a", 0},
+        {"[common]\nTotalCount=-4\n[marker.1]\nName=a\n", 0, "", 0},
+        {"[marker.1]\nName=a\n", 0, "", 0},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const QString path = dir + QStringLiteral("/m%1.vl.marker").arg(++n);
+        ASSERT_TRUE(testsupport::writeAll(path, QByteArray(c.text)));
+        TMarkerList list;
+        list.Load(path);
+        ASSERT_EQ(list.Count(), c.count) << c.text;
+        if (c.count == 0) continue;
+        EXPECT_EQ(list.Get(0)->Data.Name, QLatin1String(c.firstName));
+        EXPECT_EQ(list.Get(0)->Data.Index, c.firstIndex);
+    }
+    TMarkerList list;
+    list.Load(dir + QStringLiteral("/missing.vl.marker"));
+    EXPECT_EQ(list.Count(), 0);
+}
+
+TEST(Markers, FailedSaveKeepsTheMarkerFileAndSaysSo)
+{
+    const QString dir = testsupport::scratchDir(QStringLiteral("markers-fail"));
+    const QString path = dir + QStringLiteral("/m.vl.marker");
+    TMarkerList list;
+    list.Add()->Data = marker("keep", 1000, 2000);
+    ASSERT_EQ(list.Save(path), 0);
+    // A folder in the place of the ".bak": the previous version cannot be kept, nothing is replaced.
+    ASSERT_TRUE(QDir().mkpath(path + QStringLiteral(".bak/x")));
+    list.Get(0)->Data.Name = QStringLiteral("new");
+    EXPECT_NE(list.Save(path), 0);
+    TMarkerList back;
+    back.Load(path);
+    ASSERT_EQ(back.Count(), 1);
+    EXPECT_EQ(back.Get(0)->Data.Name, QStringLiteral("keep"));
+    // A file in a folder that does not exist cannot be written.
+    EXPECT_EQ(list.Save(dir + QStringLiteral("/no/such/folder/m.vl.marker")), markercode::kWriteFailed);
+}
+
+TEST(MarkerBar, FlagsShareAPixelAndSkipMarkersOutsideTheWindow)
+{
+    TMarkerFlagInput in;
+    in.Plot = TChartRect{100, 20, 900, 420};
+    in.Window = TExChartInterval(0, 800000);  // 1 px = 1000 ms
+    in.PixelsPerMs = 0.001;
+    in.AxisStart = 100;
+    in.TextHeight = 12;
+    in.TextWidth = [](const QString& s) { return int(s.size()) * 7; };
+
+    const TMarkerData a = marker("one", 100000, 0), b = marker("two", 100001, 0);
+    const TMarkerData outside = marker("late", 900000, 850000), before = marker("early", -5000, 400000);
+    const TMarkerData longName = marker("пятнадцатьбукв!", 500000, 0);
+    std::vector<TExChartMarker> flags;
+    const TChartRect bar = LayoutMarkerFlags(in, {&a, &b, &outside, &before, &longName}, flags);
+    ASSERT_EQ(flags.size(), 2u);
+    EXPECT_EQ(flags[0].Pos, 200);
+    EXPECT_EQ(flags[0].Markers.size(), 2u);
+    EXPECT_EQ(flags[0].Label, QStringLiteral("one \u2022 two"));
+    EXPECT_EQ(flags[1].Pos, 600);
+    EXPECT_EQ(flags[1].Label, QStringLiteral("пятнадцатьбу\u2026"));
+    // One row: the bar shrinks to it.
+    EXPECT_EQ(bar.Top, 20);
+    EXPECT_EQ(bar.Height(), 12 + 8);
+    EXPECT_EQ(markertext::ShortName(QStringLiteral("  twelve chars  ")), QStringLiteral("twelve chars"));
+
+    std::vector<TExChartMarker> none;
+    EXPECT_TRUE(LayoutMarkerFlags(in, {&outside}, none).IsEmpty());
+    EXPECT_TRUE(none.empty());
+}
+
+TEST(MarkerBar, CrowdedFlagsGoToFurtherRowsAndStayInsideTheBar)
+{
+    TMarkerFlagInput in;
+    in.Plot = TChartRect{0, 0, 400, 1000};
+    in.Window = TExChartInterval(0, 400000);
+    in.PixelsPerMs = 0.001;
+    in.TextHeight = 10;
+    in.SizePercent = 50;
+    in.TextWidth = [](const QString&) { return 80; };
+    std::vector<TMarkerData> ms;
+    for (int i = 0; i < 5; ++i) ms.push_back(marker("m", 100000 + i * 20000, 0));
+    ms.push_back(marker("end", 399000, 0));
+    std::vector<const TMarkerData*> ptrs;
+    for (const auto& m : ms) ptrs.push_back(&m);
+    std::vector<TExChartMarker> flags;
+    const TChartRect bar = LayoutMarkerFlags(in, ptrs, flags);
+    ASSERT_EQ(flags.size(), 6u);
+    int rows = 0;
+    for (size_t i = 0; i < flags.size(); ++i) {
+        rows = std::max(rows, flags[i].Row + 1);
+        EXPECT_LE(flags[i].Box.Right, in.Plot.Right) << i;
+        for (size_t j = 0; j < i; ++j) {
+            if (flags[i].Row != flags[j].Row) continue;
+            EXPECT_TRUE(flags[i].Box.Left >= flags[j].Box.Right || flags[j].Box.Left >= flags[i].Box.Right) << i << " " << j;
+        }
+    }
+    EXPECT_GT(rows, 1);
+    EXPECT_EQ(bar.Height(), rows * (10 + 8));
+}
