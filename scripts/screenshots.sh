@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# The screens tour: every window in its states, as PNGs, for a look by eye.
+#   bash scripts/screenshots.sh [OUT]      (default ./screenshots)
+# Builds what it needs, fills a measurement store by the demo road on the virtual gauge bench, then
+# runs vorlane-screens under Xvfb (a real X server) on that store and bench; it writes one PNG per
+# screen and OUT/index.html listing them. Fails when a screen cannot be made.
+# VORLANE_BIN=<build tree> uses that tree's programs as they are (the test command does this).
+# VORLANE_SCREENS_ONLY=REGEX makes only the screens whose names match.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out="$(realpath -m "${1:-screenshots}")"
+if [ -z "${VORLANE_BIN:-}" ]; then
+  bash scripts/install-deps.sh
+  bash scripts/build.sh release Vorlane vorlane-cli vorlane-gauge-sim vorlane-screens
+fi
+bin="$(realpath -m "${VORLANE_BIN:-build/release}")"
+screens="$bin/tools/vorlane-screens/vorlane-screens"
+
+mkdir -p "$out"
+rm -f "$out"/*.png "$out/index.html"
+store="$out/store"
+echo "screens: filling a measurement store by the demo road (log: $out/demo.log)"
+if ! VORLANE_BIN="$bin" VORLANE_DEMO_OUT="$store" bash scripts/demo.sh >"$out/demo.log" 2>&1; then
+  tail -n 20 "$out/demo.log" >&2
+  echo "screens: the demo road failed" >&2
+  exit 1
+fi
+
+export VORLANE_ROOT="$store/program"
+export XDG_RUNTIME_DIR="$store/runtime"
+export VORLANE_NO_MODAL_BOXES=1
+unset QT_QPA_PLATFORM
+xvfb-run -a -s "-screen 0 1280x1024x24" \
+  "$screens" --out="$out" --virtual="$store/bench.json" ${VORLANE_SCREENS_ONLY:+"--only=$VORLANE_SCREENS_ONLY"}
+echo "screens: $out/index.html"
