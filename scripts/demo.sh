@@ -5,7 +5,8 @@
 #      Manchester repeater): a scheme file is made, written to the gauge and the gauge is started;
 #      the bench then records three days of history into the gauge's memory;
 #   3. every measurement is downloaded into the measurement database;
-#   4. each stored measurement is drawn as a chart picture (PNG) and exported as a CSV table.
+#   4. each stored measurement is drawn as a chart picture (PNG), printed as a report (PDF: title page
+#      and one chart page per day) and exported as a CSV table.
 # Everything goes into one output folder (VORLANE_DEMO_OUT, default ./demo-output), named at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -62,6 +63,8 @@ count=0
 while IFS= read -r -d '' file; do
   name="$(basename "$(dirname "$(dirname "$(dirname "$file")")")")-$(basename "$file" .vl.data)"
   "$cli" chart "$file" --png="$out/charts/$name.png" >/dev/null
+  # The report a customer receives: title page and one chart page per day of the whole record.
+  "$cli" report "$file" --pdf="$out/charts/$name.pdf" --whole --page-hours=24 >/dev/null
   "$cli" export csv "$file" "$out/csv/$name.csv" >/dev/null
   count=$((count + 1))
 done < <(find "$VORLANE_ROOT/Data" -name '*.vl.data' -print0 | sort -z)
@@ -73,6 +76,6 @@ if [ "$count" -lt "${#gauges[@]}" ]; then
 fi
 step "$count measurement(s) drawn and exported"
 echo "demo: output folder: $out"
-echo "demo:   charts: $out/charts"
+echo "demo:   charts and reports: $out/charts"
 echo "demo:   CSV:    $out/csv"
 echo "demo:   measurement database: $VORLANE_ROOT/Data"

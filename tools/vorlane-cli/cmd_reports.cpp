@@ -1,0 +1,177 @@
+// `vorlane-cli report FILE --pdf=OUT [--window=BEGIN,END] [--page-hours=H] [--vertical] [--whole]
+// [--max-pages=N] [--templates=DIR]`: the measurement report (title page and chart pages) the
+// chart window prints, made without a window and written as a PDF.
+#include "unitCli_Command.h"
+
+#include "unitCore_DeviceTime.h"
+#include "unitExChart_Set.h"
+#include "unitExChart_StoredMeasure.h"
+#include "unitExChart_ViewSensors.h"
+#include "unitOrganization.h"
+#include "unitReports_Measurement.h"
+#include "unitReports_Print.h"
+#include "unitSensors_Register.h"
+#include "unitSensors_Strings.h"
+#include "unitSystemConfig.h"
+
+#include <QDateTime>
+#include <QGuiApplication>
+
+#include <optional>
+
+namespace {
+
+// A local wall time: "2025-04-11T12:00[:00]" or "11/04/2025 12:00[:00]" (no zone applied).
+std::optional<TChartTime> parseReportTime(const QString& text)
+{
+    const QString t = text.trimmed();
+    for (const char* format : {"yyyy-MM-ddTHH:mm:ss", "yyyy-MM-ddTHH:mm", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm",
+                               "dd/MM/yyyy HH:mm:ss", "dd/MM/yyyy HH:mm", "yyyy-MM-dd", "dd/MM/yyyy"}) {
+        const QDateTime dt = QDateTime::fromString(t, QString::fromLatin1(format));
+        if (dt.isValid()) return devicetime::toMs(TWallTime::from(dt.date(), dt.time()));
+    }
+    return std::nullopt;
+}
+
+QString reportTimeText(TChartTime t) { return charttime::Format(QStringLiteral("dd/mm/yyyy hh:nn:ss"), t); }
+
+// The organization card: the configuration's Options.Organization read through IOrganization.
+TReportOrganization organization()
+{
+    TReportOrganization out;
+    auto org = GetOrganization();  // binds itself to the configuration section before it is read
+    if (TSystemConfig* config = GetSystemConfig()) config->Load();
+    if (!org) return out;
+    out.Name = org->Name();
+    out.Address = org->Address();
+    if (org->HasLogo()) out.Logo = org->Logo();
+    return out;
+}
+
+}  // namespace
+
+VORLANE_CLI_DRAWING_COMMAND(cmdReport, "report",
+                            "FILE --pdf=OUT [--window=BEGIN,END] [--page-hours=H] [--vertical] [--whole] "
+                            "[--max-pages=N] [--templates=DIR]",
+                            "Make the report of a stored measurement (title page and chart pages) as a PDF")
+{
+    int rc = 0;
+    const QString usage = QStringLiteral("report FILE --pdf=OUT [--window=BEGIN,END] [--page-hours=H] [--vertical] "
+                                         "[--whole] [--max-pages=N] [--templates=DIR]");
+    if (!ctx.needArgs(1, usage, &rc)) return rc;
+    const QString out = ctx.option(QStringLiteral("pdf"));
+    if (out.isEmpty()) return ctx.fail(QStringLiteral("report: --pdf=OUT is required (usage: %1)").arg(usage));
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return ctx.fail(QStringLiteral("report: drawing needs the GUI application (run through vorlane-cli)"));
+
+    std::optional<TChartTime> begin, end;
+    const QString window = ctx.option(QStringLiteral("window"));
+    if (!window.isEmpty()) {
+        const QStringList be = window.split(QLatin1Char(','));
+        if (be.size() == 2) {
+            begin = parseReportTime(be[0]);
+            end = parseReportTime(be[1]);
+        }
+        if (!begin || !end || *end <= *begin)
+            return ctx.fail(QStringLiteral("report: --window must be BEGIN,END with BEGIN before END "
+                                           "(yyyy-MM-ddTHH:mm[:ss] or dd/MM/yyyy HH:mm[:ss]), not '%1'")
+                                .arg(window));
+    }
+    double pageHours = 0;
+    if (ctx.hasOption(QStringLiteral("page-hours"))) {
+        bool ok = false;
+        pageHours = ctx.option(QStringLiteral("page-hours")).toDouble(&ok);
+        if (!ok || pageHours <= 0 || pageHours > 24 * 3660)
+            return ctx.fail(QStringLiteral("report: --page-hours must be a positive number of hours"));
+        if (begin) return ctx.fail(QStringLiteral("report: give either --window or --page-hours"));
+    }
+    int maxPages = 100;
+    if (ctx.hasOption(QStringLiteral("max-pages"))) {
+        bool ok = false;
+        maxPages = ctx.option(QStringLiteral("max-pages")).toInt(&ok);
+        if (!ok || maxPages < 1) return ctx.fail(QStringLiteral("report: --max-pages must be a whole number from 1"));
+    }
+
+    RegisterStrings_Sensors();
+    RegisterEmbeddedSensorModels();
+
+    TExChart chart;
+    TChartViewSensors view;
+    view.Create(chart);
+    TChartSet_MFD_ZORV set(ctx.args.at(0));
+    if (ctx.hasOption(QStringLiteral("whole"))) set.TimeFilterSeconds = 0;
+    set.Opener = ChartMeasurementOpener() ? ChartMeasurementOpener() : TChartMeasurementOpener(OpenStoredMeasurement);
+    set.OnSensor = [&view](std::uint32_t master, bool raw, int input) { return view.Request(master, raw, input); };
+    int code = set.Open();
+    if (code == 0) code = set.Fill();
+    if (code != 0) {
+        if (ctx.json) ctx.printJson(QJsonObject{{"File", set.FileName}, {"Result", code}});
+        return ctx.fail(QStringLiteral("report: %1: the measurement is damaged or holds no data (code %2)")
+                            .arg(set.FileName)
+                            .arg(code));
+    }
+    for (int i = 0; i < chart.Sensors.Count(); ++i)
+        if (chart.Sensors.Item(i)->PointCount() == 0) chart.Sensors.Item(i)->SetVisible(false);
+    chart.RecalcDataRange();
+    chart.ResetView();
+    if (begin) chart.Window.Set(*begin, *end);
+    if (pageHours > 0 && chart.DataRange.Begin() <= chart.DataRange.End())
+        chart.Window.Set(chart.DataRange.Begin(), chart.DataRange.Begin() + TChartTime(pageHours * 3600000.0));
+    chart.SetDirection(ctx.hasOption(QStringLiteral("vertical")) ? 1 : 0);
+
+    TMeasurementReportOptions options;
+    options.Organization = organization();
+    if (IChartMeasurement* m = set.Measurement()) {
+        options.Measurement.DeviceName = m->DeviceName();
+        options.Measurement.DeviceNumber = m->DeviceNumber();
+        options.Measurement.OnTime = m->OnTime();
+    }
+    ReadReportMeasurementInfo(set.FileName, &options.Measurement);
+    if (TSystemConfig* config = GetSystemConfig())
+        options.ImagesFolder = config->ResolveValue(QStringLiteral("Configuration.Directories.Images"));
+    options.TemplateFolder = ctx.option(QStringLiteral("templates"));
+    options.MaxPagesWithoutAsking = maxPages;
+    int declined = 0;
+    options.OnManyPages = [&declined](int pages) {
+        declined = pages;
+        return false;
+    };
+    QString box;
+    options.OnErrorBox = [&box](const QString& text) { box = text; };
+
+    const TExChartInterval shown = chart.Window;
+    TMeasurementReport report = PrintMeasurementReport(chart, options);
+    if (report.Code != 0) {
+        if (ctx.json) ctx.printJson(QJsonObject{{"File", set.FileName}, {"Result", report.Code}});
+        if (report.Code == reportcode::kCancelled && declined > 0)
+            return ctx.fail(QStringLiteral("report: %1 chart pages, more than --max-pages=%2").arg(declined).arg(maxPages));
+        QString why = box.isEmpty() ? report.Error : box.replace(QLatin1Char('\n'), QLatin1String(": ")) +
+                                                         QStringLiteral(" (") + report.Error + QLatin1Char(')');
+        return ctx.fail(QStringLiteral("report: %1").arg(why));
+    }
+    QString error;
+    if (!report.Document->ExportPdf(out, &error)) return ctx.fail(QStringLiteral("report: %1").arg(error));
+
+    const int pages = report.Document->PageCount();
+    const QString title = report.Document->Title;
+    if (ctx.json) {
+        ctx.printJson(QJsonObject{{"File", set.FileName},
+                                  {"Pdf", out},
+                                  {"Title", title},
+                                  {"Pages", pages},
+                                  {"ChartPages", report.Pictures},
+                                  {"Direction", chart.Direction()},
+                                  {"WindowBegin", reportTimeText(shown.Begin())},
+                                  {"WindowEnd", reportTimeText(shown.End())}});
+        return 0;
+    }
+    ctx.print(QStringLiteral("File:   %1").arg(set.FileName));
+    ctx.print(QStringLiteral("Pdf:    %1 (%2 pages: title and %3 chart pages, %4)")
+                  .arg(out)
+                  .arg(pages)
+                  .arg(report.Pictures)
+                  .arg(chart.Direction() == 0 ? QStringLiteral("horizontal") : QStringLiteral("vertical")));
+    ctx.print(QStringLiteral("Title:  %1").arg(title));
+    ctx.print(QStringLiteral("Window: %1 - %2").arg(reportTimeText(shown.Begin()), reportTimeText(shown.End())));
+    return 0;
+}
