@@ -1,0 +1,97 @@
+#include "unitMarker_Edit.h"
+
+#include "unitCore_DeviceTime.h"
+#include "unitRES_controls.h"
+
+#include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimeEdit>
+
+namespace {
+
+void setEditors(QDateEdit* date, QTimeEdit* time, TChartTime t)
+{
+    const TWallTime w = devicetime::fromMs(t);
+    date->setDate(w.date());
+    time->setTime(w.time());
+}
+
+TChartTime fromEditors(const QDateEdit* date, const QTimeEdit* time)
+{
+    return devicetime::toMs(TWallTime::from(date->date(), time->time()));
+}
+
+}  // namespace
+
+TfrmMarker_Edit::TfrmMarker_Edit(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmMarker_Edit"));
+    setWindowTitle(QStringLiteral("Изменение метки"));
+    auto makePair = [this](QDateEdit*& date, QTimeEdit*& time) {
+        auto* row = new QWidget(this);
+        auto* h = new QHBoxLayout(row);
+        h->setContentsMargins(0, 0, 0, 0);
+        date = new QDateEdit(row);
+        date->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+        date->setCalendarPopup(true);
+        time = new QTimeEdit(row);
+        time->setDisplayFormat(QStringLiteral("HH:mm:ss.zzz"));
+        h->addWidget(date);
+        h->addWidget(time);
+        return row;
+    };
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("Начало"), makePair(m_beginDate, m_beginTime));
+    form->addRow(QStringLiteral("Конец"), makePair(m_endDate, m_endTime));
+    m_name = new QLineEdit(this);
+    m_name->setMinimumWidth(280);
+    form->addRow(QStringLiteral("Наименование"), m_name);
+    m_description = new QPlainTextEdit(this);
+    m_description->setFixedHeight(80);
+    form->addRow(QStringLiteral("Описание"), m_description);
+    auto* buttons = new QDialogButtonBox(this);
+    m_ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    m_ok->setObjectName(QStringLiteral("_BTNOK"));
+    QPushButton* cancel = buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("_BTNCANCEL"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(m_name, &QLineEdit::textChanged, this, [this] { m_ok->setEnabled(OkEnabled()); });
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+    PrepareForm(this);
+    m_ok->setEnabled(OkEnabled());
+}
+
+bool TfrmMarker_Edit::OkEnabled() const { return !m_name->text().trimmed().isEmpty(); }
+
+void TfrmMarker_Edit::Load(const TMarkerData& data)
+{
+    setEditors(m_beginDate, m_beginTime, data.Begin);
+    setEditors(m_endDate, m_endTime, data.End != 0 ? data.End : data.Begin);
+    m_name->setText(data.Name);
+    m_description->setPlainText(data.Description);
+    m_ok->setEnabled(OkEnabled());
+}
+
+void TfrmMarker_Edit::Store(TMarkerData& data) const
+{
+    data.Begin = fromEditors(m_beginDate, m_beginTime);
+    data.End = fromEditors(m_endDate, m_endTime);
+    data.Name = m_name->text();
+    data.Description = m_description->toPlainText();
+}
+
+bool TfrmMarker_Edit::Edit(TMarkerData& data)
+{
+    Load(data);
+    if (exec() != QDialog::Accepted || !OkEnabled()) return false;
+    Store(data);
+    return true;
+}
