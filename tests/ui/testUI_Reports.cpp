@@ -1,0 +1,197 @@
+// The report preview window, offscreen: pages, navigation, zoom marks, print without a printer,
+// PDF export into the remembered Report folder, pictures gone with the window.
+#include "reportsTestChart.h"
+
+#include "unitReportPreview.h"
+#include "unitReports_Print.h"
+
+#include "unitConfig_Directories.h"
+#include "unitCore_Process.h"
+#include "unitSystemConfig.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QFile>
+#include <QListView>
+#include <QMenuBar>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace reportstest;
+
+namespace {
+
+QString U(const char* s) { return QString::fromUtf8(s); }
+
+struct TPreviewFixture {
+    QTemporaryDir images;
+    QString pictureFolder;
+    std::unique_ptr<TfrmReportPreview> window;
+
+    explicit TPreviewFixture(int hours = 3)
+    {
+        const TChartTime begin = At(2025, 4, 11, 0);
+        TChartFixture f(begin, begin + hours * 3600000LL, hours * 60 + 1);
+        f.chart.Window.Set(begin, begin + 3600000);
+        TMeasurementReportOptions o;
+        o.ImagesFolder = images.path();
+        o.Process = std::make_shared<TNullProcess>();
+        o.Measurement.DeviceName = U("МТ-25");
+        TMeasurementReport r = PrintMeasurementReport(f.chart, o);
+        EXPECT_EQ(r.Code, 0);
+        pictureFolder = QFileInfo(r.Document->Data().Value(QStringLiteral("dataImages"), 0, QStringLiteral("FileName"))).path();
+        window = std::make_unique<TfrmReportPreview>(std::move(r.Document));
+        window->OpenAfterExport = false;
+        window->resize(900, 700);
+        window->show();
+    }
+    bool Checked(const char* name) const { return window->Action(QString::fromLatin1(name))->isChecked(); }
+    int CheckedCount() const
+    {
+        int n = 0;
+        for (QAction* a : window->findChildren<QAction*>())
+            if (a->objectName().startsWith(QLatin1String("actZoom"))) n += a->isChecked();
+        return n;
+    }
+};
+
+TEST(TfrmReportPreview, CaptionMenusAndPageList)
+{
+    TPreviewFixture f;
+    EXPECT_EQ(f.window->windowTitle(), U("Просмотр отчета"));
+    QStringList menus;
+    for (QAction* a : f.window->findChild<QMenuBar*>()->actions()) menus << a->text();
+    EXPECT_EQ(menus, (QStringList{U("Отчет"), U("Масштаб"), U("Навигация")}));
+    struct Case {
+        const char* name;
+        const char* text;
+    } cases[] = {{"actPrint", "Печать"},           {"actExportPDF", "Экспорт в PDF"},
+                 {"actClose", "Завершить"},        {"actZoom_WholePage", "Страница целиком"},
+                 {"actZoom_PageWidth", "По ширине страницы"}, {"actZoom_100percent", "100%"},
+                 {"actZoom_TwoPages", "Две страницы"}, {"actFirstPage", "В начало"},
+                 {"actPriorPage", "Страница назад"}, {"actNextPage", "Страница вперед"},
+                 {"actLastPage", "В конец"},        {"actZoomPercent_150", "150%"}};
+    for (const auto& c : cases) {
+        QAction* a = f.window->Action(QString::fromLatin1(c.name));
+        ASSERT_NE(a, nullptr) << c.name;
+        EXPECT_EQ(a->text(), U(c.text));
+    }
+    EXPECT_EQ(f.window->Document().PageCount(), 4);
+    EXPECT_EQ(f.window->findChild<QListView*>()->model()->rowCount(), 4);
+    EXPECT_TRUE(f.Checked("actZoom_WholePage"));
+}
+
+TEST(TfrmReportPreview, NavigationAndThePageListFollowEachOther)
+{
+    TPreviewFixture f;
+    auto* list = f.window->findChild<QListView*>();
+    auto trigger = [&](const char* name) { f.window->Action(QString::fromLatin1(name))->trigger(); };
+    struct Step {
+        const char* action;
+        int page;
+        bool prior, next;
+    } steps[] = {{"actNextPage", 1, true, true},  {"actLastPage", 3, true, false}, {"actNextPage", 3, true, false},
+                 {"actPriorPage", 2, true, true}, {"actFirstPage", 0, false, true}, {"actPriorPage", 0, false, true}};
+    EXPECT_FALSE(f.window->Action(QStringLiteral("actFirstPage"))->isEnabled());
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.action);
+        trigger(s.action);
+        EXPECT_EQ(f.window->CurrentPage(), s.page);
+        EXPECT_EQ(list->currentIndex().row(), s.page);
+        EXPECT_EQ(f.window->Action(QStringLiteral("actPriorPage"))->isEnabled(), s.prior);
+        EXPECT_EQ(f.window->Action(QStringLiteral("actNextPage"))->isEnabled(), s.next);
+    }
+    // Choosing entry i shows page i + 1.
+    list->setCurrentIndex(list->model()->index(2, 0));
+    EXPECT_EQ(f.window->CurrentPage(), 2);
+}
+
+TEST(TfrmReportPreview, ZoomActionsAreExclusiveAndPercentagesReadAsTypedZoom)
+{
+    TPreviewFixture f;
+    f.window->Action(QStringLiteral("actZoom_100percent"))->trigger();
+    EXPECT_DOUBLE_EQ(f.window->Scale(), 1.0);
+    EXPECT_TRUE(f.Checked("actZoom_100percent"));
+    EXPECT_EQ(f.CheckedCount(), 1);
+
+    f.window->Action(QStringLiteral("actZoomPercent_50"))->trigger();
+    EXPECT_DOUBLE_EQ(f.window->Scale(), 0.5);
+    EXPECT_TRUE(f.Checked("actZoomPercent_50"));
+    EXPECT_EQ(f.CheckedCount(), 1);
+
+    struct Case {
+        const char* text;
+        bool ok;
+        double scale;
+        const char* marked;  // null: no action marked
+    } cases[] = {{"75 %", true, 0.75, "actZoomPercent_75"}, {"&2 0 0%", true, 2.0, "actZoomPercent_200"},
+                 {"120", true, 1.2, nullptr},                {"abc", false, 1.2, nullptr},
+                 {" % ", false, 1.2, nullptr},               {"0", false, 1.2, nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(f.window->SetZoomText(U(c.text)), c.ok);
+        EXPECT_DOUBLE_EQ(f.window->Scale(), c.scale);
+        EXPECT_EQ(f.CheckedCount(), c.marked ? 1 : 0);
+        if (c.marked) {
+            EXPECT_TRUE(f.Checked(c.marked));
+        }
+    }
+
+    // Whole page fits the page into the view; two pages are smaller than one page's width.
+    f.window->Action(QStringLiteral("actZoom_WholePage"))->trigger();
+    const double whole = f.window->Scale();
+    EXPECT_GT(whole, 0.1);
+    EXPECT_LT(whole, 1.0);
+    f.window->Action(QStringLiteral("actZoom_PageWidth"))->trigger();
+    EXPECT_GT(f.window->Scale(), whole);
+    f.window->Action(QStringLiteral("actZoom_TwoPages"))->trigger();
+    EXPECT_LE(f.window->Scale(), whole);
+    EXPECT_EQ(f.CheckedCount(), 1);
+}
+
+TEST(TfrmReportPreview, PrintWithoutPrinterSaysSo)
+{
+    TPreviewFixture f;
+    QStringList messages;
+    f.window->HasPrinter = [] { return false; };
+    f.window->ShowMessage = [&](const QString& text) { messages << text; };
+    f.window->Action(QStringLiteral("actPrint"))->trigger();
+    EXPECT_EQ(messages, QStringList{U("Нет установленных принтеров")});
+}
+
+TEST(TfrmReportPreview, ExportStartsInTheReportFolderAndRemembersTheChosenOne)
+{
+    TPreviewFixture f;
+    QTemporaryDir start, chosen;
+    TConfigItemDirectories* dirs = GetSystemConfig()->Directories();
+    dirs->SetReportPath(start.path());
+    QString asked;
+    int asks = 0;
+    f.window->AskPdfFile = [&](const QString& from) {
+        asked = from;
+        ++asks;
+        return asks == 1 ? QString() : QDir(chosen.path()).filePath(U("отчёт"));
+    };
+    EXPECT_FALSE(f.window->ExportPdf());  // cancelled: nothing happens
+    EXPECT_EQ(dirs->ReportPath(), start.path());
+    f.window->Action(QStringLiteral("actExportPDF"))->trigger();
+    EXPECT_EQ(asked, QDir(start.path()).absolutePath());
+    QFile pdf(QDir(chosen.path()).filePath(U("отчёт.pdf")));
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.read(5) == "%PDF-");
+    EXPECT_EQ(QDir(dirs->ReportPath()).absolutePath(), QDir(chosen.path()).absolutePath());
+    EXPECT_FALSE(GetProcess()->GetParams().caption.isEmpty());
+}
+
+TEST(TfrmReportPreview, ClosingTheWindowRemovesTheReportsPictures)
+{
+    TPreviewFixture f;
+    ASSERT_TRUE(QDir(f.pictureFolder).exists());
+    f.window->Action(QStringLiteral("actClose"))->trigger();
+    EXPECT_FALSE(f.window->isVisible());
+    f.window.reset();
+    EXPECT_FALSE(QDir(f.pictureFolder).exists());
+}
+
+}  // namespace
