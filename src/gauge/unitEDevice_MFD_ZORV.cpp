@@ -272,8 +272,12 @@ void TEDeviceZORV::Put(TSensor* sensor, const char* name, const QVariant& value)
     }
 }
 
-QString TEDeviceZORV::OwnerShop() const { return m_ownerRead ? zorvlocation::Name(zorvlocation::kShop, m_ownerIds[0]) : QString(); }
-QString TEDeviceZORV::OwnerCrew() const { return m_ownerRead ? zorvlocation::Name(zorvlocation::kCrew, m_ownerIds[1]) : QString(); }
-QString TEDeviceZORV::ObjectArea() const { return m_objectRead ? zorvlocation::Name(zorvlocation::kArea, m_objectIds[0]) : QString(); }
-QString TEDeviceZORV::ObjectBrush() const { return m_objectRead ? zorvlocation::Name(zorvlocation::kBrush, m_objectIds[1]) : QString(); }
-QString TEDeviceZORV::ObjectPore() const { return m_objectRead ? zorvlocation::Name(zorvlocation::kPore, m_objectIds[2]) : QString(); }
+std::vector<TDictItem> TEDeviceZORV::OwnerItems() const
+{
+    return m_ownerRead ? zorvlocation::OwnerItems({m_ownerIds.begin(), m_ownerIds.end()}) : std::vector<TDictItem>{};
+}
+
+std::vector<TDictItem> TEDeviceZORV::ObjectItems() const
+{
+    return m_objectRead ? zorvlocation::ObjectItems({m_objectIds.begin(), m_objectIds.end()}) : std::vector<TDictItem>{};
+}

@@ -107,13 +107,10 @@ public:
     const std::array<std::uint32_t, 3>& ObjectIds() const { return m_objectIds; }
     bool OwnerRead() const { return m_ownerRead; }
     bool ObjectRead() const { return m_objectRead; }
-    // The texts of those identifiers (through the location namer when one is installed, else the
-    // number); empty before the first read.
-    QString OwnerShop() const;
-    QString OwnerCrew() const;
-    QString ObjectArea() const;
-    QString ObjectBrush() const;
-    QString ObjectPore() const;
+    // Those IDs as location items (shop, crew; field, pad, well): the gauge's ID and the caption of
+    // the location that has it, empty when none is known; no items before the first read.
+    std::vector<TDictItem> OwnerItems() const;
+    std::vector<TDictItem> ObjectItems() const;
     // Whether the last battery read covered register 1028 ("Maximum" is not available otherwise).
     bool BatteryMaximumRead() const { return m_batteryMaximumRead; }
     // Completed rounds of the repeating part of the poll cycle (2004..2011) on this connection.

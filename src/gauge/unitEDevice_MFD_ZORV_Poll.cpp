@@ -83,9 +83,9 @@ bool TEDeviceZORV::HandlePoll(int step)
             m_objectIds = {m_protocol->ReadLong(2308), m_protocol->ReadLong(2310), m_protocol->ReadLong(2312)};
             m_ownerRead = m_objectRead = true;
             if (m_ownerSet)
-                for (size_t i = 0; i < m_ownerSet->items.size() && i < 2; ++i) m_ownerSet->items[i] = m_ownerIds[i];
+                for (size_t i = 0; i < m_ownerSet->items.size() && i < 2; ++i) m_ownerSet->items[i].ID = m_ownerIds[i];
             if (m_objectSet)
-                for (size_t i = 0; i < m_objectSet->items.size() && i < 3; ++i) m_objectSet->items[i] = m_objectIds[i];
+                for (size_t i = 0; i < m_objectSet->items.size() && i < 3; ++i) m_objectSet->items[i].ID = m_objectIds[i];
         }
         SetStep(2004);
         return true;

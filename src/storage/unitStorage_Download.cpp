@@ -126,11 +126,16 @@ void TZORVDownload::prepareSource()
     m_source.sensors = &d.sensors;
     m_source.validSensor = d.ChannelMask();
     m_source.writePosition = d.WritePosition();
-    m_source.shop = d.OwnerShop();
-    m_source.crew = d.OwnerCrew();
-    m_source.area = d.ObjectArea();
-    m_source.brush = d.ObjectBrush();
-    m_source.pore = d.ObjectPore();
+    // The bindings as the gauge holds them: its IDs, captioned by the locations.
+    const auto stored = [](const std::vector<TDictItem>& items, size_t i) {
+        return i < items.size() ? TMeasureInfoItem{std::int32_t(items[i].ID), items[i].Caption} : TMeasureInfoItem{};
+    };
+    const std::vector<TDictItem> owner = d.OwnerItems(), object = d.ObjectItems();
+    m_source.shop = stored(owner, 0);
+    m_source.crew = stored(owner, 1);
+    m_source.area = stored(object, 0);
+    m_source.brush = stored(object, 1);
+    m_source.pore = stored(object, 2);
     m_storage.Attach(std::any(static_cast<const TEDeviceIdentify*>(m_identity.get())));
     m_storage.Attach(std::any(static_cast<const TZORVGaugeSource*>(&m_source)));
 }

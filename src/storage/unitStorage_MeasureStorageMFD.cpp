@@ -177,11 +177,11 @@ int TMeasureStorageMFD::decodeAndSerialize(const TMeasureInfoMFD* carry)
     info.Size = std::int32_t(decoded.Info.Size);
     info.DataSize = std::int32_t(decoded.Info.DataSize);
     info.MeasureCount = std::int32_t(decoded.Info.MeasureCount);
-    info.Shop.Caption = decoded.Info.Shop;
-    info.Crew.Caption = decoded.Info.Crew;
-    info.Area.Caption = decoded.Info.Area;
-    info.Brush.Caption = decoded.Info.Brush;
-    info.Pore.Caption = decoded.Info.Pore;
+    info.Shop = decoded.Info.Shop;
+    info.Crew = decoded.Info.Crew;
+    info.Area = decoded.Info.Area;
+    info.Brush = decoded.Info.Brush;
+    info.Pore = decoded.Info.Pore;
     if (carry) {
         // A re-download keeps what the user typed and bound.
         info.Name = carry->Name;

@@ -3,6 +3,7 @@
 // records) into the parts a gauge measurement file stores: info, measurement sensors with their
 // tables, the scheme query and the data object with its series.
 #include "unitApplicationDB.h"
+#include "unitStorage_MeasureInfoMFD.h"
 #include "unitStorage_Measure.h"
 #include "unitStorage_ZORV_Codes.h"
 #include "unitStorage_ZORV_Data.h"
@@ -19,8 +20,9 @@ struct TZORVGaugeSource {
     const TSensorList* sensors = nullptr;  // the gauge's sensors with their current tables
     std::uint32_t validSensor = 0;         // the model's channel mask (for the scheme query)
     std::uint32_t writePosition = 0;       // the measurement list's current write position
-    QString shop, crew;                    // owner location
-    QString area, brush, pore;             // object location
+    // The gauge's location IDs with the captions the locations give them (empty when unknown).
+    TMeasureInfoItem shop, crew;           // owner location
+    TMeasureInfoItem area, brush, pore;    // object location
 };
 
 // The info of a decoded measurement.
@@ -30,7 +32,7 @@ struct TZORVMeasureInfo {
     std::uint32_t Size = 0;
     std::uint32_t DataSize = 0;
     std::uint32_t MeasureCount = 0;
-    QString Shop, Crew, Area, Brush, Pore;
+    TMeasureInfoItem Shop, Crew, Area, Brush, Pore;
     QString Name, Description;
 };
 

@@ -58,7 +58,7 @@ struct Gauge {
         source.sensors = &sensors;
         source.validSensor = 0xF8;
         source.writePosition = 5000;
-        source.shop = QStringLiteral("Цех");
+        source.shop = TMeasureInfoItem{12, QStringLiteral("Цех")};
     }
 };
 
@@ -171,7 +171,7 @@ TEST(StorageGaugeConvert, DecodesChannelsClockAndEvents)
     ASSERT_EQ(convert(img.bytes, g, d), 0);
 
     EXPECT_EQ(d.Info.OnTime, 1000u);
-    EXPECT_EQ(d.Info.Shop, QStringLiteral("Цех"));
+    EXPECT_EQ(d.Info.Shop, (TMeasureInfoItem{12, QStringLiteral("Цех")}));
     ASSERT_EQ(d.Data.Series.Count(), 4);
     EXPECT_EQ(d.Data.Series.Get(0)->DataType, 0);  // the event series first
     auto events = points(d.Data.Series.Get(0));

@@ -11,6 +11,7 @@
 #include "unitEmbedded_Device_Identify.h"
 #include "unitEmbedded_Sensor_UOM.h"
 #include "unitEmbedded_Sensors.h"
+#include "unitLocation_Item.h"
 #include "unitSensors_Register.h"
 #include "unitStorage_MeasureDataMFD.h"
 #include "unitStorage_MeasureExport.h"
@@ -71,7 +72,11 @@ void PrepareSensors()
 // The info fields of a stored measurement.
 QJsonObject InfoJson(const TMeasureInfoMFD& info)
 {
-    auto item = [](const TMeasureInfoItem& i) { return QJsonObject{{"id", i.ID}, {"caption", i.Caption}}; };
+    // A binding: the location's ID, its number as displayed (pads and wells with their letter) and
+    // the caption stored with it.
+    auto item = [](const TMeasureInfoItem& i, bool letter) {
+        return QJsonObject{{"id", qint64(std::uint32_t(i.ID))}, {"number", TDictItem::FormatID(std::uint32_t(i.ID), letter)}, {"caption", i.Caption}};
+    };
     return QJsonObject{{"name", info.Name},
                        {"description", info.Description},
                        {"status", info.Status},
@@ -81,11 +86,11 @@ QJsonObject InfoJson(const TMeasureInfoMFD& info)
                        {"size", info.Size},
                        {"dataSize", info.DataSize},
                        {"measureCount", info.MeasureCount},
-                       {"shop", item(info.Shop)},
-                       {"crew", item(info.Crew)},
-                       {"area", item(info.Area)},
-                       {"brush", item(info.Brush)},
-                       {"pore", item(info.Pore)}};
+                       {"shop", item(info.Shop, false)},
+                       {"crew", item(info.Crew, false)},
+                       {"area", item(info.Area, false)},
+                       {"brush", item(info.Brush, true)},
+                       {"pore", item(info.Pore, true)}};
 }
 
 QJsonObject DescribeMeasure(const TMeasureVideMFD& vide)
@@ -182,8 +187,8 @@ QStringList DescribeLines(const QJsonObject& doc)
     if (!info["description"].toString().isEmpty()) lines << QStringLiteral("  Description: ") + info["description"].toString();
     for (const char* key : {"shop", "crew", "area", "brush", "pore"}) {
         const QJsonObject i = info[QLatin1String(key)].toObject();
-        if (i["id"].toInt() != 0 || !i["caption"].toString().isEmpty())
-            lines << QStringLiteral("  %1: %2 %3").arg(QLatin1String(key)).arg(i["id"].toInt()).arg(i["caption"].toString());
+        if (i["id"].toInteger() != 0 || !i["caption"].toString().isEmpty())
+            lines << QStringLiteral("  %1: %2 %3 (ID %4)").arg(QLatin1String(key), i["number"].toString(), i["caption"].toString()).arg(i["id"].toInteger());
     }
     const QJsonObject id = doc["identification"].toObject();
     lines << QStringLiteral("Gauge %1 %2 № %3").arg(id["model"].toString(), id["modelName"].toString()).arg(id["serial"].toInteger());

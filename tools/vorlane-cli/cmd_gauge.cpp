@@ -1,6 +1,6 @@
 // The gauge family's operations on a chosen gauge (USB, or the virtual bench with --virtual):
 // `status`, `clock [set [TIME]]`, `scheme read [--out=FILE]`, `scheme write FILE`,
-// `run [--start=TIME]`, `stop`, `owner read|write`, `object read|write`. The gauge is chosen like
+// `run [--start=TIME]`, `stop` (the bindings `owner` and `object` are in cmd_locations). The gauge is chosen like
 // `info` does (--device=N from `devices`); the driver's failure messages become the failure line.
 #include "unitCli_Command.h"
 #include "unitCli_ShemeFile.h"
@@ -368,56 +368,3 @@ VORLANE_CLI_COMMAND(cmdGaugeStop, "stop", "[--device=N] [--virtual[=BENCH]] [--j
     return 0;
 }
 
-namespace {
-// owner/object read|write: the bindings as identifiers (--shop/--crew, --area/--brush/--pore).
-int Binding(TCliContext& ctx, bool owner)
-{
-    const QString what = owner ? QStringLiteral("owner") : QStringLiteral("object");
-    const QStringList names = owner ? QStringList{"shop", "crew"} : QStringList{"area", "brush", "pore"};
-    if (ctx.args.size() != 1 || (ctx.args.at(0) != QLatin1String("read") && ctx.args.at(0) != QLatin1String("write")))
-        return ctx.fail(QStringLiteral("usage: %1 read|write").arg(what));
-    const bool write = ctx.args.at(0) == QLatin1String("write");
-    TLocationOwnerSet ownerSet;
-    TLocationObjectSet objectSet;
-    TLocationSet& set = owner ? static_cast<TLocationSet&>(ownerSet) : static_cast<TLocationSet&>(objectSet);
-    if (write) {
-        for (const QString& n : names) {
-            bool ok = true;
-            const qulonglong id = ctx.option(n, QStringLiteral("0")).toULongLong(&ok);
-            if (!ok || id > 0xFFFFFFFFull) return ctx.fail(QStringLiteral("bad --%1 (a 32-bit identifier)").arg(n));
-            set.items.push_back(std::uint32_t(id));
-        }
-    }
-    int rc = 0;
-    TGaugeSession session;
-    if (!session.Open(ctx, &rc)) return rc;
-    TEDeviceZORV* d = session.Device();
-    d->SetCommandObject(owner ? 404 : 406, &set);
-    const int code = owner ? (write ? 404 : 403) : (write ? 406 : 405);
-    const int result = d->ExecuteCommand(code);
-    d->ResumePolling();
-    if (result != 0) return Failed(ctx, what + QLatin1Char(' ') + ctx.args.at(0), result);
-    QJsonObject o;
-    QStringList parts;
-    for (int i = 0; i < names.size(); ++i) {
-        const std::uint32_t id = owner ? d->OwnerIds()[size_t(i)] : d->ObjectIds()[size_t(i)];
-        o[names.at(i)] = qint64(id);
-        parts << QStringLiteral("%1 %2").arg(names.at(i)).arg(id);
-    }
-    if (ctx.json) ctx.printJson(o);
-    else ctx.print(QStringLiteral("%1: %2").arg(what, parts.join(QStringLiteral(", "))));
-    return 0;
-}
-}  // namespace
-
-VORLANE_CLI_COMMAND(cmdGaugeOwner, "owner", "read|write [--shop=ID --crew=ID] [--device=N] [--virtual[=BENCH]] [--json]",
-                    "Read or write the gauge's owner binding (shop, crew)")
-{
-    return Binding(ctx, true);
-}
-
-VORLANE_CLI_COMMAND(cmdGaugeObject, "object", "read|write [--area=ID --brush=ID --pore=ID] [--device=N] [--virtual[=BENCH]] [--json]",
-                    "Read or write the gauge's object binding (area, brush, pore)")
-{
-    return Binding(ctx, false);
-}
