@@ -1,17 +1,32 @@
 #include "unitEDevice_MFD_ZORV_Locations.h"
 
-namespace {
-zorvlocation::Namer& namer()
+#include "unitLocation_Services.h"
+
+void TLocationSet::SetIds(const std::vector<std::uint32_t>& ids)
 {
-    static zorvlocation::Namer n;
-    return n;
+    if (items.size() < ids.size()) items.resize(ids.size());
+    for (size_t i = 0; i < ids.size(); ++i) items[i].ID = ids[i];
 }
-}  // namespace
 
-void zorvlocation::SetNamer(Namer n) { namer() = std::move(n); }
-
-QString zorvlocation::Name(Item item, std::uint32_t id)
+std::vector<std::uint32_t> TLocationSet::Ids() const
 {
-    if (namer()) return namer()(item, id);
-    return QString::number(id);
+    std::vector<std::uint32_t> ids;
+    for (const TDictItem& i : items) ids.push_back(i.ID);
+    return ids;
+}
+
+std::vector<TDictItem> zorvlocation::OwnerItems(const std::vector<std::uint32_t>& ids)
+{
+    auto owners = GetApplicationEmbeddedLocationOwner();
+    if (!owners) return {};
+    if (!owners->Loaded()) owners->Load();  // a tool that never opened the main window
+    return owners->ItemsOf(ids);
+}
+
+std::vector<TDictItem> zorvlocation::ObjectItems(const std::vector<std::uint32_t>& ids)
+{
+    auto objects = GetApplicationEmbeddedLocationObject();
+    if (!objects) return {};
+    if (!objects->Loaded()) objects->Load();
+    return objects->ItemsOf(ids);
 }

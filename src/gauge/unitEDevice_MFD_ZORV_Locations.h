@@ -1,22 +1,25 @@
 #pragma once
-// The owner binding (shop, crew) and the object binding (area, brush, pore) a gauge keeps as
-// 32-bit identifiers. The location directory that names them is an area of its own; until it is
-// connected, these small sets carry the identifiers the operations read and write, and an optional
-// namer turns an identifier into its text.
+// The owner binding (shop, crew) and the object binding (field, pad, well) a gauge keeps as 32-bit
+// location IDs (registers 2304/2306 and 2308/2310/2312). A set carries the locations' items for
+// WriteOwner / WriteObject and receives the IDs ReadOwner / ReadObject read; captions come from the
+// location managers (ItemsOf), empty for an ID no location has.
+#include "unitLocation_Item.h"
+
 #include <QObject>
-#include <QString>
 
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 class TLocationSet : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
-    // Item identifiers in their order (owner: shop, crew; object: area, brush, pore).
-    std::vector<std::uint32_t> items;
+    // Items in their order (owner: shop, crew; object: field, pad, well).
+    std::vector<TDictItem> items;
     int Count() const { return int(items.size()); }
+    // Sets the IDs, growing the list to `count` items; the items' other fields stay.
+    void SetIds(const std::vector<std::uint32_t>& ids);
+    std::vector<std::uint32_t> Ids() const;
 };
 
 class TLocationOwnerSet : public TLocationSet {
@@ -32,10 +35,8 @@ public:
 };
 
 namespace zorvlocation {
-// Which binding item a text is asked for.
-enum Item { kShop = 0, kCrew = 1, kArea = 2, kBrush = 3, kPore = 4 };
-// Turns an identifier into its text; none installed: the identifier's decimal text.
-using Namer = std::function<QString(Item item, std::uint32_t id)>;
-void SetNamer(Namer namer);
-QString Name(Item item, std::uint32_t id);
+// The gauge's IDs as items: the ID always, level name, and the caption of the location that has it
+// (empty when none is known). Uses the process's location managers.
+std::vector<TDictItem> OwnerItems(const std::vector<std::uint32_t>& ids);
+std::vector<TDictItem> ObjectItems(const std::vector<std::uint32_t>& ids);
 }  // namespace zorvlocation

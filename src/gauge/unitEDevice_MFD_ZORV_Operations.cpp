@@ -235,7 +235,7 @@ bool TEDeviceZORV::HandleOperation(int step)
     const auto locationId = [&](int i) -> std::uint32_t {
         const TLocationSet* set = m_writingOwner ? static_cast<TLocationSet*>(m_ownerSet.data())
                                                  : static_cast<TLocationSet*>(m_objectSet.data());
-        return set && i < set->Count() ? set->items[size_t(i)] : 0;
+        return set && i < set->Count() ? set->items[size_t(i)].ID : 0;
     };
     switch (step) {
     // ---- RunToWork ----
@@ -402,20 +402,14 @@ bool TEDeviceZORV::HandleOperation(int step)
         if (!Accepted()) return true;
         m_ownerIds = {m_protocol->ReadLong(2304), m_protocol->ReadLong(2306)};
         m_ownerRead = true;
-        if (m_ownerSet) {
-            if (m_ownerSet->items.size() < 2) m_ownerSet->items.resize(2);
-            for (size_t i = 0; i < 2; ++i) m_ownerSet->items[i] = m_ownerIds[i];
-        }
+        if (m_ownerSet) m_ownerSet->SetIds({m_ownerIds.begin(), m_ownerIds.end()});
         Advance(4042, 0, 0);
         return true;
     case 4061:
         if (!Accepted()) return true;
         m_objectIds = {m_protocol->ReadLong(2308), m_protocol->ReadLong(2310), m_protocol->ReadLong(2312)};
         m_objectRead = true;
-        if (m_objectSet) {
-            if (m_objectSet->items.size() < 3) m_objectSet->items.resize(3);
-            for (size_t i = 0; i < 3; ++i) m_objectSet->items[i] = m_objectIds[i];
-        }
+        if (m_objectSet) m_objectSet->SetIds({m_objectIds.begin(), m_objectIds.end()});
         Advance(4062, 0, 0);
         return true;
 

@@ -60,8 +60,10 @@ public:
         if (!item) item = config->ResolveItem(setupName);
         m_setup = qobject_cast<TConfigItemLocationSetup*>(item);
         m_store.SetPlace(directory, extension);
+        m_loaded = true;
         return m_store.Load();
     }
+    bool Loaded() const override { return m_loaded; }
     QString Directory() const override { return m_store.Directory(); }
     QString Extension() const override { return m_store.Extension(); }
     TConfigItemLocationSetup* SetupSettings() const override { return m_setup; }
@@ -119,6 +121,7 @@ private:
     QString m_slot, m_fixedDirectory, m_fixedExtension;
     TLocationWindow<Data>& m_window;
     TConfigItemLocationSetup* m_setup = nullptr;
+    bool m_loaded = false;
 };
 
 using TApplicationEmbeddedLocationObject =

@@ -23,6 +23,8 @@ public:
     // Resolves directory and extension, takes the setup section and reads the files. False when
     // the normalising write failed (the tree is loaded all the same).
     virtual bool Load() = 0;
+    // Whether Load() ran (a user that only looks up captions may load on first use).
+    virtual bool Loaded() const = 0;
     virtual QString Directory() const = 0;
     virtual QString Extension() const = 0;
     virtual TConfigItemLocationSetup* SetupSettings() const = 0;

@@ -245,9 +245,9 @@ TEST_F(GaugeOperations, OwnerAndObjectRoundTrip)
     TEDeviceZORV* d = bench->Connect(TZORVModel::ZD1);
     ASSERT_NE(d, nullptr);
     TLocationOwnerSet owner;
-    owner.items = {1111, 2222};
+    owner.SetIds({1111, 2222});
     TLocationObjectSet object;
-    object.items = {3333, 4444};  // two items: the third register gets 0
+    object.SetIds({3333, 4444});  // two items: the third register gets 0
     EXPECT_EQ(d->SetCommandObject(404, &object), -1);  // wrong class
     ASSERT_EQ(d->SetCommandObject(404, &owner), 0);
     ASSERT_EQ(d->SetCommandObject(406, &object), 0);
@@ -260,10 +260,15 @@ TEST_F(GaugeOperations, OwnerAndObjectRoundTrip)
     d->SetCommandObject(406, &objectBack);
     ASSERT_EQ(d->ExecuteCommand(403), 0);
     ASSERT_EQ(d->ExecuteCommand(405), 0);
-    EXPECT_EQ(ownerBack.items, (std::vector<std::uint32_t>{1111, 2222}));
-    EXPECT_EQ(objectBack.items, (std::vector<std::uint32_t>{3333, 4444, 0}));
-    EXPECT_EQ(d->OwnerShop(), "1111");
-    EXPECT_EQ(d->ObjectPore(), "0");
+    EXPECT_EQ(ownerBack.Ids(), (std::vector<std::uint32_t>{1111, 2222}));
+    EXPECT_EQ(objectBack.Ids(), (std::vector<std::uint32_t>{3333, 4444, 0}));
+    // No location has these IDs: the items keep the IDs and have no caption (never a made-up one).
+    ASSERT_EQ(d->OwnerItems().size(), 2u);
+    EXPECT_EQ(d->OwnerItems()[0].ID, 1111u);
+    EXPECT_TRUE(d->OwnerItems()[0].Caption.isEmpty());
+    ASSERT_EQ(d->ObjectItems().size(), 3u);
+    EXPECT_EQ(d->ObjectItems()[2].ID, 0u);
+    EXPECT_EQ(d->ObjectItems()[2].LevelName, QStringLiteral("Pore"));
     d->ResumePolling();
 }
 
@@ -278,7 +283,7 @@ TEST_F(GaugeOperations, GaugeWithoutLocations)
     Bench::WaitPoll(d, 1);
     EXPECT_EQ(bench->Count(3, 2304), 0);  // never asked again
     TLocationOwnerSet owner;
-    owner.items = {1};
+    owner.SetIds({1});
     d->SetCommandObject(404, &owner);
     EXPECT_EQ(d->ExecuteCommand(404), -1);
     ASSERT_FALSE(messages.isEmpty());
@@ -392,19 +397,19 @@ TEST_F(GaugeOperations, EveryModelRoundTrips)
         EXPECT_LE(clock, std::int64_t(when) + 30);
 
         TLocationOwnerSet owner;
-        owner.items = {700 + std::uint32_t(m.model), 800};
+        owner.SetIds({700 + std::uint32_t(m.model), 800});
         TLocationObjectSet object;
-        object.items = {1, 2, 3};
+        object.SetIds({1, 2, 3});
         d->SetCommandObject(404, &owner);
         d->SetCommandObject(406, &object);
         ASSERT_EQ(d->ExecuteCommand(404), 0);
         ASSERT_EQ(d->ExecuteCommand(406), 0);
-        owner.items = {0, 0};
-        object.items = {0, 0, 0};
+        owner.SetIds({0, 0});
+        object.SetIds({0, 0, 0});
         ASSERT_EQ(d->ExecuteCommand(403), 0);
         ASSERT_EQ(d->ExecuteCommand(405), 0);
-        EXPECT_EQ(owner.items, (std::vector<std::uint32_t>{700 + std::uint32_t(m.model), 800}));
-        EXPECT_EQ(object.items, (std::vector<std::uint32_t>{1, 2, 3}));
+        EXPECT_EQ(owner.Ids(), (std::vector<std::uint32_t>{700 + std::uint32_t(m.model), 800}));
+        EXPECT_EQ(object.Ids(), (std::vector<std::uint32_t>{1, 2, 3}));
         d->ResumePolling();
 
         QPointer<TEDevice> ptr(d);
