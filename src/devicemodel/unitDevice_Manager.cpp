@@ -170,6 +170,86 @@ void TConnectDevices::FreeDevice(QPointer<TEDevice>& device)
 
 void TConnectDevices::ForgetDevice(TEDevice* device) { RemoveFromList(device, TOnChangeMessage::kInterface); }
 
+// ---- Holding and deferred release ---------------------------------------------------------------
+
+TDeviceHold::TDeviceHold(TEDevice* device, const QObject* holder) : m_device(device), m_holder(holder)
+{
+    if (auto manager = PeekConnectDevices(); manager && device) manager->HoldDevice(device, holder);
+}
+
+TDeviceHold::~TDeviceHold() { Reset(); }
+
+void TDeviceHold::Reset()
+{
+    if (m_device && m_holder)
+        if (auto manager = PeekConnectDevices()) manager->LetGoDevice(m_device, m_holder);
+    m_device.clear();
+    m_holder = nullptr;
+}
+
+void TConnectDevices::HoldDevice(TEDevice* device, const QObject* holder)
+{
+    if (!device || !holder) return;
+    m_holds.push_back({device, const_cast<QObject*>(holder), holder});
+}
+
+void TConnectDevices::LetGoDevice(TEDevice* device, const QObject* holder)
+{
+    auto it = std::find_if(m_holds.begin(), m_holds.end(), [&](const THold& h) { return h.device == device && h.key == holder; });
+    if (it != m_holds.end()) m_holds.erase(it);
+    if (!m_pendingRelease.empty()) QTimer::singleShot(0, this, &TConnectDevices::ReleasePending);
+}
+
+int TConnectDevices::HolderCount(const TEDevice* device) const
+{
+    return int(std::count_if(m_holds.begin(), m_holds.end(), [&](const THold& h) { return h.device == device && h.holder; }));
+}
+
+int TConnectDevices::PendingReleases() const
+{
+    return int(std::count_if(m_pendingRelease.begin(), m_pendingRelease.end(), [](const QPointer<TEDevice>& d) { return !d.isNull(); }));
+}
+
+void TConnectDevices::ReleaseDevice(TEDevice* device)
+{
+    if (!device || device->Freeing()) return;
+    if (std::find(m_pendingRelease.begin(), m_pendingRelease.end(), device) == m_pendingRelease.end())
+        m_pendingRelease.push_back(device);
+    if (!m_releaseTimer) {
+        m_releaseTimer = new QTimer(this);
+        m_releaseTimer->setInterval(100);
+        connect(m_releaseTimer, &QTimer::timeout, this, &TConnectDevices::ReleasePending);
+    }
+    // Not from inside the event handler that asked: the asker may be a report of the device itself.
+    QTimer::singleShot(0, this, &TConnectDevices::ReleasePending);
+    m_releaseTimer->start();
+}
+
+void TConnectDevices::ReleasePending()
+{
+    // Disconnecting waits on the device and processes events: a timer tick then must not re-enter.
+    if (m_releasing) return;
+    m_releasing = true;
+    // Holders that have gone let go by themselves.
+    m_holds.erase(std::remove_if(m_holds.begin(), m_holds.end(), [](const THold& h) { return h.holder.isNull() || h.device.isNull(); }),
+                  m_holds.end());
+    std::vector<QPointer<TEDevice>> pending;
+    pending.swap(m_pendingRelease);
+    for (QPointer<TEDevice>& d : pending) {
+        if (!d || d->Freeing()) continue;
+        if (d->BusyCount() > 0 || HolderCount(d) > 0) {
+            m_pendingRelease.push_back(d);  // a script of it runs, or a window still holds it
+            continue;
+        }
+        Log(QStringLiteral("Release ") + Quoted(d->Identity().model.name), 2);
+        DisconnectDevice(d);
+        if (d) FreeDevice(d);
+    }
+    m_releasing = false;
+    // Requests made while disconnecting wait for the next round.
+    if (m_pendingRelease.empty() && m_releaseTimer) m_releaseTimer->stop();
+}
+
 int TConnectDevices::DisconnectDevice(TEDevice* device)
 {
     if (!device) return -1;
@@ -447,6 +527,17 @@ void TConnectDevices::WatchPorts(bool on, int intervalMs)
 
 void TConnectDevices::Shutdown()
 {
+    if (m_releaseTimer) m_releaseTimer->stop();
+    // The program ends: devices waiting for their release go now, held or not.
+    std::vector<QPointer<TEDevice>> pending;
+    pending.swap(m_pendingRelease);
+    m_holds.clear();
+    for (QPointer<TEDevice>& d : pending) {
+        if (!d || d->Freeing()) continue;
+        d->Disconnect();
+        if (d) d->DetachLink();
+        FreeDevice(d);
+    }
     if (m_ports) m_ports->Stop();
     if (m_backend) disconnect(m_backend.get(), nullptr, this, nullptr);
     for (int i = DeviceCount() - 1; i >= 0; --i) {

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
 #include <cstdint>
 #include <functional>
@@ -81,6 +82,36 @@ public:
     virtual int StartDevice(TEDevice* device) = 0;
     virtual int DisconnectDevice(TEDevice* device) = 0;
     virtual void ForgetDevice(TEDevice* device) = 0;
+
+    // Holding. A window that works on a device holds it while it may wait on it; ReleaseDevice
+    // disconnects and frees a device only once no script of it runs and every holder has let go (a
+    // holder that is destroyed lets go by itself). The default frees at once.
+    virtual void HoldDevice(TEDevice* device, const QObject* holder) { (void)device; (void)holder; }
+    virtual void LetGoDevice(TEDevice* device, const QObject* holder) { (void)device; (void)holder; }
+    virtual void ReleaseDevice(TEDevice* device)
+    {
+        QPointer<TEDevice> guard(device);
+        if (!guard) return;
+        DisconnectDevice(guard);
+        FreeDevice(guard);
+    }
+};
+
+// A window's hold on a device for its lifetime (or until Reset): the device manager does not free
+// the device under it.
+class TDeviceHold {
+public:
+    TDeviceHold() = default;
+    TDeviceHold(TEDevice* device, const QObject* holder);
+    ~TDeviceHold();
+    TDeviceHold(const TDeviceHold&) = delete;
+    TDeviceHold& operator=(const TDeviceHold&) = delete;
+    void Reset();
+    TEDevice* Device() const { return m_device.data(); }
+
+private:
+    QPointer<TEDevice> m_device;
+    const QObject* m_holder = nullptr;
 };
 
 // Headless choice rules.
@@ -116,6 +147,12 @@ public:
     int StartDevice(TEDevice* device) override;
     int DisconnectDevice(TEDevice* device) override;
     void ForgetDevice(TEDevice* device) override;
+    void HoldDevice(TEDevice* device, const QObject* holder) override;
+    void LetGoDevice(TEDevice* device, const QObject* holder) override;
+    void ReleaseDevice(TEDevice* device) override;
+    // Devices asked to be released and still waiting for their script or holders.
+    int PendingReleases() const;
+    int HolderCount(const TEDevice* device) const;
 
     // Arrival and removal (the backend's notifications come here; tests and tools may call them).
     void InterfaceArrived(const QString& path);
@@ -148,6 +185,17 @@ private:
     void Step(const QString& text);
     void StepResult(const QString& text);
     void Result(int code);
+    void ReleasePending();
+
+    struct THold {
+        QPointer<TEDevice> device;
+        QPointer<QObject> holder;
+        const QObject* key = nullptr;
+    };
+    std::vector<THold> m_holds;
+    std::vector<QPointer<TEDevice>> m_pendingRelease;
+    QTimer* m_releaseTimer = nullptr;  // a child of the manager
+    bool m_releasing = false;
 
     mutable QMutex m_subscriptionsLock;
     std::vector<TSubscription> m_subscriptions;

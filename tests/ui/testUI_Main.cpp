@@ -1,0 +1,426 @@
+// The main window on the virtual bench with the program's own start-up list: the enabled-state
+// table, the language switch, the folder watching, the connection events, unplugging under a
+// waiting operation, the close query and the stored sizes.
+#include "unitMain.h"
+#include "unitMain_FolderMonitor.h"
+#include "unitSTD_AboutBox.h"
+
+#include "unitApp_Services.h"
+#include "unitApp_Startup.h"
+#include "unitApp_Virtual.h"
+#include "UsbBackend.h"
+#include "unitConfig_Directories.h"
+#include "unitCore_ApplicationSystem.h"
+#include "unitCore_SystemLocale.h"
+#include "unitDevice_Manager.h"
+#include "unitEDevice_MFD_ZORV.h"
+#include "unitEmbedded_Device.h"
+#include "unitSim_Control.h"
+#include "unitSystemConfig.h"
+#include "unitUI_Boxes.h"
+
+#include "unitTestSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QSplitter>
+#include <QThread>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+bool WaitFor(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+void Settle(int ms) { WaitFor([] { return false; }, ms); }
+
+// A dictionary stand-in with the facts the enabled state looks at.
+class FakeDictionary : public IMainDictionary {
+public:
+    bool items = false, device = false, ascending = true;
+    int refreshes = 0;
+    QWidget* Widget() override { return nullptr; }
+    void Refresh() override { ++refreshes; }
+    bool HasItems() const override { return items; }
+    bool FocusedIsDevice() const override { return device; }
+    bool Ascending() const override { return ascending; }
+    void SetAscending(bool a) override { ascending = a; }
+};
+
+class MainWindow : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        const QString folder = testsupport::scratchDir("main-bench");
+        QString message;
+        s_bench = ApplyVirtualOption({"Vorlane", "--virtual=" + folder + "/bench.json"}, &message);
+        ASSERT_NE(s_bench, nullptr) << message.toStdString();
+        s_list = new TStartupList(MakeServiceList());
+        ASSERT_EQ(s_list->Start(), 0);
+        RunSplashSteps(SplashSteps(), {}, {});
+        uibox::SetHook([](uibox::Kind, const QString&) {});
+    }
+    static void TearDownTestSuite()
+    {
+        uibox::SetHook({});
+        s_list->Stop();
+        delete s_list;
+        s_list = nullptr;
+        InstallUsbBackend(nullptr);
+        s_bench.reset();
+    }
+    void SetUp() override
+    {
+        TfrmMain::ResetPlugins();
+        TfrmMain::SetConfirmHook([](const QString&) { return true; });
+    }
+    void TearDown() override
+    {
+        TfrmMain::SetConfirmHook({});
+        // No connected gauge outlives a test.
+        auto manager = GetConnectDevices();
+        WaitFor([&] { return manager->DeviceCount() == 0; }, 5000);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // A window through its start-up (without the gauge search unless asked).
+    static std::unique_ptr<TfrmMain> Started(bool search)
+    {
+        auto w = std::make_unique<TfrmMain>();
+        w->SetSearchOnStartup(search);
+        w->show();
+        EXPECT_TRUE(WaitFor([&] { return w->StartupDone(); }, 60000));
+        return w;
+    }
+
+    static void CloseWindow(std::unique_ptr<TfrmMain>& w)
+    {
+        w->close();
+        EXPECT_TRUE(WaitFor([&] { return w->isHidden(); }, 10000));
+        w.reset();
+    }
+
+    static std::shared_ptr<vsim::SimControl> s_bench;
+    static TStartupList* s_list;
+};
+std::shared_ptr<vsim::SimControl> MainWindow::s_bench;
+TStartupList* MainWindow::s_list = nullptr;
+
+}  // namespace
+
+TEST_F(MainWindow, EnabledStateTableForTheStoreAndTheGauges)
+{
+    // The Part's table: always on, always off, on with items, on with a focused device, on with gauges.
+    const QStringList always{"actFileExit", "actFileAbout", "actFileLocale", "actSetupCommon", "actSetupDict",
+                             "actSetupAutomatic", "actSetupBattery", "actDeviceSheme", "actDeviceShemeEdit", "actDict",
+                             "actDictOrderByDuplo", "actDictRefresh", "actDictShow", "actDictHide", "actDictShowHide",
+                             "actDictNew"};
+    const QStringList never{"actFileReport", "actFileNewDB", "actFileSelectDB", "actFileCreateBackup",
+                            "actFileRestoreBackup", "actDeviceShemeImport", "actDeviceShemeExport"};
+    const QStringList withDevice{"actDictEdit", "actDictDelete"};
+    const QStringList withItems{"actDictFind", "actDictOrderSwitch", "actDictOrderBy", "actDictOrderByAsc",
+                                "actDictOrderByDesc", "actDictExpand", "actDictCollapse"};
+    const QStringList withGauges{"actDictFeature", "actDictConnectedArrange", "actDictConnectedCloseAll"};
+
+    auto w = Started(false);
+    auto* dict = new FakeDictionary;
+    w->SetDictionary(std::unique_ptr<IMainDictionary>(dict));
+    struct Case {
+        bool items, device, gauges;
+    };
+    const Case cases[] = {{false, false, false}, {true, false, false}, {true, true, false}, {true, true, true}, {false, false, true}};
+    for (const Case& c : cases) {
+        dict->items = c.items;
+        dict->device = c.device;
+        if (c.gauges && w->GaugeCount() == 0) {
+            ASSERT_EQ(w->SearchGauges(), 3);
+        }
+        if (!c.gauges && w->GaugeCount() > 0) w->CloseAllGauges();
+        w->UpdateActions();
+        const std::string at = "items " + std::to_string(c.items) + " device " + std::to_string(c.device) + " gauges " + std::to_string(c.gauges);
+        for (const QString& n : always) EXPECT_TRUE(w->Action(n)->isEnabled()) << n.toStdString() << " " << at;
+        for (const QString& n : never) EXPECT_FALSE(w->Action(n)->isEnabled()) << n.toStdString() << " " << at;
+        for (const QString& n : withDevice) EXPECT_EQ(w->Action(n)->isEnabled(), c.items && c.device) << n.toStdString() << " " << at;
+        for (const QString& n : withItems) EXPECT_EQ(w->Action(n)->isEnabled(), c.items) << n.toStdString() << " " << at;
+        for (const QString& n : withGauges) EXPECT_EQ(w->Action(n)->isEnabled(), c.gauges) << n.toStdString() << " " << at;
+        EXPECT_EQ(w->EmptyLabelsShown(), !c.gauges) << at;
+    }
+    // Every action has its image where the Part gives one, and a caption.
+    for (const QString& n : w->ActionNames()) {
+        if (n == "actFileSelectDB") continue;
+        EXPECT_FALSE(w->Action(n)->text().isEmpty()) << n.toStdString();
+    }
+    EXPECT_FALSE(w->Action("actDictNew")->icon().isNull());
+    EXPECT_EQ(w->Action("actDeviceConnect")->text(), QStringLiteral("Выполнить поиск"));
+    EXPECT_EQ(w->Action("actDeviceConnect")->toolTip(), QStringLiteral("Выполнить поиск подключенных в данный момент приборов"));
+    w->CloseAllGauges();
+    CloseWindow(w);
+}
+
+TEST_F(MainWindow, StartupFindsTheBenchGaugesAndConnectionEventsUpdateThePanel)
+{
+    auto w = Started(true);
+    ASSERT_EQ(w->GaugeCount(), 3);
+    EXPECT_FALSE(w->EmptyLabelsShown());
+    EXPECT_TRUE(w->Action("actDictConnectedCloseAll")->isEnabled());
+    EXPECT_EQ(GetConnectDevices()->DeviceCount(), 3);
+
+    // 1327/1328: the unplugged gauge's place goes, its device is released.
+    const QString path = s_bench->pathOfGauge(21000001);
+    ASSERT_FALSE(path.isEmpty());
+    ASSERT_TRUE(s_bench->unplug(path));
+    EXPECT_TRUE(WaitFor([&] { return w->GaugeCount() == 2; }, 5000));
+    EXPECT_TRUE(WaitFor([&] { return GetConnectDevices()->DeviceCount() == 2; }, 5000));
+    // 1326: an arrival recomputes the panel; the gauge is not connected by itself.
+    int changes = 0;
+    QObject::connect(w.get(), &TfrmMain::gaugesChanged, [&] { ++changes; });
+    ASSERT_TRUE(s_bench->plug(path));
+    EXPECT_TRUE(WaitFor([&] { return changes > 0; }, 5000));
+    EXPECT_EQ(w->GaugeCount(), 2);
+    // Searching again adds the one that came back, not the ones shown already.
+    EXPECT_EQ(w->SearchGauges(), 1);
+    EXPECT_EQ(w->GaugeCount(), 3);
+
+    w->Action("actDictConnectedCloseAll")->trigger();
+    EXPECT_EQ(w->GaugeCount(), 0);
+    EXPECT_TRUE(w->EmptyLabelsShown());
+    EXPECT_TRUE(WaitFor([&] { return GetConnectDevices()->DeviceCount() == 0; }, 10000));
+    CloseWindow(w);
+}
+
+TEST_F(MainWindow, UnplugDuringAWaitingOperationLeavesTheProgramRunning)
+{
+    auto w = Started(false);
+    ASSERT_EQ(w->SearchGauges(), 3);
+    auto manager = std::dynamic_pointer_cast<TConnectDevices>(GetConnectDevices());
+    ASSERT_NE(manager, nullptr);
+    QPointer<TEDevice> device;
+    for (int i = 0; i < manager->DeviceCount(); ++i)
+        if (manager->DeviceItem(i)->factory.serial == 21000002 || manager->DeviceItem(i)->Identity().factory.serial == 21000002)
+            device = manager->DeviceItem(i);
+    ASSERT_FALSE(device.isNull());
+    const QString path = device->Link()->Point().path;
+
+    // A dialog holds the gauge and waits on an operation; the gauge is unplugged meanwhile.
+    QObject dialog;
+    TDeviceHold hold(device, &dialog);
+    EXPECT_EQ(manager->HolderCount(device), 1);
+    QTimer::singleShot(0, [&] { s_bench->unplug(path); });
+    auto* gauge = qobject_cast<TEDeviceZORV*>(device.data());
+    ASSERT_NE(gauge, nullptr);
+    gauge->StopPolling();
+    const int rc = device ? device->ExecuteCommand(501) : 0;  // the measurement list: waits on the gauge
+    (void)rc;
+    // The operation came back to a living device: nothing was freed under it.
+    ASSERT_FALSE(device.isNull());
+    EXPECT_TRUE(WaitFor([&] { return w->GaugeCount() == 2; }, 5000));
+    Settle(300);
+    EXPECT_FALSE(device.isNull());  // still held by the dialog
+    EXPECT_EQ(manager->PendingReleases(), 1);
+    hold.Reset();
+    EXPECT_TRUE(WaitFor([&] { return device.isNull(); }, 5000));
+    EXPECT_EQ(manager->PendingReleases(), 0);
+    EXPECT_TRUE(w->isVisible());
+
+    // A holder that goes lets go by itself.
+    QPointer<TEDevice> other = manager->DeviceItem(0);
+    ASSERT_FALSE(other.isNull());
+    {
+        auto* window = new QObject;
+        manager->HoldDevice(other, window);
+        manager->ReleaseDevice(other);
+        Settle(250);
+        EXPECT_FALSE(other.isNull());
+        delete window;
+    }
+    EXPECT_TRUE(WaitFor([&] { return other.isNull(); }, 5000));
+    s_bench->plug(path);
+    w->CloseAllGauges();
+    CloseWindow(w);
+}
+
+TEST_F(MainWindow, LanguageSwitchReTranslatesTheActions)
+{
+    const QString folder = testsupport::scratchDir("main-languages");
+    QFile file(folder + "/Vorlane.en.lng");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[INFO_ON_LOCALE]\r\nLOCALE_LANG=9\r\nLOCALE_SUBLANG=1\r\n[STRINGTABLE]\r\n1002=Exit\r\n167=About\r\n9201=Add\r\n");
+    file.close();
+    TSystemLocaleOptions options;
+    options.languageFolders = QStringList{folder};
+    options.userPrimary = 25;
+    services::InstallSystemLocale(std::make_shared<TSystemLocale>(options));
+    ASSERT_EQ(GetSystemLocale()->Count(), 2);
+
+    auto w = Started(false);
+    EXPECT_EQ(w->Action("actFileExit")->text(), QStringLiteral("Закончить работу"));
+    const QList<QAction*> entries = w->LanguageMenu()->actions();
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(w->LanguagePopup()->actions().size(), 2);
+    QAction* english = nullptr;
+    for (QAction* a : entries)
+        if (!a->isChecked()) english = a;
+    ASSERT_NE(english, nullptr);
+    english->trigger();
+    EXPECT_EQ(w->Action("actFileExit")->text(), QStringLiteral("Exit"));
+    EXPECT_EQ(w->Action("actFileAbout")->text(), QStringLiteral("About"));
+    EXPECT_EQ(w->Action("actDictNew")->text(), QStringLiteral("Add"));
+    int checked = 0;
+    for (QAction* a : w->LanguageMenu()->actions()) checked += a->isChecked() ? 1 : 0;
+    EXPECT_EQ(checked, 1);
+    GetSystemLocale()->SelectLanguage(25);
+    Settle(50);
+    w->Retranslate();
+    EXPECT_EQ(w->Action("actFileExit")->text(), QStringLiteral("Закончить работу"));
+    CloseWindow(w);
+    services::InstallSystemLocale(std::make_shared<TSystemLocale>());
+}
+
+TEST_F(MainWindow, AFolderAddedToDataGivesOneRefreshAfterTheDelay)
+{
+    auto w = Started(false);
+    ASSERT_TRUE(w->FolderMonitor()->Running());
+    const int before = w->RefreshCount();
+    const QString data = GetSystemConfig()->Directories()->DataPath();
+    ASSERT_TRUE(QDir().mkpath(QDir(data).filePath("{11111111-2222-3333-4444-555555555555}/21000009")));
+    QElapsedTimer t;
+    t.start();
+    ASSERT_TRUE(WaitFor([&] { return w->RefreshCount() > before; }, 5000));
+    EXPECT_GE(t.elapsed(), 800);  // the delay
+    Settle(1500);
+    EXPECT_EQ(w->RefreshCount(), before + 1);
+    // The new folders are watched from now on: a file in the new month folder is seen too.
+    const QString month = QDir(data).filePath("{11111111-2222-3333-4444-555555555555}/21000009/2026/12");
+    ASSERT_TRUE(QDir().mkpath(month));
+    ASSERT_TRUE(WaitFor([&] { return w->RefreshCount() == before + 2; }, 5000));
+    QDir(QDir(data).filePath("{11111111-2222-3333-4444-555555555555}")).removeRecursively();
+    CloseWindow(w);
+}
+
+TEST(MainFolderMonitor, ChangesDuringARefreshGiveOneMoreRefreshNotALoop)
+{
+    const QString folder = testsupport::scratchDir("monitor-loop");
+    TMainFolderMonitor monitor;
+    monitor.SetFolder(folder);
+    monitor.SetDelay(200);
+    ASSERT_TRUE(monitor.Start());
+    int reports = 0;
+    // The refresh itself writes into the tree, as a cache writer would.
+    QObject::connect(&monitor, &TMainFolderMonitor::changed, [&] {
+        ++reports;
+        monitor.Stop();
+        testsupport::writeAll(folder + "/cache" + QString::number(reports) + ".ini", "x");
+        monitor.Start();
+    });
+    testsupport::writeAll(folder + "/outside.txt", "y");
+    ASSERT_TRUE(WaitFor([&] { return reports >= 1; }, 3000));
+    Settle(1500);
+    EXPECT_LE(reports, 2);
+
+    TMainFolderMonitor missing;
+    missing.SetFolder(folder + "/nope");
+    EXPECT_FALSE(missing.Start());
+    EXPECT_FALSE(missing.Running());
+}
+
+TEST_F(MainWindow, MissingDataFolderGivesAnEmptyWindow)
+{
+    TConfigItemDirectories* dirs = GetSystemConfig()->Directories();
+    const QString data = dirs->DataPath();
+    dirs->SetDataPath(testsupport::scratchDir("main-nodata") + "/absent/");
+    auto w = Started(false);
+    EXPECT_GE(w->RefreshCount(), 1);
+    EXPECT_FALSE(w->FolderMonitor()->Running());
+    EXPECT_TRUE(w->EmptyLabelsShown());
+    CloseWindow(w);
+    dirs->SetDataPath(data);
+}
+
+TEST_F(MainWindow, CloseQueryAndTheStoredSizes)
+{
+    auto w = Started(false);
+    int asked = 0;
+    bool answer = false;
+    TfrmMain::SetConfirmHook([&](const QString& text) {
+        ++asked;
+        EXPECT_EQ(text, QStringLiteral("Вы действительно желаете закончить работу в программе?"));
+        return answer;
+    });
+    w->close();
+    Settle(100);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(w->isVisible());  // No keeps the program running
+
+    // Hiding the left panel through the splitter's action; sizes are stored at the tear-down.
+    w->Action("actDictShowHide")->trigger();
+    EXPECT_FALSE(w->LeftPanelVisible());
+    EXPECT_EQ(w->Action("actDictShowHide")->text(), QStringLiteral("Показать панель"));
+    answer = true;
+    w->close();
+    EXPECT_TRUE(WaitFor([&] { return w->isHidden(); }, 5000));
+    EXPECT_EQ(asked, 2);
+    TConfigItemMain* main = GetSystemConfig()->Main();
+    EXPECT_FALSE(main->DictView()->m_visible);
+    EXPECT_GE(main->ConnectVidget()->m_height, 48);
+    w.reset();
+
+    auto again = Started(false);
+    EXPECT_FALSE(again->LeftPanelVisible());
+    again->Action("actDictShowHide")->trigger();
+    EXPECT_TRUE(again->LeftPanelVisible());
+    // IDE mode: no question.
+    GetApplicationSystem()->ParseCommandLine(QStringList{"IDE_MODE"});
+    asked = 0;
+    again->close();
+    EXPECT_TRUE(WaitFor([&] { return again->isHidden(); }, 5000));
+    EXPECT_EQ(asked, 0);
+    GetApplicationSystem()->ParseCommandLine(QStringList{});
+    again.reset();
+}
+
+TEST_F(MainWindow, PluginsRouteActionsAndFillThePlaces)
+{
+    int scheme = 0;
+    TfrmMain::SetActionHandler("actDeviceShemeEdit", [&](TfrmMain&) { ++scheme; });
+    QPointer<QWidget> area;
+    TfrmMain::AddPlugin([&](TfrmMain& window) {
+        area = new QLabel("measurements");
+        window.SetMeasureArea(area);
+    });
+    auto w = Started(false);
+    w->Action("actDeviceShemeEdit")->trigger();
+    EXPECT_EQ(scheme, 1);
+    ASSERT_FALSE(area.isNull());
+    EXPECT_EQ(w->MeasureArea(), area.data());
+    EXPECT_TRUE(w->State().Any(TfrmMain::kMeasureListShown));
+    CloseWindow(w);
+}
+
+TEST(AboutBox, LinksOpenTheBrowserAndAMailWithSubjectAndBody)
+{
+    const QDateTime now(QDate(2026, 12, 14), QTime(10, 5));
+    EXPECT_EQ(TSTD_AboutBox::LinkUrl("https://vorlane.example/", now), QUrl("https://vorlane.example/"));
+    EXPECT_TRUE(TSTD_AboutBox::LinkUrl("http://insecure.example/", now).isEmpty());
+    const QUrl mail = TSTD_AboutBox::LinkUrl("mailto:support@vorlane.example", now);
+    EXPECT_EQ(mail.scheme(), QStringLiteral("mailto"));
+    EXPECT_EQ(mail.path(), QStringLiteral("support@vorlane.example"));
+    const QUrlQuery q(mail);
+    EXPECT_TRUE(q.queryItemValue("subject", QUrl::FullyDecoded).startsWith(QStringLiteral("Необходима техподдержка по системе '")));
+    EXPECT_EQ(q.queryItemValue("body", QUrl::FullyDecoded), QStringLiteral("System DateTime---> 14/12/2026 10:05"));
+}
