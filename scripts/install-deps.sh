@@ -31,6 +31,8 @@ TEST_PACKAGES=(
   g++-mingw-w64-x86-64-posix wine wine64
   # pdfinfo, pdffonts, pdftotext, pdftoppm: the report tests look inside the PDFs
   poppler-utils
+  # the libusb backend's tests on an emulated USB bus (sysfs, /dev and udev under LD_PRELOAD)
+  umockdev libumockdev-dev
 )
 if [ "${1:-}" = "--test" ]; then
   PACKAGES+=("${TEST_PACKAGES[@]}")
