@@ -10,6 +10,7 @@
 #include "unitCore_ApplicationSystem.h"
 #include "unitCore_SystemLocale.h"
 #include "unitCore_SystemLog.h"
+#include "unitMain.h"
 #include "unitProcess.h"
 
 #include <QTimer>
@@ -79,17 +80,24 @@ int RunProgram(QApplication& app)
         ShowErrorBox(message, QApplication::applicationName());
     });
 
-    // 4. The message loop. Until the main window exists, closing the splash ends the program.
+    // 4. The main window and the message loop; the main window closes the splash at the end of its
+    //    deferred start-up, and closing it ends the program (after its close query).
+    std::unique_ptr<TfrmMain> mainWindow;
     if (quitAfterStartup) {
         QTimer::singleShot(0, &app, &QCoreApplication::quit);
     } else if (OpenChartOption(app.arguments())) {
         // --chart FILE: the chart window on that file instead of the main window.
-    } else if (TSTD_Splash* s = splash::Instance()) {
-        QObject::connect(s, &TSTD_Splash::closedByUser, &app, &QCoreApplication::quit);
+    } else {
+        TfrmMain::SetSplashCloser([] { splash::Close(); });
+        mainWindow = std::make_unique<TfrmMain>();
+        mainWindow->show();
     }
     const int rc = app.exec();
 
-    // 5. The end: the splash goes, then the services in reverse order.
+    // 5. The end: the main window (its tear-down releases the gauges it shows), the splash, then the
+    //    services in reverse order.
+    mainWindow.reset();
+    TfrmMain::SetSplashCloser({});
     splash::Close();
     serviceList.Stop(&reportRowFailure);
     TSystemLocale::SetBroadcast({});
