@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -127,18 +128,117 @@ void BM_Download(benchmark::State& state)
     state.counters["ms_per_exch"] = exchanges > 0 ? perRunS * 1000 / exchanges : 0;
 }
 
-}  // namespace
-
-// ZD2 behind the Manchester repeater (1.7 ms a byte, 512-byte blocks) and ZW1 direct (1 µs a byte,
-// 4096-byte blocks, where the per-exchange processing and hop dominate).
+// Every model at its real line speed (k = 1; images sized so one read takes seconds) and with the
+// line scaled (k > 1), where the per-exchange cost outside the line shows most.
 BENCHMARK(BM_Download)
     ->ArgNames({"model", "k", "KiB"})
-    ->Args({int(TZORVModel::ZD2), 100, 64})
-    ->Args({int(TZORVModel::ZD2), 10, 48})
     ->Args({int(TZORVModel::ZW1), 1, 512})
+    ->Args({int(TZORVModel::ZW2), 1, 128})
+    ->Args({int(TZORVModel::ZW3), 1, 512})
+    ->Args({int(TZORVModel::ZD1), 1, 16})
+    ->Args({int(TZORVModel::ZD2), 1, 4})
+    ->Args({int(TZORVModel::ZD3), 1, 4})
+    ->Args({int(TZORVModel::ZW2), 10, 512})
+    ->Args({int(TZORVModel::ZD1), 10, 64})
+    ->Args({int(TZORVModel::ZD2), 10, 16})
+    ->Args({int(TZORVModel::ZD2), 100, 64})
+    ->Args({int(TZORVModel::ZD3), 100, 64})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(2);
+    ->Iterations(1);
+
+// Exchanges (request and reply pairs) on the wire since the last clearTrace.
+int TracedExchanges()
+{
+    int n = 0;
+    for (const vsim::TraceEntry& e : g_bench->control->trace())
+        if (e.kind == vsim::TraceEntry::Kind::Reply) ++n;
+    return n;
+}
+
+void FreeDevice(QPointer<TEDeviceZORV>& device)
+{
+    QPointer<TEDevice> d = device.data();
+    if (d) g_bench->manager->DisconnectDevice(d);
+    g_bench->manager->FreeDevice(d);
+    device.clear();
+    Flush();
+}
+
+// The road of `vorlane-cli status` on one gauge with line emulation off: connect (search, open,
+// identify, parameters, sensors, calibration tables) and one complete round of the poll cycle.
+// Arg: model. Counts the exchanges the road makes.
+void BM_StatusRoad(benchmark::State& state)
+{
+    const auto model = TZORVModel(state.range(0));
+    const int index = int(model);
+    QPointer<TEDeviceZORV>& kept = g_devices[index];
+    if (kept) FreeDevice(kept);  // a fresh connection every time
+    g_bench->bus->setLine({});
+    int exchanges = 0;
+    for (auto _ : state) {
+        g_bench->control->clearTrace();
+        const auto start = std::chrono::steady_clock::now();
+        QPointer<TEDeviceZORV> device = g_bench->Connect(model);
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(took.count());
+        exchanges = TracedExchanges();
+        if (!device) {
+            state.SkipWithError("the gauge did not connect");
+            break;
+        }
+        FreeDevice(device);
+    }
+    state.counters["exchanges"] = exchanges;
+}
+BENCHMARK(BM_StatusRoad)
+    ->ArgNames({"model"})
+    ->Arg(int(TZORVModel::ZW1))
+    ->Arg(int(TZORVModel::ZD2))
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+double CpuSeconds(clockid_t clock)
+{
+    timespec t{};
+    clock_gettime(clock, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// A connected gauge left polling for 10 s (line emulation off), the window thread waiting in its
+// event loop: CPU time of the whole process and of the window thread; the rest is the link worker
+// and the virtual bench.
+void BM_IdlePolling(benchmark::State& state)
+{
+    const auto model = TZORVModel(state.range(0));
+    QPointer<TEDeviceZORV>& device = g_devices[int(model)];
+    g_bench->bus->setLine({});
+    if (!device) device = g_bench->Connect(model);
+    if (!device) {
+        state.SkipWithError("the gauge did not connect");
+        return;
+    }
+    double process = 0, window = 0;
+    std::uint32_t rounds = 0;
+    for (auto _ : state) {
+        g_bench->control->clearTrace();
+        const std::uint32_t before = device->PollRounds();
+        const double p0 = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID), w0 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        WaitUntil([] { return false; }, 10000);
+        process = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - p0;
+        window = CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - w0;
+        rounds = device->PollRounds() - before;
+    }
+    state.counters["cpu_process_s"] = process;
+    state.counters["cpu_window_s"] = window;
+    state.counters["cpu_others_s"] = process - window;
+    state.counters["poll_rounds"] = rounds;
+    state.counters["exchanges"] = TracedExchanges();
+}
+BENCHMARK(BM_IdlePolling)->ArgNames({"model"})->Arg(int(TZORVModel::ZW1))->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
 
 int main(int argc, char** argv)
 {

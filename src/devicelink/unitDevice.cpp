@@ -46,7 +46,7 @@ void TDevice::SetNotify(TDeviceNotifyTarget* target, int message)
 void TDevice::RequestState(std::uint8_t state, std::uint8_t wait)
 {
     m_requestedState = state;
-    Wake();
+    Notify();
     if (!wait) return;
     while (m_session.state.load() != wait && !Finished()) {
         TDeviceNotifyTarget* t = m_notifyTarget.load();
@@ -61,22 +61,28 @@ bool TDevice::PostRequest(std::uint8_t kind)
     if (phase != psPause && phase != psError) return false;
     std::uint8_t none = rkNone;
     if (!m_session.request.compare_exchange_strong(none, kind)) return false;
-    Wake();
+    Notify();
     return true;
 }
 
 void TDevice::Wake()
 {
+    ++m_wakeCount;
+    Notify();
+}
+
+void TDevice::Notify()
+{
     {
+        // Taken so that a worker between its check and its wait cannot miss the change.
         std::lock_guard guard(m_wakeLock);
-        m_woken = true;
     }
     m_wakeEvent.notify_all();
 }
 
 void TDevice::OnTerminate()
 {
-    Wake();
+    Notify();
 }
 
 // ---- Default link operations: a plain link has no channel ----------------------------------------
@@ -93,6 +99,7 @@ void TDevice::ClearTransmit() { m_buffers->ClearTransmit(); }
 
 void TDevice::Report()
 {
+    m_wakeSeen = m_wakeCount.load();  // the owner is asked now: earlier wake-ups are answered
     m_reporting.store(true);
     TDeviceNotifyTarget* target = m_notifyTarget.load();
     if (!target) {
@@ -125,25 +132,22 @@ void TDevice::Wait(std::uint32_t ms)
     if (ms < 2) return;
     const std::uint8_t state = m_session.state.load();
     const std::uint8_t phase = m_session.phase.load();
+    // A rest with no request pending ends when one is posted.
+    const bool forRequest = state == dsProtocol && m_session.request.load() == rkNone;
     std::unique_lock lock(m_wakeLock);
-    // A wake-up given during the pass that led here counts: the flag is cleared only when a pass
-    // begins and after a wait.
+    // A Wake() given since the owner was last asked (the last report) ends the rest: the owner has
+    // work it has not been asked for yet. One given before that report has been answered by it.
     m_wakeEvent.wait_for(lock, std::chrono::milliseconds(ms), [&] {
-        return m_woken || m_session.state.load() != state || m_session.phase.load() != phase ||
-               m_requestedState.load() != 0 || Terminated();
+        return m_wakeCount.load() != m_wakeSeen || (forRequest && m_session.request.load() != rkNone) || m_session.state.load() != state ||
+               m_session.phase.load() != phase || m_requestedState.load() != 0 || Terminated();
     });
-    m_woken = false;
+    m_wakeSeen = m_wakeCount.load();
 }
 
 void TDevice::Execute()
 {
     std::this_thread::yield();
     while (!Terminated()) {
-        {
-            // Wake-ups given before this pass are answered by it (its reports ask the owner anew).
-            std::lock_guard guard(m_wakeLock);
-            m_woken = false;
-        }
         // One state or phase step per pass; the pass tells how long to rest before the next one
         // (0 while there is work: the steps of an exchange and of a connection run back to back).
         const std::uint32_t rest = Pass();

@@ -122,6 +122,8 @@ protected:
     // A channel calls this when its device has gone during an exchange: after the failed exchange
     // the link closes the channel and ends in "ECommon".
     void SetChannelLost() { m_channelLost = true; }
+    // Wakes a resting worker to look at a changed request, requested state or termination.
+    void Notify();
     // Rests up to `ms` on the wake event; ends early when woken (Wake, PostRequest, RequestState,
     // Terminate), when the state or phase changes or a state is requested. Under 2 ms returns at once.
     void Wait(std::uint32_t ms);
@@ -150,5 +152,6 @@ private:
     bool m_channelLost = false;                 // worker only
     std::mutex m_wakeLock;
     std::condition_variable m_wakeEvent;
-    bool m_woken = false;                       // guarded by m_wakeLock
+    std::atomic<std::uint32_t> m_wakeCount{0};  // Wake() calls so far
+    std::uint32_t m_wakeSeen = 0;               // worker only: the count when the owner was last asked
 };

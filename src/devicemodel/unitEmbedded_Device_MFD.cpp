@@ -166,6 +166,7 @@ void TEDeviceMFD::PrepareNext()
     }
     const int step = Step();
     if (step == kScriptDisconnect + 99) return;  // waiting for the link to report "Отключено"
+    m_pollResting = false;
     if (step >= 5000 && step <= 5017) {
         // Firmware steps belong to the firmware update.
     } else {
@@ -194,7 +195,21 @@ void TEDeviceMFD::PrepareNext()
         link->PostRequest(rkCancel);
         return;
     }
-    link->PostRequest(m_request.kind == TEDeviceRequest::kNone ? rkCancel : rkExecute);
+    if (m_request.kind != TEDeviceRequest::kNone) {
+        m_emptyStep = -1;
+        link->PostRequest(rkExecute);
+        return;
+    }
+    // A step without traffic: the link rests after it unless there is more to do. A script's own
+    // empty step (a step that only moves on) goes on at once, but one that keeps coming back empty
+    // is waiting for something and lets the link rest, as do no script and a resting poll round.
+    if (step != m_emptyStep) {
+        m_emptyStep = step;
+        m_emptyRepeats = 0;
+    }
+    const bool idle = step == 0 || m_pollResting || ++m_emptyRepeats > 2;
+    link->PostRequest(rkCancel);
+    if (!idle) link->Wake();
 }
 
 void TEDeviceMFD::HandleReply()

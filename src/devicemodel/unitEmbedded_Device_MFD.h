@@ -153,4 +153,6 @@ protected:
     bool m_progressOpen = false;
     std::uint64_t m_pollRoundStart = 0;  // TickMs() of the last round's start; 0 = none yet
     bool m_pollResting = false;
+    int m_emptyStep = -1;           // the step that last went without an exchange
+    std::uint32_t m_emptyRepeats = 0;  // how many times in a row it did
 };
