@@ -16,6 +16,8 @@
 
 #include <cstring>
 
+#include <malloc.h>
+
 namespace {
 
 constexpr std::uint32_t kKindT = 0x1111, kKindP = 0x2222, kKindB = 0x3333;
@@ -174,3 +176,20 @@ void BM_MeasureDumpTenMillion(benchmark::State& state)
 BENCHMARK(BM_MeasureDumpTenMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
+
+// The same decoding with the allocator told to keep freed memory mapped (no trimming, no mmap per
+// large block), so that the series' streams land on pages an earlier iteration already faulted in.
+// On a virtual machine whose page faults are dear, the difference between this and BM_ConvertRaw
+// is the cost of first touching the decoded points' memory, not of the decoding. Registered last:
+// the allocator settings stay for the rest of the process.
+void BM_ConvertRawMappedMemory(benchmark::State& state)
+{
+    static const bool tuned = [] {
+        mallopt(M_MMAP_THRESHOLD, 256 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
+        return true;
+    }();
+    (void)tuned;
+    BM_ConvertRaw(state);
+}
+BENCHMARK(BM_ConvertRawMappedMemory)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);

@@ -65,6 +65,15 @@ bool TMeasureDataSeries::AddPoint(std::int64_t time, std::uint16_t code, std::in
     return AddPoint(record, n);
 }
 
+char* TMeasureDataSeries::AppendRecords(qsizetype count)
+{
+    const int recordSize = RecordSize(DataType);
+    if (count <= 0 || recordSize == 0) return nullptr;
+    char* at = Points.Extend(count * recordSize);
+    PointCount += std::int32_t(count);
+    return at;
+}
+
 bool TMeasureDataSeries::ReadNext()
 {
     const int recordSize = RecordSize(DataType);

@@ -70,6 +70,11 @@ public:
     bool AddPoint(const void* record, qsizetype size);
     // Encodes a point in the series' layout (Code and Value2 dropped where the layout has none).
     bool AddPoint(std::int64_t time, std::uint16_t code, std::int32_t value1, std::int32_t value2 = 0);
+    // Room for `count` more records at the end of Points, counted at once: the caller writes each
+    // record in the series' layout at the pointer returned (RecordSize bytes apart). The read
+    // position stays. Null (nothing added) for a count below 1 or an unknown DataType. For decoders
+    // that know how many points they will append.
+    char* AppendRecords(qsizetype count);
 
     void Rewind() { Points.Seek(0); }
     // Reads the next record into Current; false when a whole record no longer remains.

@@ -42,6 +42,14 @@ void TMemoryStream::Seek(qsizetype position)
     m_pos = std::clamp<qsizetype>(position, 0, m_data.size());
 }
 
+char* TMemoryStream::Extend(qsizetype count)
+{
+    if (count <= 0) return nullptr;
+    const qsizetype at = m_data.size();
+    m_data.resize(at + count);
+    return m_data.data() + at;
+}
+
 void TMemoryStream::Clear()
 {
     m_data.clear();

@@ -33,6 +33,10 @@ public:
     // Replaces the content; the position goes to 0.
     void SetBytes(QByteArray bytes);
     void Reserve(qsizetype capacity) { m_data.reserve(capacity); }
+    // Grows the content by `count` bytes at its end and returns where they start, for the caller to
+    // fill in place (their value is unspecified until written); the position stays. Null for a
+    // count below 1.
+    char* Extend(qsizetype count);
 
     // The whole content, independent of the position.
     const QByteArray& Bytes() const { return m_data; }

@@ -18,26 +18,23 @@ inline std::int32_t le24(const char* p)
     return std::int32_t(std::uint32_t(b[0]) | (std::uint32_t(b[1]) << 8) | (std::uint32_t(b[2]) << 16));
 }
 
-// Appends a point in the series' layout, encoded on the stack (no allocation per point).
-inline void appendPoint(TMeasureDataSeries* series, std::int64_t time, std::uint16_t code, std::int32_t v1,
-                        std::int32_t v2 = 0)
+// Writes one point in the series' layout at `at` and moves `at` past it (the room was made by
+// AppendRecords, so nothing is allocated per point).
+inline void putPoint(char*& at, int dataType, std::int64_t time, std::uint16_t code, std::int32_t v1,
+                     std::int32_t v2 = 0)
 {
-    char record[18];
-    int n = 0;
-    qToLittleEndian<qint64>(time, record);
-    n = 8;
-    const int type = series->DataType;
-    if (type == 0 || type == 2) {
-        qToLittleEndian<quint16>(code, record + n);
-        n += 2;
+    qToLittleEndian<qint64>(time, at);
+    at += 8;
+    if (dataType == 0 || dataType == 2) {
+        qToLittleEndian<quint16>(code, at);
+        at += 2;
     }
-    qToLittleEndian<qint32>(v1, record + n);
-    n += 4;
-    if (type == 2 || type == 3) {
-        qToLittleEndian<qint32>(v2, record + n);
-        n += 4;
+    qToLittleEndian<qint32>(v1, at);
+    at += 4;
+    if (dataType == 2 || dataType == 3) {
+        qToLittleEndian<qint32>(v2, at);
+        at += 4;
     }
-    series->AddPoint(record, n);
 }
 
 }  // namespace
@@ -115,7 +112,9 @@ int TMeasureDataZORV::BuildSeries()
 {
     using namespace zorvdata;
     if (Data.isEmpty() || !Query || !Sensors) return 0;
-    if (!m_started) startSeries();
+    // The list may have been emptied or replaced behind the decoder's back (Series.Clear(), a
+    // load): then the slots would point at series that are gone, so start afresh.
+    if (!m_started || Series.Count() == 0 || Series.Get(0) != m_events) startSeries();
 
     const std::uint32_t write = std::uint32_t(Query->Record.Params.Write);
     const std::int64_t period = Query->Record.Params.Period;
@@ -123,9 +122,8 @@ int TMeasureDataZORV::BuildSeries()
     const qsizetype records = Data.size() / kRecordSize;
     const char* const end = begin + records * kRecordSize;
 
-    // Which slot takes the j-th value of a record depends only on its flags: one table per flags
-    // value actually met would do, but the six-step walk below is cheap; what costs is growing the
-    // series' streams, so count each slot's points first and reserve them once.
+    // What costs is growing the series' streams point by point: a first pass over the flags counts
+    // each slot's points (and the time records), so the room is made once.
     std::array<qsizetype, 6> count{};
     qsizetype timeRecords = 0;
     for (const char* r = begin; r != end; r += kRecordSize) {
@@ -142,11 +140,16 @@ int TMeasureDataZORV::BuildSeries()
         if (on & kSlotBits[4]) ++count[3];  // slot 3's point is made by channel 0x0040
         if (on & kSlotBits[5]) ++count[5];
     }
-    for (size_t k = 0; k < m_slot.size(); ++k)
-        if (m_slot[k] && count[k] > 0)
-            m_slot[k]->Points.Reserve(m_slot[k]->Points.Size() + count[k] * TMeasureDataSeries::RecordSize(m_slot[k]->DataType));
-    if (timeRecords > 0)
-        m_events->Points.Reserve(m_events->Points.Size() + timeRecords * TMeasureDataSeries::RecordSize(m_events->DataType));
+    // Room for every point at once; each slot then writes its records in place.
+    std::array<char*, 6> at{};
+    std::array<int, 6> type{};
+    for (size_t k = 0; k < m_slot.size(); ++k) {
+        if (!m_slot[k]) continue;
+        type[k] = m_slot[k]->DataType;
+        if (count[k] > 0) at[k] = m_slot[k]->AppendRecords(count[k]);
+    }
+    char* eventAt = timeRecords > 0 ? m_events->AppendRecords(timeRecords) : nullptr;
+    const int eventType = m_events->DataType;
 
     // One pass over the records; points go straight into the series' streams.
     std::int64_t clock = m_clock;
@@ -157,7 +160,7 @@ int TMeasureDataZORV::BuildSeries()
             // The gauge writes a time record whenever its clock is set, forward or back: the data
             // after it runs on the new clock, and the event series shows the jump.
             const std::uint32_t seconds = le32(r + 2);
-            appendPoint(m_events, clock, kEventTimeCode, std::int32_t(seconds));
+            putPoint(eventAt, eventType, clock, kEventTimeCode, std::int32_t(seconds));
             clock = std::int64_t(seconds) * 1000;
             continue;
         }
@@ -172,14 +175,14 @@ int TMeasureDataZORV::BuildSeries()
             case 0:
             case 2:
             case 5:
-                if (m_slot[k]) appendPoint(m_slot[k], clock, 0, value);
+                if (at[k]) putPoint(at[k], type[k], clock, 0, value);
                 break;
             case 3:
                 m_pairTime = clock;
                 m_pairValue = value;
                 break;
             case 4:
-                if (m_slot[3]) appendPoint(m_slot[3], m_pairTime, 0, m_pairValue, value);
+                if (at[3]) putPoint(at[3], type[3], m_pairTime, 0, m_pairValue, value);
                 break;
             default:
                 break;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <limits>
 
 using namespace storagetest;
@@ -116,6 +117,35 @@ TEST(DataSeries, AddPointRejectsAWrongSizeAndAlwaysAppends)
 }
 
 // ---- ranges -------------------------------------------------------------------------------------
+
+TEST(DataSeries, AppendRecordsMakesRoomCountedAtOnce)
+{
+    TMeasureDataSeries s(3);
+    ASSERT_TRUE(s.AddPoint(1000, 0, 7, 8));
+    s.Rewind();
+    ASSERT_TRUE(s.ReadNext());  // a reader in the middle keeps its place
+    char* at = s.AppendRecords(2);
+    ASSERT_NE(at, nullptr);
+    EXPECT_EQ(s.PointCount, 3);
+    EXPECT_EQ(s.Points.Size(), 3 * 16);
+    TMeasureDataSeries filled(3);
+    filled.AddPoint(2000, 0, 9, 10);
+    filled.AddPoint(3000, 0, 11, 12);
+    std::memcpy(at, filled.Points.ConstData(), 32);
+    ASSERT_TRUE(s.ReadNext());
+    EXPECT_EQ(s.Current.Time, 2000);
+    EXPECT_EQ(s.Current.Value2, 10);
+    ASSERT_TRUE(s.ReadNext());
+    EXPECT_EQ(s.Current.Value1, 11);
+    EXPECT_FALSE(s.ReadNext());
+
+    EXPECT_EQ(s.AppendRecords(0), nullptr);
+    EXPECT_EQ(s.AppendRecords(-1), nullptr);
+    TMeasureDataSeries unknown(7);
+    EXPECT_EQ(unknown.AppendRecords(1), nullptr);
+    EXPECT_EQ(unknown.PointCount, 0);
+    EXPECT_EQ(s.PointCount, 3);
+}
 
 TEST(DataSeries, RangesFoldAtMostPointCountRecords)
 {

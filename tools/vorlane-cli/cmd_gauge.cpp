@@ -295,21 +295,33 @@ VORLANE_CLI_COMMAND(cmdGaugeSchemeWrite, "scheme write", "FILE [--cut] [--device
     if (!file.Load(ctx, ctx.args.at(0), &rc)) return rc;
     TEDeviceZORVSheme* sheme = file.Sheme();
     if (!ShemeAccepted(ctx, *sheme, ctx.args.at(0), &rc)) return rc;
+    // The gauge takes a scheme task by task into the scheme it runs: a write stopped in the middle
+    // would leave it a partial scheme. Ctrl-C (and a plain kill) are held from here on: before the
+    // write they end the command without touching the gauge, during it they wait for its end.
+    struct InterruptHold {
+        void (*previousInt)(int);
+        void (*previousTerm)(int);
+        InterruptHold()
+        {
+            g_interrupted = false;
+            previousInt = std::signal(SIGINT, onSchemeWriteInterrupt);
+            previousTerm = std::signal(SIGTERM, onSchemeWriteInterrupt);
+        }
+        ~InterruptHold()
+        {
+            std::signal(SIGINT, previousInt);
+            std::signal(SIGTERM, previousTerm);
+        }
+    } hold;
     TGaugeSession session;
     if (!session.Open(ctx, &rc)) return rc;
     TEDeviceZORV* d = session.Device();
     if (d->Identity().group.guid != sheme->OwnKind())
         return ctx.fail(QStringLiteral("%1: the scheme is for another kind of gauge").arg(ctx.args.at(0)));
-    // The gauge takes a scheme task by task into the scheme it runs: a write stopped in the middle
-    // would leave it a partial scheme. Ctrl-C (and a plain kill) wait for the write to end.
-    g_interrupted = false;
-    auto previousInt = std::signal(SIGINT, onSchemeWriteInterrupt);
-    auto previousTerm = std::signal(SIGTERM, onSchemeWriteInterrupt);
+    if (g_interrupted) return ctx.fail(QStringLiteral("interrupted before the write: the gauge's scheme is as it was"), 130);
     d->SetCommandSheme(sheme);
     const int result = d->ExecuteCommand(402);
     d->SetCommandSheme(nullptr);
-    std::signal(SIGINT, previousInt);
-    std::signal(SIGTERM, previousTerm);
     if (result != 0) return Failed(ctx, QStringLiteral("scheme write"), result);
     if (g_interrupted)
         return ctx.fail(QStringLiteral("interrupted: the write was finished first, the gauge holds the whole scheme (%1 task(s))")
