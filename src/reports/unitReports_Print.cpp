@@ -144,9 +144,14 @@ TMeasurementReport PrintMeasurementReport(TExChart& chart, const TMeasurementRep
 
     // Temporary pictures go into a folder of their own ("repp-XXXXXX"), so two reports never share
     // a name; the folder goes with the document, or at once when anything below fails.
-    const QString base = options.ImagesFolder.isEmpty() ? QDir::tempPath() : options.ImagesFolder;
+    // A configured Images folder that cannot be used gives way to the system's temporary folder.
+    QString base = options.ImagesFolder.isEmpty() ? QDir::tempPath() : options.ImagesFolder;
     QDir().mkpath(base);
     auto folder = std::make_shared<QTemporaryDir>(QDir(base).filePath(QStringLiteral("repp-XXXXXX")));
+    if (!folder->isValid() && base != QDir::tempPath()) {
+        base = QDir::tempPath();
+        folder = std::make_shared<QTemporaryDir>(QDir(base).filePath(QStringLiteral("repp-XXXXXX")));
+    }
     if (!folder->isValid()) {
         result.Code = reportcode::kPictureNotWritten;
         result.Error = QStringLiteral("cannot make a folder for the report's pictures in %1").arg(base);

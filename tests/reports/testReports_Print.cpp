@@ -244,6 +244,24 @@ TEST(PrintMeasurementReport, TwoReportsAtOnceNeverShareTheirPictures)
     EXPECT_TRUE(QFile::exists(fb));
 }
 
+TEST(PrintMeasurementReport, AnImagesFolderThatCannotBeMadeGivesWayToTheTemporaryFolder)
+{
+    const TChartTime begin = At(2025, 4, 11, 0);
+    TChartFixture f(begin, begin + kHour, 61);
+    TReportRun run;
+    QFile blocker(QDir(run.images.path()).filePath(QStringLiteral("file")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    run.options.ImagesFolder = blocker.fileName() + QStringLiteral("/Images");
+    TMeasurementReport report = PrintMeasurementReport(f.chart, run.options);
+    ASSERT_EQ(report.Code, 0) << report.Error.toStdString();
+    const QString picture = report.Document->Data().Value(QStringLiteral("dataImages"), 0, QStringLiteral("FileName"));
+    EXPECT_TRUE(picture.startsWith(QDir::tempPath())) << picture.toStdString();
+    EXPECT_TRUE(QFile::exists(picture));
+    report.Document.reset();
+    EXPECT_FALSE(QFile::exists(picture));
+}
+
 QString deadLogToday()
 {
     QFile f(deadlog::FileFor(deadlog::Folder(), TWallTime::now()));
