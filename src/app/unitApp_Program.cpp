@@ -2,6 +2,7 @@
 
 #include "unitApp_ChartOption.h"
 #include "unitApp_ExceptionHook.h"
+#include "unitApp_MainPlugins.h"
 #include "unitApp_Services.h"
 #include "unitApp_Splash.h"
 #include "unitApp_Startup.h"
@@ -89,6 +90,7 @@ int RunProgram(QApplication& app)
         // --chart FILE: the chart window on that file instead of the main window.
     } else {
         TfrmMain::SetSplashCloser([] { splash::Close(); });
+        InstallMainWindowPlugins();
         mainWindow = std::make_unique<TfrmMain>();
         mainWindow->show();
     }

@@ -1,0 +1,10 @@
+// Plug-ins of the main window: each window family adds its one call below (a function of its own
+// library that calls TfrmMain::SetActionHandler / AddPlugin / SetGaugeWidgetFactory), e.g.
+//   InstallLocationWindows();        // actSetupObject, actSetupOwner, actSetupOrganization
+//   InstallDictionaryWindow();       // SetDictionary, SetMeasureArea
+//   InstallGaugeWidgets();           // SetGaugeWidgetFactory
+#include "unitApp_MainPlugins.h"
+
+#include "unitMain.h"
+
+void InstallMainWindowPlugins() {}
