@@ -30,6 +30,9 @@ export VORLANE_ROOT="$store/program"
 export XDG_RUNTIME_DIR="$store/runtime"
 export VORLANE_NO_MODAL_BOXES=1
 unset QT_QPA_PLATFORM
+# Under a sanitizer build the X11 platform libraries keep allocations to the end of the process;
+# leaks are checked by the off-screen unit tests, not by the tour.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 xvfb-run -a -s "-screen 0 1280x1024x24" \
   "$screens" --out="$out" --virtual="$store/bench.json" ${VORLANE_SCREENS_ONLY:+"--only=$VORLANE_SCREENS_ONLY"}
 echo "screens: $out/index.html"
