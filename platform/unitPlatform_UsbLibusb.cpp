@@ -77,6 +77,17 @@ QList<UsbAllowedDevice> LoadUsbAllowedDevices()
     return DefaultUsbAllowedDevices();
 }
 
+QString LibusbDevicePath(std::uint16_t vendorId, std::uint16_t productId, const QString& instance,
+                         const TEGUID& interfaceGuid)
+{
+    const QString hardware = QStringLiteral("VID_%1&PID_%2")
+                                 .arg(vendorId, 4, 16, QLatin1Char('0'))
+                                 .arg(productId, 4, 16, QLatin1Char('0'))
+                                 .toUpper();
+    return QStringLiteral("\\\\?\\USB#") + hardware + QLatin1Char('#') + instance + QLatin1Char('#') +
+           interfaceGuid.toString().toUpper();
+}
+
 QString LibusbInstance(int bus, const std::uint8_t* ports, int portCount)
 {
     QString chain;
@@ -144,7 +155,7 @@ QStringList PathsOf(libusb_device* dev, const QList<UsbAllowedDevice>& allowed, 
         std::uint8_t ports[8];
         const int n = libusb_get_port_numbers(dev, ports, 8);
         const QString instance = LibusbInstance(libusb_get_bus_number(dev), ports, n > 0 ? n : 0);
-        paths.append(UsbDevicePath(d.idVendor, d.idProduct, instance, a.interfaceGuid));
+        paths.append(LibusbDevicePath(d.idVendor, d.idProduct, instance, a.interfaceGuid));
     }
     return paths;
 }

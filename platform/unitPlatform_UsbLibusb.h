@@ -36,6 +36,12 @@ QList<UsbAllowedDevice> ParseUsbAllowedDevices(const QString& text, int* skipped
 // holds at least one entry, else the default.
 QList<UsbAllowedDevice> LoadUsbAllowedDevices();
 
+// The path the libusb backend gives a device interface, in the form the device code reads and the
+// virtual bench writes: capital markers and digits, \\?\USB#VID_1209&PID_0001#<instance>#{09799E2D-...}.
+// (Paths are compared without regard to case; the path parser reads the lower-case Windows form too.)
+QString LibusbDevicePath(std::uint16_t vendorId, std::uint16_t productId, const QString& instance,
+                         const TEGUID& interfaceGuid);
+
 // The instance part of a path: bus number and port chain, e.g. "1&2.4".
 QString LibusbInstance(int bus, const std::uint8_t* ports, int portCount);
 

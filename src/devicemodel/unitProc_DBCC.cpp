@@ -156,8 +156,9 @@ TDBCCDeviceInterface TDBCC::ParseDevicePath(const QString& path) const
     if (amp < 0) return r;
     const QString vidPart = hardware.left(amp);
     const QString pidPart = hardware.mid(amp + 1);
-    const qsizetype vid = vidPart.indexOf(QLatin1String("VID_"));
-    const qsizetype pid = pidPart.indexOf(QLatin1String("PID_"));
+    // Windows writes these markers in lower case, the device code and the bench in capitals.
+    const qsizetype vid = vidPart.indexOf(QLatin1String("VID_"), 0, Qt::CaseInsensitive);
+    const qsizetype pid = pidPart.indexOf(QLatin1String("PID_"), 0, Qt::CaseInsensitive);
     if (vid < 0 || pid < 0) return r;
     r.VendorId = ReadHex(vidPart.mid(vid + 4));
     r.ProductId = ReadHex(pidPart.mid(pid + 4));
