@@ -20,6 +20,17 @@ long long roundedCount(double v)
     return static_cast<long long>(r);
 }
 
+// The high 32 bits of a coefficient, carried as a pair's value: the full unsigned range (a
+// double with its sign bit set has a high word above 2^31 - 1); a negative value is taken as the
+// signed form of the same word.
+std::uint32_t highWord(double v)
+{
+    if (std::isnan(v)) return 0;
+    const double r = std::nearbyint(v);
+    if (r >= 0.0) return r >= 4294967295.0 ? 0xFFFFFFFFu : std::uint32_t(r);
+    return r <= -2147483648.0 ? 0x80000000u : std::uint32_t(std::int32_t(r));
+}
+
 struct TPrepareFailure : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
@@ -50,7 +61,7 @@ void TCalibrateTableVector::MergeChannel(std::uint16_t localeUID, const TCalibra
             if (j < kCountRows) {
                 value = double(pair->key);
             } else {
-                const auto high = std::uint32_t(static_cast<std::uint64_t>(roundedCount(pair->values[0])));
+                const std::uint32_t high = highWord(pair->values[0]);
                 const std::uint64_t bits = (std::uint64_t(high) << 32) | std::uint32_t(pair->key);
                 value = std::bit_cast<double>(bits);
             }

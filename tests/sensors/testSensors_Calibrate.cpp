@@ -417,6 +417,26 @@ TEST(CalibrateVector, ChoosesThePolynomialByRegion)
     }
 }
 
+TEST(CalibrateVector, NegativeCoefficientsKeepTheirSign)
+{
+    // A double with its sign bit set arrives as a pair whose value is above 2^31 - 1.
+    const auto t = vectorTable({2, 1, 10, 4, 1, {-1.0, -50.0}, {poly(4, 1, {{0, 0, 5000}, {1, 0, -2}, {0, 1, -3.5}})}, 0});
+    EXPECT_TRUE(t->PrepareError().isEmpty()) << t->PrepareError().toStdString();
+    ASSERT_EQ(t->Matrix.size(), 2u);
+    EXPECT_EQ(t->Matrix[0], (std::vector<double>{-1.0, -50.0}));
+    struct Case {
+        std::int32_t p, t;
+        double result;
+    } cases[] = {{100, 10, 5000 - 200 - 35}, {1000, 0, 3000}, {0, 1000, 1500}};
+    for (const Case& c : cases) {
+        TCalibrateInput in;
+        in.inputs[0] = c.p;
+        in.inputs[1] = c.t;
+        EXPECT_TRUE(t->Calculate(in)) << c.p << " " << c.t;
+        EXPECT_DOUBLE_EQ(in.result, c.result) << c.p << " " << c.t;
+    }
+}
+
 TEST(CalibrateVector, ParametersOutOfRangeEmptyTheTable)
 {
     struct Case {
