@@ -461,7 +461,7 @@ bool GaugeWork::doCycle(std::int64_t atMs)
         if (written & chan::kPT) { flags |= chan::kPT; v.append(std::uint32_t(CalibrationSet::ptCode(smp.celsius))); }
         if (flags) groups.append({flags, v});
     }
-    if (written & chan::kHR) groups.append({chan::kHR, {std::uint32_t(std::lround(smp.conductivity * 100))}});
+    if (written & chan::kHR) groups.append({chan::kHR, {std::uint32_t(std::lround(smp.conductivity * 10))}});
     for (int i = 0; i < groups.size(); ++i) {
         const bool last = i == groups.size() - 1;
         records.append(valueRecord(std::uint16_t(groups[i].first | (last ? 0x0004 : 0)), groups[i].second));

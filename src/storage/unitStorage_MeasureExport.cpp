@@ -45,6 +45,11 @@ std::vector<TColumn> Columns(const TMeasureVideMFD& vide)
         // others have no unit to name.
         if (kind && units && c.table) c.unit = units->UnitName(kind->guid, c.table->UnitOfTable);
         else if (series->MasterUID == sensorkind::kPWR.data1) c.unit = QStringLiteral("мВ");
+        else if (series->MasterUID == sensorkind::kHR.data1) {
+            c.divisor = 10;
+            c.unit = units ? units->UnitName(sensorkind::kHR, 1) : QString();
+            if (c.unit.isEmpty()) c.unit = QStringLiteral("%");
+        }
         if (c.table && sensors) {
             std::shared_ptr<TSensor> sensor = sensors->CreateSensorByIds(series->MasterUID, series->ModelUID);
             if (sensor && sensor->Value(QStringLiteral("Value"))) {
@@ -73,7 +78,7 @@ std::vector<TColumn> Columns(const TMeasureVideMFD& vide)
 double Value(const TColumn& column)
 {
     const TMeasurePoint& pt = column.series->Current;
-    if (!column.table) return double(pt.Value1);
+    if (!column.table) return double(pt.Value1) / column.divisor;
     if (TSensor* s = column.sensor.get()) {
         // The model's own conversion: RAW (or RAWP with RAWPT) in, Value out.
         if (TSensorValue* raw = s->Value(QStringLiteral("RAW"))) raw->SetValue(pt.Value1);

@@ -28,6 +28,9 @@ struct TColumn {
     std::shared_ptr<TSensor> sensor;
     QString caption;  // the sensor kind's caption
     QString unit;     // empty when unknown
+    // A recorded code shown as the gauge shows it: the conductivity is recorded in tenths of a
+    // percent and shown divided by 10, as the gauge's own reading is.
+    double divisor = 1;
 };
 
 // The value series of the measurement (the event series is left out), with their tables and names.

@@ -5,6 +5,7 @@
 #include "unitEmbedded_Device_Identify.h"
 #include "unitEmbedded_Sensor.h"
 #include "unitEmbedded_Sensors.h"
+#include "unitSensors_Ids.h"
 #include "unitStorage_MeasureDataMFD.h"
 #include "unitStorage_MeasureExport.h"
 #include "unitStorage_MeasureMFD.h"
@@ -665,4 +666,27 @@ TEST(StorageGaugeFile, CsvNumbersEverySensorOfARepeatedKind)
         EXPECT_TRUE(columns[size_t(i)].caption.endsWith(QStringLiteral(" #%1").arg(locales[i])))
             << columns[size_t(i)].caption.toStdString();
     EXPECT_FALSE(columns[3].caption.contains(QLatin1Char('#'))) << columns[3].caption.toStdString();
+}
+
+// The conductivity is recorded in tenths of a percent, as the gauge's own reading: the table gives
+// the value the gauge shows, in its unit, the same number the chart's scale shows.
+TEST(StorageGaugeFile, CsvShowsConductivityAsThePercentTheGaugeShows)
+{
+    registerOnce();
+    TMeasureVideMFD vide;
+    vide.Data->Series.AddNew(0);
+    TMeasureDataSeries* hr = vide.Data->Series.Add(std::make_unique<TMeasureDataSeries>(1));
+    hr->MasterUID = sensorkind::kHR.data1;
+    hr->ModelUID = kModelId;
+    hr->LocaleUID = 6;
+    hr->AddPoint(1000, 0, 400);
+    QByteArray bytes;
+    QBuffer out(&bytes);
+    out.open(QIODevice::WriteOnly);
+    qint64 rows = 0;
+    ASSERT_TRUE(mfdexport::WriteCsv(vide, out, &rows));
+    const QStringList lines = QString::fromUtf8(bytes).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral(", %"))) << lines[0].toStdString();
+    EXPECT_EQ(lines[1], QStringLiteral("2000-01-01T00:00:01.000,1.000,40"));
 }
