@@ -19,6 +19,12 @@ screens="$bin/tools/vorlane-screens/vorlane-screens"
 mkdir -p "$out"
 rm -f "$out"/*.png "$out/index.html"
 store="$out/store"
+# The tour's own configuration and data folders, so the user's settings neither leak in nor change.
+rm -rf "$store"
+mkdir -p "$store/home"
+export HOME="$store/home"
+export XDG_CONFIG_HOME="$store/home/.config"
+export XDG_DATA_HOME="$store/home/.local/share"
 echo "screens: filling a measurement store by the demo road (log: $out/demo.log)"
 if ! VORLANE_BIN="$bin" VORLANE_DEMO_OUT="$store" bash scripts/demo.sh >"$out/demo.log" 2>&1; then
   tail -n 20 "$out/demo.log" >&2

@@ -67,6 +67,8 @@ TPlugins& Plugins()
 
 QString Str(int number)
 {
+    static const bool registered = (RegisterStrings_Resources(), true);
+    (void)registered;
     if (auto locale = GetSystemLocale()) return locale->GetString(number);
     return BuiltinString(number);
 }

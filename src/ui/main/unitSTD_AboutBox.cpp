@@ -21,6 +21,8 @@
 namespace {
 QString Str(int number)
 {
+    static const bool registered = (RegisterStrings_Resources(), true);
+    (void)registered;
     if (auto locale = GetSystemLocale()) return locale->GetString(number);
     return BuiltinString(number);
 }
