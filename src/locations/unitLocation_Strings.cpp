@@ -11,7 +11,6 @@ constexpr TStringEntry kTexts[] = {
     {locstrings::kAdd, "Добавить"},
     {locstrings::kEdit, "Изменить"},
     {locstrings::kChange, "Изменение"},
-    {locstrings::kCompanyCard, "Карточка предприятия"},
     {locstrings::kSaveFailed, "Не удалось сохранить данные"},
     {locstrings::kDamaged, "Данные повреждены"},
 };

@@ -11,7 +11,7 @@ constexpr int kDescription = 9103;  // "Описание"
 constexpr int kAdd = 9201;          // "Добавить"
 constexpr int kEdit = 9203;         // "Изменить"
 constexpr int kChange = 9204;       // "Изменение"
-constexpr int kCompanyCard = 5301;  // "Карточка предприятия"
+constexpr int kCompanyCard = 5301;  // the organization card caption's first part (not built in)
 constexpr int kSaveFailed = 12001;  // "Не удалось сохранить данные"
 constexpr int kDamaged = 12002;     // "Данные повреждены"
 // The text of `number` through the locale service; `fallback` when no table has it.
