@@ -76,6 +76,12 @@ int TExChartSet::Open(std::unique_ptr<IChartMeasurement> measurement)
     return chartsetcode::kOk;
 }
 
+void TExChartSet::ReleaseSeriesData()
+{
+    TMeasureDataSeriesList* list = m_measurement ? m_measurement->Series() : nullptr;
+    for (int i = 0; list && i < list->Count(); ++i) list->Get(i)->Points.Clear();
+}
+
 int TChartSet_MFD_ZORV::Fill()
 {
     if (!m_measurement) return chartsetcode::kNotOpened;
@@ -185,7 +191,9 @@ int TChartSet_MFD_ZORV::Fill()
             series->Rewind();
             qsizetype read = 0;
             while (series->ReadNext()) {
-                if (++read % 1000 == 0) {
+                // The progress line and the event loop every 64 Ki points: often enough to keep
+                // the window painting, rare enough to cost nothing against the points.
+                if ((++read & 0xFFFF) == 0) {
                     process->SetSubText(cs->Caption + QStringLiteral(" : ") + QString::number(cs->PointCount()));
                     QCoreApplication::processEvents();
                 }

@@ -103,6 +103,9 @@ public:
     IChartMeasurement* Measurement() const { return m_measurement.get(); }
     // Fills the chart sensors from the measurement; 0 or a chartsetcode.
     virtual int Fill() = 0;
+    // Drops the measurement's own copy of the points once the chart sensors hold them (the items
+    // keep their series' identities and counts), so an open chart holds its points once.
+    void ReleaseSeriesData();
 
 protected:
     std::unique_ptr<IChartMeasurement> m_measurement;

@@ -428,6 +428,7 @@ void TfrmEDevice_MFD_ZORV_Dialog_ChartView::stepFill()
         failOpen(kFillFailedId, code);
         return;
     }
+    m_set->ReleaseSeriesData();
     QTimer::singleShot(0, this, &TfrmEDevice_MFD_ZORV_Dialog_ChartView::stepReady);
 }
 
