@@ -4,7 +4,9 @@
 #include "unitReports_Fonts.h"
 #include "unitReports_Template.h"
 
+#include <QFile>
 #include <QFontInfo>
+#include <QPrinter>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
@@ -208,6 +210,46 @@ TEST(TReportDocument, PageImagesHaveThePaperSize)
     for (int y = 0; y < page.height(); y += 2)
         for (int x = 0; x < page.width(); x += 2) dark += qGray(page.pixel(x, y)) < 128;
     EXPECT_GT(dark, 200);
+}
+
+// Pages of a PDF as Qt's writer leaves them: one "/Type /Page" object each.
+int pdfPages(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    return int(f.readAll().count("/Type /Page\n"));
+}
+
+TEST(TReportDocument, PrintsAPageRangeAndExportsEveryPage)
+{
+    TReportTemplate t;
+    ASSERT_EQ(reporttemplate::Load(QStringLiteral("ZORV_CHART_H"), &t), 0);
+    TReportDocument doc(t, sampleData(22, 3));
+    QTemporaryDir dir;
+    struct Case {
+        int first, last, pages;
+        bool ok;
+    } cases[] = {{0, 0, 4, true}, {2, 3, 2, true}, {4, 9, 1, true}, {3, 2, 0, false}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.first << ".." << c.last);
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        const QString file = dir.filePath(QStringLiteral("print-%1.pdf").arg(++n));
+        printer.setOutputFileName(file);
+        QString why;
+        EXPECT_EQ(doc.Print(printer, c.first, c.last, &why), c.ok) << why.toStdString();
+        if (c.ok) {
+            EXPECT_EQ(pdfPages(file), c.pages);
+        }
+    }
+    const QString pdf = dir.filePath(QStringLiteral("export.pdf"));
+    QString why;
+    ASSERT_TRUE(doc.ExportPdf(pdf, &why)) << why.toStdString();
+    EXPECT_EQ(pdfPages(pdf), 4);
+    // A folder that is not there: an error, no file.
+    EXPECT_FALSE(doc.ExportPdf(dir.filePath(QStringLiteral("missing/export.pdf")), &why));
+    EXPECT_FALSE(why.isEmpty());
 }
 
 TEST(reportfont, ArialIsServedByAMetricCompatibleFreeFont)
