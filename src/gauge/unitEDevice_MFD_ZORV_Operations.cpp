@@ -9,6 +9,8 @@
 #include "unitGauge_Strings.h"
 #include "unitSchemes_Encoding.h"
 
+#include <vector>
+
 namespace zorvdetail {
 bool Ask(const QString& prompt, const QString& title, TWallTime& moment);
 void Show(const QString& text);
@@ -137,6 +139,11 @@ int TEDeviceZORV::CheckStartParameters(TEDeviceZORVSheme* sheme, bool* filled)
 int TEDeviceZORV::RunToWork()
 {
     const TOperation& op = Operation(103);
+    // A gauge already in work mode is told so before any moment is asked for.
+    if (status.Any(kStatusRead) && WorkEngaged()) {
+        zorvdetail::Show(FailureText(op, -1, op.Description(-1)));
+        return -1;
+    }
     TEDeviceZORVQuery* first = m_sheme ? m_sheme->Task(0) : nullptr;
     const std::int32_t startWas = first ? first->Record.Begin.Time : 0;
     const std::int32_t stopWas = first ? first->Record.End.Value : 0;
@@ -148,10 +155,28 @@ int TEDeviceZORV::RunToWork()
     }
     if (filled) {
         // The moment the operator typed must reach the gauge: write the scheme first.
+        // Decoding cleared every task's calendar moments (the gauge's values are in the copies):
+        // the other tasks go back with their own, only task 1's typed moment changes.
+        struct Kept {
+            TEDeviceZORVQuery* task;
+            std::int32_t start, stop;
+        };
+        std::vector<Kept> kept;
+        for (int i = 1; TEDeviceZORVQuery* q = m_sheme->Task(i); ++i) {
+            TEDeviceZORVQueryRecord& r = q->Record;
+            kept.push_back({q, r.Begin.Time, r.End.Value});
+            if ((r.Begin.Condition & zorvbegin::kCalendar) && r.Begin.Time == 0) r.Begin.Time = r.BeginCopy.Time;
+            if ((r.End.Condition & zorvend::kCalendar) && r.End.Value == 0) r.End.Value = r.EndCopy.Value;
+        }
         TEDeviceZORVSheme* attached = m_writeSheme;
         m_writeSheme = m_sheme.get();
         const int written = WriteScheme();
         m_writeSheme = attached;
+        if (m_sheme)
+            for (const Kept& k : kept) {
+                k.task->Record.Begin.Time = k.start;
+                k.task->Record.End.Value = k.stop;
+            }
         if (written != 0) {
             // The gauge does not hold the moment: the next run asks for it again rather than
             // starting a gauge that never received it.

@@ -227,6 +227,49 @@ TEST_F(GaugeOperations, StartMomentIsAskedAndReachesTheGauge)
     EXPECT_EQ(d->ExecuteCommand(104), 0);
 }
 
+TEST_F(GaugeOperations, RunWithATypedMomentKeepsTheOtherTasksMoments)
+{
+    TEDeviceZORV* d = bench->Connect(TZORVModel::ZW1);
+    ASSERT_NE(d, nullptr);
+    // Task 1 starts at a moment still to be asked; task 2 starts and stops at its own moments.
+    auto sheme = MakeSheme(false, 2);
+    const std::uint32_t start2 = devicetime::nowDevice() + 7200, stop2 = start2 + 3600;
+    sheme->Task(0)->Record.Begin.Condition = zorvbegin::kCalendar;
+    sheme->Task(0)->Record.Begin.Time = 0;
+    TEDeviceZORVQueryRecord& second = sheme->Task(1)->Record;
+    second.Begin.Condition = zorvbegin::kCalendar;
+    second.Begin.Time = std::int32_t(start2);
+    second.End.Condition = zorvend::kCalendar;
+    second.End.Value = std::int32_t(stop2);
+    d->SetCommandSheme(sheme.get());
+    ASSERT_EQ(d->ExecuteCommand(402), 0);
+    ASSERT_EQ(d->ExecuteCommand(401), 0);  // the scheme the run writes is the one decoded from the gauge
+
+    const TWallTime when = devicetime::fromDevice(devicetime::nowDevice() + 3600);
+    int asked = 0;
+    TEDeviceZORV::SetAskMoment([&](const QString&, const QString&, TWallTime& m) {
+        ++asked;
+        m = when;
+        return true;
+    });
+    ASSERT_EQ(d->ExecuteCommand(103), 0);
+    EXPECT_EQ(asked, 1);
+    const auto tasks = bench->gauges[0]->state().tasks;
+    ASSERT_EQ(tasks.size(), 2);
+    EXPECT_EQ(std::uint32_t(tasks[0][5]) << 16 | tasks[0][6], devicetime::toDevice(when));
+    EXPECT_EQ(std::uint32_t(tasks[1][5]) << 16 | tasks[1][6], start2);
+    EXPECT_EQ(std::uint32_t(tasks[1][11]) << 16 | tasks[1][12], stop2);
+
+    // Already in work mode: said so at once, no moment asked for (the decoded task 1 has none).
+    ASSERT_EQ(d->ExecuteCommand(401), 0);
+    asked = 0;
+    EXPECT_EQ(d->ExecuteCommand(103), -1);
+    EXPECT_EQ(asked, 0);
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_TRUE(messages.last().contains(QString::fromUtf8("Рабочий режим уже запущен")));
+    EXPECT_EQ(d->ExecuteCommand(104), 0);
+}
+
 TEST_F(GaugeOperations, NoSchemeTaskIsAnEmptyScheme)
 {
     TEDeviceZORV* d = bench->Connect(TZORVModel::ZW1);
