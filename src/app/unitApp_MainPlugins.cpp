@@ -5,6 +5,10 @@
 //   InstallGaugeWidgets();           // SetGaugeWidgetFactory
 #include "unitApp_MainPlugins.h"
 
+#include "unitApplicationUpdate_Main.h"
 #include "unitMain.h"
 
-void InstallMainWindowPlugins() {}
+void InstallMainWindowPlugins()
+{
+    InstallApplicationUpdateWindow();  // actFileUpdate
+}
