@@ -2,6 +2,7 @@
 // table, the language switch, the folder watching, the connection events, unplugging under a
 // waiting operation, the close query and the stored sizes.
 #include "unitMain.h"
+#include "unitMain_Actions.h"
 #include "unitMain_FolderMonitor.h"
 #include "unitSTD_AboutBox.h"
 
@@ -28,6 +29,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QSplitter>
 #include <QThread>
 #include <QUrlQuery>
@@ -409,6 +411,28 @@ TEST_F(MainWindow, PluginsRouteActionsAndFillThePlaces)
     ASSERT_FALSE(area.isNull());
     EXPECT_EQ(w->MeasureArea(), area.data());
     EXPECT_TRUE(w->State().Any(TfrmMain::kMeasureListShown));
+    CloseWindow(w);
+}
+
+TEST_F(MainWindow, ClockPaneWithoutAKnownToolSaysItIsNotAvailable)
+{
+    const TClockTool tool = FindClockTool();
+    auto w = Started(false);
+    QStringList boxes;
+    uibox::SetHook([&](uibox::Kind, const QString& text) { boxes << text; });
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    if (tool.program.isEmpty()) {
+        QCoreApplication::sendEvent(w->ClockPane(), &press);
+        QCoreApplication::sendEvent(w->ClockPane(), &release);
+        EXPECT_EQ(boxes, QStringList{QStringLiteral("Настройка системных даты и времени здесь недоступна")});
+    }
+    // The language pane's click opens the language pop-up.
+    QCoreApplication::sendEvent(w->LanguagePane(), &press);
+    QCoreApplication::sendEvent(w->LanguagePane(), &release);
+    EXPECT_TRUE(w->LanguagePopup()->isVisible());
+    w->LanguagePopup()->hide();
+    uibox::SetHook([](uibox::Kind, const QString&) {});
     CloseWindow(w);
 }
 

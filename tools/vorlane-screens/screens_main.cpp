@@ -65,7 +65,8 @@ VORLANE_SCREEN(screenMainLanguage, "main_language_menu", "The language pane's po
     ctx.Settle(100);
     QLabel* pane = w->LanguagePane();
     QMenu* menu = w->LanguagePopup();
-    menu->popup(pane->mapToGlobal(QPoint(0, 0)) - QPoint(0, menu->sizeHint().height()));
+    const QSize size = menu->sizeHint();
+    menu->popup(pane->mapToGlobal(QPoint(pane->width() - size.width(), -size.height())));
     ctx.grabWithPopups = true;
     return w;
 }

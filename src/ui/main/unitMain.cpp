@@ -974,7 +974,9 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
         if (watched == m_languagePane) {
-            m_languagePopup->popup(m_languagePane->mapToGlobal(QPoint(0, 0)) - QPoint(0, m_languagePopup->sizeHint().height()));
+            // Above the pane, its right edge at the pane's right edge.
+            const QSize size = m_languagePopup->sizeHint();
+            m_languagePopup->popup(m_languagePane->mapToGlobal(QPoint(m_languagePane->width() - size.width(), -size.height())));
             return true;
         }
     }
@@ -983,6 +985,7 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
 
 void TfrmMain::ClockClicked()
 {
+    // A known settings tool of the desktop, started with an argument list (never through a shell).
     const TClockTool tool = FindClockTool();
     if (tool.program.isEmpty() || !QProcess::startDetached(tool.program, tool.arguments))
         uibox::Show(uibox::Kind::Information, Tr("Настройка системных даты и времени здесь недоступна"), this);
