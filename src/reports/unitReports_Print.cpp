@@ -204,6 +204,8 @@ TMeasurementReport PrintMeasurementReport(TExChart& chart, const TMeasurementRep
                 return result;
             }
             if (process) process->Step(1);
+            // The progress window and the owner keep painting between pictures.
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             chart.SetShowScales(false);
         }
     }
