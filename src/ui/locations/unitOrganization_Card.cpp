@@ -5,6 +5,7 @@
 #include "unitRES_controls.h"
 
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -52,6 +53,7 @@ TfrmOrganization_Card::TfrmOrganization_Card(QWidget* parent) : QDialog(parent)
     m_scroll->setWidget(m_preview);
     m_scroll->setWidgetResizable(true);
     m_scroll->setMinimumSize(360, 140);
+    m_scroll->viewport()->installEventFilter(this);
 
     auto* data = new QGroupBox(QStringLiteral("Данные организации"), this);
     auto* dataForm = new QFormLayout(data);
@@ -144,10 +146,11 @@ void TfrmOrganization_Card::Store()
     }
 }
 
-void TfrmOrganization_Card::resizeEvent(QResizeEvent* event)
+bool TfrmOrganization_Card::eventFilter(QObject* watched, QEvent* event)
 {
-    QDialog::resizeEvent(event);
-    if (!m_real) showPicture();
+    // The fitted picture follows the preview's size once the layout has given it one.
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize && !m_real) showPicture();
+    return QDialog::eventFilter(watched, event);
 }
 
 void TfrmOrganization_Card::showPicture()

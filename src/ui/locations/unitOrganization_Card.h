@@ -34,7 +34,7 @@ public:
     static void SetFileHook(std::function<QString()> hook);
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void showPicture();
