@@ -407,3 +407,148 @@ TEST_F(LibusbOnEmulatedBus, HotplugReportsArrivalAndRemovalOfAllowedDevicesWithO
     ASSERT_EQ(removed.size(), 1) << removed.join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(removed[0], arrived[0]);  // the same string for both
 }
+
+// ---- The CLI's road on the emulated bus -----------------------------------------------------------
+// vorlane-cli runs as a child process under the preload (UMOCKDEV_DIR names this process's testbed)
+// with its default backend, libusb; this process answers for the bench's devices.
+#if defined(VORLANE_CLI_PATH) && defined(VORLANE_SIM_TOOL_PATH)
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QMap>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+
+struct ToolRun {
+    int code = -1;
+    QByteArray out, err;
+};
+
+ToolRun RunTool(const QString& program, const QStringList& args, const QProcessEnvironment& env)
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(program, args);
+    ToolRun r;
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        r.err = "timed out";
+        return r;
+    }
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    return r;
+}
+
+bool CopyTree(const QString& from, const QString& to)
+{
+    QDir().mkpath(to);
+    QDirIterator it(from, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString f = it.next();
+        const QString target = to + QLatin1Char('/') + QDir(from).relativeFilePath(f);
+        QDir().mkpath(QFileInfo(target).path());
+        if (!QFile::copy(f, target)) return false;
+    }
+    return true;
+}
+
+// Every file under `root`, by its path relative to it.
+QMap<QString, QByteArray> FilesUnder(const QString& root)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        if (f.open(QIODevice::ReadOnly)) files.insert(QDir(root).relativeFilePath(f.fileName()), f.readAll());
+    }
+    return files;
+}
+
+}  // namespace
+
+TEST(CliRoadOnEmulatedBus, DevicesStatusAndDownloadThroughLibusbStoreWhatTheVirtualRoadStores)
+{
+    if (!PreloadProblem().isEmpty()) GTEST_SKIP() << "USB emulation unavailable: " << PreloadProblem().toStdString();
+    const QString cli = QStringLiteral(VORLANE_CLI_PATH), sim = QStringLiteral(VORLANE_SIM_TOOL_PATH);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString a = dir.filePath(QStringLiteral("A.json")), b = dir.filePath(QStringLiteral("B.json"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("VORLANE_ROOT"), dir.filePath(QStringLiteral("prep")));
+    auto ok = [](const ToolRun& r) { return r.code == 0 ? std::string() : QByteArray(r.out + r.err).toStdString(); };
+
+    // One bench with two hours of history in the direct gauge, kept twice.
+    const QString scheme = dir.filePath(QStringLiteral("road.ini"));
+    ASSERT_EQ(ok(RunTool(sim, {QStringLiteral("--bench=") + a, QStringLiteral("reset")}, env)), "");
+    ASSERT_EQ(ok(RunTool(cli, {QStringLiteral("scheme"), QStringLiteral("new"), scheme, QStringLiteral("--kind=wellhead"),
+                               QStringLiteral("--period=1"), QStringLiteral("--unit=min"), QStringLiteral("--name=road")}, env)), "");
+    ASSERT_EQ(ok(RunTool(cli, {QStringLiteral("scheme"), QStringLiteral("write"), scheme, QStringLiteral("--virtual=") + a,
+                               QStringLiteral("--device=0")}, env)), "");
+    ASSERT_EQ(ok(RunTool(sim, {QStringLiteral("--bench=") + a, QStringLiteral("pre-record"), QStringLiteral("21000001"),
+                               QStringLiteral("--hours=2")}, env)), "");
+    ASSERT_TRUE(QFile::copy(a, b));
+    ASSERT_TRUE(CopyTree(a + QStringLiteral(".images"), b + QStringLiteral(".images")));
+
+    // The virtual road.
+    const QString rootV = dir.filePath(QStringLiteral("rootV")), rootL = dir.filePath(QStringLiteral("rootL"));
+    env.insert(QStringLiteral("VORLANE_ROOT"), rootV);
+    const ToolRun v = RunTool(cli, {QStringLiteral("download"), QStringLiteral("--all"), QStringLiteral("--virtual=") + a,
+                                QStringLiteral("--device=0"), QStringLiteral("--json")}, env);
+    ASSERT_EQ(ok(v), "");
+
+    // The libusb road: the copy of the bench served on the emulated bus.
+    auto bench = std::make_shared<vsim::VirtualUsbBus>();
+    QString error;
+    ASSERT_TRUE(vsim::StateStore(b).load(*bench, &error)) << error.toStdString();
+    usbemu::EmulatedUsbBus emu;
+    ASSERT_TRUE(emu.ok()) << emu.error().toStdString();
+    const auto devices = bench->devices();
+    ASSERT_EQ(devices.size(), 3);
+    for (int i = 0; i < 3; ++i) emu.addBenchDevice(devices[i], i + 1);
+    QProcessEnvironment envL = env;
+    envL.insert(QStringLiteral("VORLANE_ROOT"), rootL);
+    envL.insert(QStringLiteral("UMOCKDEV_DIR"), emu.rootDir());
+    envL.remove(QStringLiteral("VORLANE_USB_DEVICES"));
+
+    const ToolRun list = RunTool(cli, {QStringLiteral("devices"), QStringLiteral("--json")}, envL);
+    ASSERT_EQ(ok(list), "");
+    for (const char* serial : {"21000001", "21000002", "21000003"}) EXPECT_TRUE(list.out.contains(serial)) << list.out.toStdString();
+    // The direct gauge's connection point carries libusb's instance (bus & port), not the bench's.
+    const ToolRun points = RunTool(cli, {QStringLiteral("usb"), QStringLiteral("list"), QStringLiteral("--json")}, envL);
+    ASSERT_EQ(ok(points), "");
+    EXPECT_TRUE(points.out.contains("#1&1#")) << points.out.toStdString();
+    const ToolRun status = RunTool(cli, {QStringLiteral("status"), QStringLiteral("--device=0"), QStringLiteral("--json")}, envL);
+    ASSERT_EQ(ok(status), "");
+    EXPECT_TRUE(status.out.contains("21000001")) << status.out.toStdString();
+    const ToolRun l = RunTool(cli, {QStringLiteral("download"), QStringLiteral("--all"), QStringLiteral("--device=0"),
+                                QStringLiteral("--json")}, envL);
+    ASSERT_EQ(ok(l), "");
+    EXPECT_TRUE(l.out.contains("\"stored\": 1")) << l.out.toStdString();
+
+    // The same files, byte for byte, apart from the save times.
+    const auto filesV = FilesUnder(rootV + QStringLiteral("/Data")), filesL = FilesUnder(rootL + QStringLiteral("/Data"));
+    ASSERT_FALSE(filesV.isEmpty());
+    EXPECT_EQ(filesV.keys(), filesL.keys());
+    for (auto it = filesV.begin(); it != filesV.end(); ++it) {
+        if (!filesL.contains(it.key())) continue;
+        QByteArray x = it.value();
+        QByteArray y = filesL.value(it.key());
+        // A container file's header carries the moment it was saved (Stamp, bytes 6..9).
+        for (QByteArray* f : {&x, &y})
+            if (f->startsWith("MSDF") && f->size() >= 10) f->replace(6, 4, QByteArray(4, '\0'));
+        QString where;
+        for (int i = 0; i < std::min(x.size(), y.size()); ++i)
+            if (x[i] != y[i]) where += QString::number(i) + QLatin1Char(' ');
+        EXPECT_TRUE(x == y) << it.key().toStdString() << " differs: sizes " << x.size() << "/" << y.size()
+                            << ", bytes " << where.left(400).toStdString();
+    }
+}
+
+#endif
