@@ -7,8 +7,10 @@
 
 #include "unitApplicationUpdate_Main.h"
 #include "unitMain.h"
+#include "unitUI_Devices.h"
 
 void InstallMainWindowPlugins()
 {
     InstallApplicationUpdateWindow();  // actFileUpdate
+    InstallDeviceWindows();            // gauge widgets; actDeviceConnect, actDictNew
 }

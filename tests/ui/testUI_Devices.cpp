@@ -1,0 +1,249 @@
+// The device widgets on the virtual bench: the gauge widget's live rows, the widget list's layout,
+// plugging and unplugging (also in the middle of a poll), a gauge that stops answering, and the
+// main window's connected panel with the widgets plugged in.
+#include "unitEDevice_ZORV_Vidget.h"
+#include "unitEmbedded_Device_VidgetList.h"
+#include "unitUI_Devices.h"
+
+#include "unitApp_Services.h"
+#include "unitApp_Startup.h"
+#include "unitApp_Virtual.h"
+#include "UsbBackend.h"
+#include "unitDevice_Manager.h"
+#include "unitEDevice_MFD_ZORV.h"
+#include "unitMain.h"
+#include "unitSim_Control.h"
+#include "unitUI_Boxes.h"
+
+#include "unitTestSupport.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+bool WaitFor(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+void Settle(int ms) { WaitFor([] { return false; }, ms); }
+
+class DeviceWidgets : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        const QString folder = testsupport::scratchDir("devices-bench");
+        QString message;
+        s_bench = ApplyVirtualOption({"Vorlane", "--virtual=" + folder + "/bench.json"}, &message);
+        ASSERT_NE(s_bench, nullptr) << message.toStdString();
+        s_list = new TStartupList(MakeServiceList());
+        ASSERT_EQ(s_list->Start(), 0);
+        RunSplashSteps(SplashSteps(), {}, {});
+        uibox::SetHook([](uibox::Kind, const QString&) {});
+    }
+    static void TearDownTestSuite()
+    {
+        uibox::SetHook({});
+        s_list->Stop();
+        delete s_list;
+        s_list = nullptr;
+        InstallUsbBackend(nullptr);
+        s_bench.reset();
+    }
+    void SetUp() override
+    {
+        TfrmMain::ResetPlugins();
+        TfrmMain::SetConfirmHook([](const QString&) { return true; });
+        TEVidgetView::SetSilenceLimitMs(8000);
+    }
+    void TearDown() override
+    {
+        TfrmMain::SetConfirmHook({});
+        auto manager = GetConnectDevices();
+        for (int i = manager->DeviceCount() - 1; i >= 0; --i) manager->ReleaseDevice(manager->DeviceItem(i));
+        EXPECT_TRUE(WaitFor([&] { return manager->DeviceCount() == 0; }, 10000));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // Every gauge on the bench, connected and polling.
+    static std::vector<QPointer<TEDevice>> ConnectAll()
+    {
+        auto manager = GetConnectDevices();
+        TDeviceSocketParamList points;
+        for (std::uint8_t kind : {ckUSB, ckOneWire, ckManchester5}) {
+            auto p = std::make_unique<TDeviceSocketParam>();
+            p->linkClass = kLinkClassUSB;
+            p->connectionKind = kind;
+            p->selected = true;
+            p->path = ConnectionKindText(kind);
+            points.Add(std::move(p));
+        }
+        TEDeviceLocateList list;
+        manager->LocatePoints(points, list);
+        std::vector<QPointer<TEDevice>> out;
+        for (int i = 0; i < list.Count(); ++i) {
+            QPointer<TEDevice> d = manager->CreateDevice(*list.Item(i)->identity);
+            if (!d) continue;
+            TDevice* link = d->Link();
+            const std::uint32_t expected = link->Point().expectedTypeCode;
+            link->Point().CopyFrom(*list.Item(i)->point);
+            if (expected) link->Point().expectedTypeCode = expected;
+            if (manager->StartDevice(d) == 0 && d) out.push_back(d);
+        }
+        return out;
+    }
+
+    static std::shared_ptr<vsim::SimControl> s_bench;
+    static TStartupList* s_list;
+};
+std::shared_ptr<vsim::SimControl> DeviceWidgets::s_bench;
+TStartupList* DeviceWidgets::s_list = nullptr;
+
+}  // namespace
+
+TEST(GaugeStatusText, StatusWordTable)
+{
+    struct Row {
+        std::uint16_t word;
+        const char* text;
+    } rows[] = {
+        {0x0000, "Остановлен"},
+        {0x0020, "В рабочем режиме"},
+        {0x1020, "В рабочем режиме (быстрые замеры)"},
+        {0x0300, "Ждем запуск по времени"},
+        {0x0500, "Ждем запуск по датчику"},
+        {0x0700, "Ждем запуск по времени или датчику"},
+        {0x0200, "Остановлен"},  // a wait bit without the waiting state
+    };
+    for (const Row& r : rows) EXPECT_EQ(ZORVStatusText(r.word), QString::fromUtf8(r.text)) << r.word;
+}
+
+TEST_F(DeviceWidgets, ListShowsLiveRowsArrangesAndLetsGoOnUnplugMidPoll)
+{
+    auto devices = ConnectAll();
+    ASSERT_EQ(devices.size(), 3u);
+    QWidget box;
+    box.resize(520, 400);
+    TVidgetList list(&box);
+    for (auto& d : devices) ASSERT_NE(list.AddDevice(d), nullptr);
+    EXPECT_EQ(list.AddDevice(devices[0]), list.Item(0));  // one widget per device
+    EXPECT_EQ(list.AddDevice(&box), nullptr);             // not a device
+    ASSERT_EQ(list.Count(), 3);
+
+    // Live rows from the poll cycle.
+    auto* first = qobject_cast<TEDeviceZORV_Vidget*>(list.Item(0));
+    ASSERT_NE(first, nullptr);
+    auto* gauge = qobject_cast<TEDeviceZORV*>(devices[0].data());
+    const std::uint32_t target = gauge->PollRounds() + 1;
+    ASSERT_TRUE(WaitFor([&] { return gauge->PollRounds() >= target; }, 20000));
+    Settle(50);
+    EXPECT_TRUE(first->Caption().endsWith(QString::fromUtf8(" №") + QString::number(gauge->factory.serial)));
+    EXPECT_EQ(first->Values().Value(TEDeviceZORV_Vidget::rowStatus), ZORVStatusText(gauge->StatusWord()));
+    EXPECT_NE(first->Values().Value(TEDeviceZORV_Vidget::rowTemperature), QString());
+    EXPECT_NE(first->Values().Value(TEDeviceZORV_Vidget::rowClock), QString());
+    EXPECT_EQ(first->Values().Name(TEDeviceZORV_Vidget::rowBattery), QString::fromUtf8("Батарея"));
+    EXPECT_EQ(first->Values().Name(9), QStringLiteral("nIDX!"));
+    EXPECT_EQ(first->Values().Value(-1), QStringLiteral("vIDX!"));
+    EXPECT_EQ(first->ButtonOf(TEDeviceZORV_Vidget::btnStartStop)->toolTip(),
+              gauge->WorkEngaged() ? QString::fromUtf8("Остановить") : QString::fromUtf8("Запустить"));
+
+    // Arrange: rows of widgets 8 apart that wrap at the box's right edge.
+    list.Arrange();
+    const QRect a = list.Item(0)->GetBounds(), b = list.Item(1)->GetBounds(), c = list.Item(2)->GetBounds();
+    EXPECT_EQ(a.topLeft(), QPoint(8, 8));
+    if (8 + a.width() + 8 + b.width() <= box.contentsRect().right()) EXPECT_EQ(b.topLeft(), QPoint(a.right() + 1 + 8, 8));
+    else EXPECT_EQ(b.topLeft(), QPoint(8, a.bottom() + 1 + 8));
+    EXPECT_GE(c.top(), 8);
+    EXPECT_TRUE(list.Item(0)->Status().Any(TEVidgetView::kSizable));
+
+    // Unplug in the middle of a poll round: the widget lets go on 1327, the device goes, the list
+    // forgets the widget once its owner deletes it.
+    QPointer<TEVidgetView> second = list.Item(1);
+    QPointer<TEDevice> secondDevice = devices[1];
+    auto* g2 = qobject_cast<TEDeviceZORV*>(secondDevice.data());
+    const QString path = secondDevice->Link()->Point().path;
+    const std::uint32_t before = g2->PollRounds();
+    ASSERT_TRUE(WaitFor([&] { return !g2 || g2->PollRounds() != before; }, 20000));
+    Settle(15);  // inside the next round
+    ASSERT_TRUE(s_bench->unplug(path));
+    EXPECT_TRUE(WaitFor([&] { return second && second->Device() == nullptr; }, 5000));
+    EXPECT_TRUE(second->Status().Any(TEVidgetView::kDeviceGone));
+    EXPECT_EQ(second->Values().Value(TEDeviceZORV_Vidget::rowStatus), QString::fromUtf8("Отключен"));
+    // Without a main window the test frees it, as the main window does on 1328.
+    auto manager = GetConnectDevices();
+    if (secondDevice) manager->ReleaseDevice(secondDevice);
+    EXPECT_TRUE(WaitFor([&] { return secondDevice.isNull(); }, 5000));
+    delete second.data();
+    EXPECT_EQ(list.Count(), 2);
+    list.Arrange();
+    EXPECT_EQ(list.Item(0)->GetBounds().topLeft(), QPoint(8, 8));
+    ASSERT_TRUE(s_bench->plug(path));
+
+    // Close all: the devices are released, the widgets go.
+    list.CloseAll();
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_TRUE(WaitFor([&] { return manager->DeviceCount() == 0; }, 10000));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(DeviceWidgets, AGaugeThatStopsAnsweringShowsSoAndRecovers)
+{
+    TEVidgetView::SetSilenceLimitMs(300);
+    auto devices = ConnectAll();
+    ASSERT_FALSE(devices.empty());
+    QWidget box;
+    TVidgetList list(&box);
+    auto* w = qobject_cast<TEDeviceZORV_Vidget*>(list.AddDevice(devices[0]));
+    ASSERT_NE(w, nullptr);
+    devices[0]->StopPolling();
+    EXPECT_TRUE(WaitFor([&] { return w->Status().Any(TEVidgetView::kNoAnswer); }, 5000));
+    EXPECT_EQ(w->Values().Value(TEDeviceZORV_Vidget::rowStatus), QString::fromUtf8("Нет связи с прибором"));
+    devices[0]->StartPolling();
+    EXPECT_TRUE(WaitFor([&] { return !w->Status().Any(TEVidgetView::kNoAnswer); }, 20000));
+    EXPECT_NE(w->Values().Value(TEDeviceZORV_Vidget::rowStatus), QString::fromUtf8("Нет связи с прибором"));
+}
+
+TEST_F(DeviceWidgets, MainWindowPanelGetsGaugeWidgetsThatFollowPlugAndUnplug)
+{
+    InstallDeviceWindows();
+    auto w = std::make_unique<TfrmMain>();
+    w->SetSearchOnStartup(true);
+    w->show();
+    ASSERT_TRUE(WaitFor([&] { return w->StartupDone(); }, 60000));
+    ASSERT_EQ(w->GaugeCount(), 3);
+    for (int i = 0; i < 3; ++i) EXPECT_NE(qobject_cast<TEDeviceZORV_Vidget*>(w->GaugeWidget(i)), nullptr);
+
+    const QString path = s_bench->pathOfGauge(21000001);
+    ASSERT_FALSE(path.isEmpty());
+    ASSERT_TRUE(s_bench->unplug(path));
+    EXPECT_TRUE(WaitFor([&] { return w->GaugeCount() == 2; }, 5000));
+    EXPECT_TRUE(WaitFor([&] { return GetConnectDevices()->DeviceCount() == 2; }, 5000));
+    ASSERT_TRUE(s_bench->plug(path));
+    Settle(100);
+    EXPECT_EQ(w->SearchGauges(), 1);
+    EXPECT_EQ(w->GaugeCount(), 3);
+
+    // "Закрыть" on a widget lets the manager release its gauge; the panel follows.
+    auto* widget = qobject_cast<TEDeviceZORV_Vidget*>(w->GaugeWidget(0));
+    ASSERT_NE(widget, nullptr);
+    widget->RunButton(TEDeviceZORV_Vidget::btnClose);
+    EXPECT_TRUE(WaitFor([&] { return w->GaugeCount() == 2; }, 5000));
+
+    w->CloseAllGauges();
+    EXPECT_TRUE(WaitFor([&] { return GetConnectDevices()->DeviceCount() == 0; }, 10000));
+    w->close();
+    EXPECT_TRUE(WaitFor([&] { return w->isHidden(); }, 10000));
+    w.reset();
+}
