@@ -171,7 +171,7 @@ struct Bench {
         t->table->Prepare();
         source.sensors = &sensors;
         source.validSensor = 0xF8;
-        source.shop = QStringLiteral("Цех №1");
+        source.shop = TMeasureInfoItem{4, QStringLiteral("Цех №1")};  // the gauge's ID and the location's caption
         load(image(5));
     }
     void load(const QByteArray& bytes)
@@ -267,7 +267,7 @@ TEST(StorageGaugeFile, SaveFromRawStoresFiveGroupsUnderTheDatabaseName)
     EXPECT_EQ(vide->Info.OnTime, kOnTime);
     EXPECT_EQ(vide->Info.Size, img.size());
     EXPECT_EQ(vide->Info.MeasureCount, 5);
-    EXPECT_EQ(vide->Info.Shop.Caption, QStringLiteral("Цех №1"));
+    EXPECT_EQ(vide->Info.Shop, (TMeasureInfoItem{4, QStringLiteral("Цех №1")}));
     EXPECT_EQ(vide->Identify->factory.serial, 4711u);
     EXPECT_EQ(vide->Query->Record.Params.Write, 0x78u);
     ASSERT_EQ(vide->Sensors.Count(), 3);
