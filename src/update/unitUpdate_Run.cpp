@@ -67,6 +67,7 @@ TUpdateRunOptions UpdateRunOptionsFor(const TUpdateServerAddress& address)
 TUpdateRun::TUpdateRun(QObject* parent) : QObject(parent)
 {
     m_idle.setSingleShot(true);
+    m_idle.setTimerType(Qt::PreciseTimer);  // a coarse timer may fire 5 % early
     connect(&m_idle, &QTimer::timeout, this, &TUpdateRun::onIdleTimeout);
 }
 
