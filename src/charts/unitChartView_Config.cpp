@@ -1,5 +1,7 @@
 #include "unitChartView_Config.h"
 
+#include "unitChartView_Texts.h"
+
 #include "unitCore_Folders.h"
 #include "unitCore_SystemVersion.h"
 
@@ -24,7 +26,7 @@ QString TChartViewSettings::ColorCaption(const QString& name)
         {"MarkerFrame", "Рамка маркера"},    {"MarkerBack", "Фон маркера"},
         {"MarkerText", "Текст маркера"},     {"MarkerSelect", "Текущий маркер"}};
     for (const auto& [key, caption] : captions)
-        if (name.compare(QLatin1String(key), Qt::CaseInsensitive) == 0) return QString::fromUtf8(caption);
+        if (name.compare(QLatin1String(key), Qt::CaseInsensitive) == 0) return ChartViewText(caption);
     return name;
 }
 
@@ -62,19 +64,19 @@ bool TChartViewSettings::operator==(const TChartViewSettings& o) const
 
 QString ChartDirectionName(int direction)
 {
-    if (direction == 0) return QStringLiteral("Горизонтально");
-    if (direction == 1) return QStringLiteral("Вертикально");
-    return QStringLiteral("По диагонали");
+    if (direction == 0) return ChartViewText("Горизонтально");
+    if (direction == 1) return ChartViewText("Вертикально");
+    return ChartViewText("По диагонали");
 }
 
 QString SectionsWord(int count)
 {
     const int n = count < 0 ? -count : count;
     const int last2 = n % 100, last = n % 10;
-    if (last2 >= 11 && last2 <= 14) return QStringLiteral("секций");
-    if (last == 1) return QStringLiteral("секцию");
-    if (last >= 2 && last <= 4) return QStringLiteral("секции");
-    return QStringLiteral("секций");
+    if (last2 >= 11 && last2 <= 14) return ChartViewText("секций");
+    if (last == 1) return ChartViewText("секцию");
+    if (last >= 2 && last <= 4) return ChartViewText("секции");
+    return ChartViewText("секций");
 }
 
 // ---------------------------------------------------------------------------------------------

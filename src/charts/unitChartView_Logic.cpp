@@ -1,5 +1,7 @@
 #include "unitChartView_Logic.h"
 
+#include "unitChartView_Texts.h"
+
 #include "unitApplicationDB.h"
 
 #include <QImageWriter>
@@ -83,10 +85,10 @@ QString MarkerTimeText(const TMarkerData& m)
 QString DeleteQuestion(const TMarkerData& m)
 {
     const QString mask = QStringLiteral("dd/mm/yyyy hh:nn:ss");
-    return QStringLiteral("Диапазон с кодом работ") + QLatin1Char('\n') + m.Name + QLatin1Char('\n') +
-           QStringLiteral("Интервал : ") + charttime::Format(mask, m.Begin) + QStringLiteral(" - ") +
+    return ChartViewText("Диапазон с кодом работ") + QLatin1Char('\n') + m.Name + QLatin1Char('\n') +
+           ChartViewText("Интервал : ") + charttime::Format(mask, m.Begin) + QStringLiteral(" - ") +
            charttime::Format(mask, m.End) + QLatin1Char('\n') +
-           QStringLiteral("Вы уверены что желаете удалить эти данные?");
+           ChartViewText("Вы уверены что желаете удалить эти данные?");
 }
 
 QString SensorNodeText(const TExChartSensor& s, bool cursorInData, bool rawSubSensor)

@@ -1,5 +1,7 @@
 #include "unitEDevice_MFD_ZORV_Dialog_ChartSetup.h"
 
+#include "unitChartView_Texts.h"
+
 #include "unitChartView_Logic.h"
 #include "unitExChart.h"
 #include "unitRES_controls.h"
@@ -39,15 +41,15 @@ TfrmEDevice_MFD_ZORV_Dialog_ChartSetup::TfrmEDevice_MFD_ZORV_Dialog_ChartSetup(c
     : QDialog(parent), m_s(settings), m_chart(chart)
 {
     setObjectName(QStringLiteral("frmEDevice_MFD_ZORV_Dialog_ChartSetup"));
-    setWindowTitle(QStringLiteral("Настройка графика"));
+    setWindowTitle(ChartViewText("Настройка графика"));
     if (m_s.Sections.empty()) {
         m_s.Sections.resize(2);
         for (auto& s : m_s.Sections) s.Size = 50;
     }
     m_categories = new QListWidget(this);
     m_categories->setObjectName(QStringLiteral("Categories"));
-    m_categories->addItems({QStringLiteral("Основные параметры"), QStringLiteral("Датчики"), QStringLiteral("Шкала времени"),
-                            QStringLiteral("Оформление")});
+    m_categories->addItems({ChartViewText("Основные параметры"), ChartViewText("Датчики"), ChartViewText("Шкала времени"),
+                            ChartViewText("Оформление")});
     m_categories->setFixedWidth(170);
     m_pages = new QStackedWidget(this);
     m_pages->addWidget(pageSections());
@@ -57,7 +59,7 @@ TfrmEDevice_MFD_ZORV_Dialog_ChartSetup::TfrmEDevice_MFD_ZORV_Dialog_ChartSetup(c
     connect(m_categories, &QListWidget::currentRowChanged, m_pages, &QStackedWidget::setCurrentIndex);
 
     auto* left = new QVBoxLayout;
-    left->addWidget(new QLabel(QStringLiteral("Категория"), this));
+    left->addWidget(new QLabel(ChartViewText("Категория"), this));
     left->addWidget(m_categories, 1);
     auto* body = new QHBoxLayout;
     body->addLayout(left);
@@ -65,7 +67,7 @@ TfrmEDevice_MFD_ZORV_Dialog_ChartSetup::TfrmEDevice_MFD_ZORV_Dialog_ChartSetup(c
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
     ok->setObjectName(QStringLiteral("_BTNOK"));
-    QPushButton* cancel = buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
+    QPushButton* cancel = buttons->addButton(ChartViewText("Отмена"), QDialogButtonBox::RejectRole);
     cancel->setObjectName(QStringLiteral("_BTNCANCEL"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -84,11 +86,11 @@ QWidget* TfrmEDevice_MFD_ZORV_Dialog_ChartSetup::pageSections()
 {
     auto* page = new QWidget(this);
     auto* v = new QVBoxLayout(page);
-    auto* orient = new QGroupBox(QStringLiteral("Ориентация листа"), page);
+    auto* orient = new QGroupBox(ChartViewText("Ориентация листа"), page);
     auto* oh = new QHBoxLayout(orient);
     m_direction = new QLineEdit(ChartDirectionName(m_s.Direction), orient);
     m_direction->setReadOnly(true);
-    auto* rotate = new QPushButton(QStringLiteral("Повернуть"), orient);
+    auto* rotate = new QPushButton(ChartViewText("Повернуть"), orient);
     connect(rotate, &QPushButton::clicked, this, [this] {
         m_s.Direction = m_s.Direction == 1 ? 0 : 1;
         m_direction->setText(ChartDirectionName(m_s.Direction));
@@ -98,7 +100,7 @@ QWidget* TfrmEDevice_MFD_ZORV_Dialog_ChartSetup::pageSections()
     v->addWidget(orient);
 
     auto* count = new QHBoxLayout;
-    count->addWidget(new QLabel(QStringLiteral("Отображать на листе"), page));
+    count->addWidget(new QLabel(ChartViewText("Отображать на листе"), page));
     m_sectionCount = new QSpinBox(page);
     m_sectionCount->setRange(1, 10);
     m_sectionCount->setValue(int(m_s.Sections.size()));
@@ -112,7 +114,7 @@ QWidget* TfrmEDevice_MFD_ZORV_Dialog_ChartSetup::pageSections()
     });
 
     auto* lists = new QHBoxLayout;
-    auto* listBox = new QGroupBox(QStringLiteral("Список секций"), page);
+    auto* listBox = new QGroupBox(ChartViewText("Список секций"), page);
     auto* lv = new QVBoxLayout(listBox);
     m_sections = new QListWidget(listBox);
     lv->addWidget(m_sections);
@@ -123,11 +125,11 @@ QWidget* TfrmEDevice_MFD_ZORV_Dialog_ChartSetup::pageSections()
     m_sectionSize->setRange(0, 100);
     m_sectionGrid = new QSpinBox(params);
     m_sectionGrid->setRange(0, 50);
-    m_sectionShowGrid = new QCheckBox(QStringLiteral("Отображать сетку разметки"), params);
-    m_sectionShowUOM = new QCheckBox(QStringLiteral("Отображать единицы измерения"), params);
-    m_sectionShowName = new QCheckBox(QStringLiteral("Отображать наименование датчика"), params);
-    f->addRow(QStringLiteral("Размер секции (%)"), m_sectionSize);
-    f->addRow(QStringLiteral("Количество линий в сетке"), m_sectionGrid);
+    m_sectionShowGrid = new QCheckBox(ChartViewText("Отображать сетку разметки"), params);
+    m_sectionShowUOM = new QCheckBox(ChartViewText("Отображать единицы измерения"), params);
+    m_sectionShowName = new QCheckBox(ChartViewText("Отображать наименование датчика"), params);
+    f->addRow(ChartViewText("Размер секции (%)"), m_sectionSize);
+    f->addRow(ChartViewText("Количество линий в сетке"), m_sectionGrid);
     f->addRow(m_sectionShowGrid);
     f->addRow(m_sectionShowUOM);
     f->addRow(m_sectionShowName);
@@ -164,7 +166,7 @@ void TfrmEDevice_MFD_ZORV_Dialog_ChartSetup::fillSections()
     const int keep = std::max(0, m_sections->currentRow());
     m_sections->clear();
     for (size_t i = 0; i < m_s.Sections.size(); ++i)
-        m_sections->addItem(QStringLiteral("Секция %1 (%2 %)").arg(i + 1).arg(m_s.Sections[i].Size));
+        m_sections->addItem(ChartViewText("Секция %1 (%2 %)").arg(i + 1).arg(m_s.Sections[i].Size));
     m_sectionCount->setValue(int(m_s.Sections.size()));
     m_sectionWord->setText(SectionsWord(int(m_s.Sections.size())));
     m_loading = false;
@@ -197,7 +199,7 @@ void TfrmEDevice_MFD_ZORV_Dialog_ChartSetup::SetSectionSize(int index, int size)
         m_loading = true;
         m_sectionSize->setValue(m_s.Sections[size_t(index)].Size);
         if (QListWidgetItem* item = m_sections->item(index))
-            item->setText(QStringLiteral("Секция %1 (%2 %)").arg(index + 1).arg(m_s.Sections[size_t(index)].Size));
+            item->setText(ChartViewText("Секция %1 (%2 %)").arg(index + 1).arg(m_s.Sections[size_t(index)].Size));
         m_loading = false;
     }
 }
@@ -218,7 +220,7 @@ QWidget* TfrmEDevice_MFD_ZORV_Dialog_ChartSetup::pageSensors()
 {
     auto* page = new QWidget(this);
     auto* h = new QHBoxLayout(page);
-    auto* listBox = new QGroupBox(QStringLiteral("Список датчиков"), page);
+    auto* listBox = new QGroupBox(ChartViewText("Список датчиков"), page);
     auto* lv = new QVBoxLayout(listBox);
     m_sensors = new QListWidget(listBox);
     for (const TChartViewSensor& e : m_s.Sensors) m_sensors->addItem(sensorCaption(e));
@@ -226,11 +228,11 @@ QWidget* TfrmEDevice_MFD_ZORV_Dialog_ChartSetup::pageSensors()
     h->addWidget(listBox);
 
     auto* right = new QVBoxLayout;
-    auto* limits = new QGroupBox(QStringLiteral("Параметры по значению"), page);
+    auto* limits = new QGroupBox(ChartViewText("Параметры по значению"), page);
     auto* lf = new QFormLayout(limits);
-    m_useMax = new QCheckBox(QStringLiteral("С учетом максимального значения"), limits);
+    m_useMax = new QCheckBox(ChartViewText("С учетом максимального значения"), limits);
     m_max = new QDoubleSpinBox(limits);
-    m_useMin = new QCheckBox(QStringLiteral("С учетом минимального значения"), limits);
+    m_useMin = new QCheckBox(ChartViewText("С учетом минимального значения"), limits);
     m_min = new QDoubleSpinBox(limits);
     for (QDoubleSpinBox* b : {m_max, m_min}) {
         b->setRange(-1e12, 1e12);
@@ -239,16 +241,16 @@ QWidget* TfrmEDevice_MFD_ZORV_Dialog_ChartSetup::pageSensors()
     lf->addRow(m_useMax, m_max);
     lf->addRow(m_useMin, m_min);
     right->addWidget(limits);
-    auto* show = new QGroupBox(QStringLiteral("Отображение"), page);
+    auto* show = new QGroupBox(ChartViewText("Отображение"), page);
     auto* sf = new QFormLayout(show);
-    m_sensorVisible = new QCheckBox(QStringLiteral("Показывать датчик"), show);
+    m_sensorVisible = new QCheckBox(ChartViewText("Показывать датчик"), show);
     m_sensorSection = new QSpinBox(show);
     m_sensorSection->setRange(1, 10);
     m_sensorColor = new QPushButton(show);
-    m_sensorPoints = new QCheckBox(QStringLiteral("Показывать \"точки\""), show);
+    m_sensorPoints = new QCheckBox(ChartViewText("Показывать \"точки\""), show);
     sf->addRow(m_sensorVisible);
-    sf->addRow(QStringLiteral("Секция"), m_sensorSection);
-    sf->addRow(QStringLiteral("Цвет графика"), m_sensorColor);
+    sf->addRow(ChartViewText("Секция"), m_sensorSection);
+    sf->addRow(ChartViewText("Цвет графика"), m_sensorColor);
     sf->addRow(m_sensorPoints);
     right->addWidget(show);
     right->addStretch(1);
@@ -313,13 +315,13 @@ QWidget* TfrmEDevice_MFD_ZORV_Dialog_ChartSetup::pageAxis()
 {
     auto* page = new QWidget(this);
     auto* v = new QVBoxLayout(page);
-    auto* ticks = new QGroupBox(QStringLiteral("Цена деления"), page);
+    auto* ticks = new QGroupBox(ChartViewText("Цена деления"), page);
     auto* tf = new QFormLayout(ticks);
     auto* mainStep = new QTimeEdit(msToTime(m_s.AxisTime.MainTicks.Step), ticks);
     auto* subStep = new QTimeEdit(msToTime(m_s.AxisTime.SubTicks.Step), ticks);
     for (QTimeEdit* e : {mainStep, subStep}) e->setDisplayFormat(QStringLiteral("HH:mm:ss"));
-    tf->addRow(QStringLiteral("Основные деления"), mainStep);
-    tf->addRow(QStringLiteral("Промежуточные деления"), subStep);
+    tf->addRow(ChartViewText("Основные деления"), mainStep);
+    tf->addRow(ChartViewText("Промежуточные деления"), subStep);
     v->addWidget(ticks);
     connect(mainStep, &QTimeEdit::timeChanged, this, [this](const QTime& t) { m_s.AxisTime.MainTicks.Step = std::max(1000, timeToMs(t)); });
     connect(subStep, &QTimeEdit::timeChanged, this, [this](const QTime& t) { m_s.AxisTime.SubTicks.Step = std::max(1000, timeToMs(t)); });
@@ -342,15 +344,15 @@ QWidget* TfrmEDevice_MFD_ZORV_Dialog_ChartSetup::pageAxis()
     auto* dh = new QHBoxLayout;
     dh->addWidget(dateMask);
     dh->addWidget(dateSample);
-    masks->addRow(QStringLiteral("Отображать время в формате"), th);
-    masks->addRow(QStringLiteral("Отображать дату в формате"), dh);
+    masks->addRow(ChartViewText("Отображать время в формате"), th);
+    masks->addRow(ChartViewText("Отображать дату в формате"), dh);
     v->addLayout(masks);
     connect(timeMask, &QComboBox::currentTextChanged, this, [this](const QString& t) { m_s.AxisTime.MaskTime = t; });
     connect(dateMask, &QComboBox::currentTextChanged, this, [this](const QString& t) { m_s.AxisTime.MaskDate = t; });
 
-    auto* mainVisible = new QCheckBox(QStringLiteral("Отображать линии основных делений"), page);
+    auto* mainVisible = new QCheckBox(ChartViewText("Отображать линии основных делений"), page);
     mainVisible->setChecked(m_s.AxisTime.MainTicks.Visible);
-    auto* subVisible = new QCheckBox(QStringLiteral("Отображать линии промежуточных делений"), page);
+    auto* subVisible = new QCheckBox(ChartViewText("Отображать линии промежуточных делений"), page);
     subVisible->setChecked(m_s.AxisTime.SubTicks.Visible);
     connect(mainVisible, &QCheckBox::toggled, this, [this](bool on) { m_s.AxisTime.MainTicks.Visible = on; });
     connect(subVisible, &QCheckBox::toggled, this, [this](bool on) { m_s.AxisTime.SubTicks.Visible = on; });
@@ -366,17 +368,17 @@ QWidget* TfrmEDevice_MFD_ZORV_Dialog_ChartSetup::pageInterior()
     auto* page = new QWidget(this);
     auto* v = new QVBoxLayout(page);
     auto* h = new QHBoxLayout;
-    auto* listBox = new QGroupBox(QStringLiteral("Список дополнительных элементов"), page);
+    auto* listBox = new QGroupBox(ChartViewText("Список дополнительных элементов"), page);
     auto* lv = new QVBoxLayout(listBox);
     m_colors = new QListWidget(listBox);
     for (const TChartViewColor& c : m_s.Colors)
         m_colors->addItem(new QListWidgetItem(colorIcon(c.Value), TChartViewSettings::ColorCaption(c.Name)));
     lv->addWidget(m_colors);
     h->addWidget(listBox, 1);
-    auto* item = new QGroupBox(QStringLiteral("Параметры элемента"), page);
+    auto* item = new QGroupBox(ChartViewText("Параметры элемента"), page);
     auto* f = new QFormLayout(item);
     m_colorButton = new QPushButton(item);
-    f->addRow(QStringLiteral("Цвет"), m_colorButton);
+    f->addRow(ChartViewText("Цвет"), m_colorButton);
     h->addWidget(item);
     v->addLayout(h, 1);
     connect(m_colors, &QListWidget::currentRowChanged, this, &TfrmEDevice_MFD_ZORV_Dialog_ChartSetup::showColor);
@@ -390,15 +392,15 @@ QWidget* TfrmEDevice_MFD_ZORV_Dialog_ChartSetup::pageInterior()
         showColor(i);
     });
 
-    auto* markers = new QGroupBox(QStringLiteral("Маркеры"), page);
+    auto* markers = new QGroupBox(ChartViewText("Маркеры"), page);
     auto* mf = new QFormLayout(markers);
-    auto* visible = new QCheckBox(QStringLiteral("Отображать"), markers);
+    auto* visible = new QCheckBox(ChartViewText("Отображать"), markers);
     visible->setChecked(m_s.Markers.Visible);
     auto* size = new QSpinBox(markers);
     size->setRange(1, 100);
     size->setValue(m_s.Markers.Size);
     mf->addRow(visible);
-    mf->addRow(QStringLiteral("Размер (%)"), size);
+    mf->addRow(ChartViewText("Размер (%)"), size);
     v->addWidget(markers);
     connect(visible, &QCheckBox::toggled, this, [this](bool on) { m_s.Markers.Visible = on; });
     connect(size, &QSpinBox::valueChanged, this, [this](int n) { m_s.Markers.Size = n; });

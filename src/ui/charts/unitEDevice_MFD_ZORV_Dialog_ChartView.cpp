@@ -1,5 +1,7 @@
 #include "unitEDevice_MFD_ZORV_Dialog_ChartView.h"
 
+#include "unitChartView_Texts.h"
+
 #include "unitEDevice_MFD_ZORV_Dialog_ChartSetup.h"
 #include "unitExChart_StoredMeasure.h"
 #include "unitMarker_Edit.h"
@@ -178,50 +180,50 @@ QWidget* TfrmEDevice_MFD_ZORV_Dialog_ChartView::PaintBox() const { return m_pain
 void TfrmEDevice_MFD_ZORV_Dialog_ChartView::buildUi()
 {
     using W = TfrmEDevice_MFD_ZORV_Dialog_ChartView;
-    QAction* setup = makeAction("actSetup", QStringLiteral("Настройка графика"), 240, &W::actSetup);
-    QAction* print = makeAction("actPrint", QStringLiteral("Печать графика"), 1648, &W::actPrint);
+    QAction* setup = makeAction("actSetup", ChartViewText("Настройка графика"), 240, &W::actSetup);
+    QAction* print = makeAction("actPrint", ChartViewText("Печать графика"), 1648, &W::actPrint);
     print->setShortcut(QKeySequence::Print);
-    QAction* close = makeAction("actClose", QStringLiteral("Закончить работу"), 45, &W::actClose);
-    QAction* showDate = makeAction("actShowDate", QStringLiteral("Показать дату"), -1, &W::actShowDate);
-    QAction* showTime = makeAction("actShowTime", QStringLiteral("Показать время"), -1, &W::actShowTime);
-    QAction* showGrid = makeAction("actShowGrid", QStringLiteral("Показать сетку"), -1, &W::actShowGrid);
-    QAction* showMarker = makeAction("actShowMarker", QStringLiteral("Показать маркеры"), -1, &W::actShowMarker);
+    QAction* close = makeAction("actClose", ChartViewText("Закончить работу"), 45, &W::actClose);
+    QAction* showDate = makeAction("actShowDate", ChartViewText("Показать дату"), -1, &W::actShowDate);
+    QAction* showTime = makeAction("actShowTime", ChartViewText("Показать время"), -1, &W::actShowTime);
+    QAction* showGrid = makeAction("actShowGrid", ChartViewText("Показать сетку"), -1, &W::actShowGrid);
+    QAction* showMarker = makeAction("actShowMarker", ChartViewText("Показать маркеры"), -1, &W::actShowMarker);
     for (QAction* a : {showDate, showTime, showGrid, showMarker}) a->setCheckable(true);
-    QAction* refresh = makeAction("actRefresh", QStringLiteral("Обновить"), 1126, &W::actRefresh);
+    QAction* refresh = makeAction("actRefresh", ChartViewText("Обновить"), 1126, &W::actRefresh);
     refresh->setShortcut(QKeySequence::Refresh);
-    QAction* rotate = makeAction("actRotate", QStringLiteral("Повернуть"), 1166, &W::actRotate);
-    QAction* expand = makeAction("actScaleExpand", QStringLiteral("Показать все"), 1123, &W::actScaleExpand);
-    QAction* align = makeAction("actAlignToHour", QStringLiteral("Выравнивать по часам"), -1, &W::actAlignToHour);
+    QAction* rotate = makeAction("actRotate", ChartViewText("Повернуть"), 1166, &W::actRotate);
+    QAction* expand = makeAction("actScaleExpand", ChartViewText("Показать все"), 1123, &W::actScaleExpand);
+    QAction* align = makeAction("actAlignToHour", ChartViewText("Выравнивать по часам"), -1, &W::actAlignToHour);
     align->setCheckable(true);
-    QAction* zoomIn = makeAction("actScaleZoomIn", QStringLiteral("Уменьшить"), 633, &W::actScaleZoomIn);
-    QAction* zoomOut = makeAction("actScaleZoomOut", QStringLiteral("Увеличить"), 634, &W::actScaleZoomOut);
-    QAction* home = makeAction("actScrollHome", QStringLiteral("Перейти в начало графика"), 1157, &W::actScrollHome);
-    QAction* prev = makeAction("actScrollPrev", QStringLiteral("Назад"), 1331, &W::actScrollPrev);
-    QAction* next = makeAction("actScrollNext", QStringLiteral("Вперед"), 41, &W::actScrollNext);
-    QAction* end = makeAction("actScrollEnd", QStringLiteral("Перейти в конец графика"), 1158, &W::actScrollEnd);
-    QAction* whole = makeAction("actWholeMeasurement", QStringLiteral("Все измерение"), 191, &W::actWholeMeasurement);
-    QAction* mAdd = makeAction("actMarkerAdd", QStringLiteral("Добавить диапазон"), 239, &W::actMarkerAdd);
-    QAction* mEdit = makeAction("actMarkerEdit", QStringLiteral("Изменить диапазон"), 240, &W::actMarkerEdit);
-    QAction* mDel = makeAction("actMarkerDelete", QStringLiteral("Удалить диапазон"), 241, &W::actMarkerDelete);
+    QAction* zoomIn = makeAction("actScaleZoomIn", ChartViewText("Уменьшить"), 633, &W::actScaleZoomIn);
+    QAction* zoomOut = makeAction("actScaleZoomOut", ChartViewText("Увеличить"), 634, &W::actScaleZoomOut);
+    QAction* home = makeAction("actScrollHome", ChartViewText("Перейти в начало графика"), 1157, &W::actScrollHome);
+    QAction* prev = makeAction("actScrollPrev", ChartViewText("Назад"), 1331, &W::actScrollPrev);
+    QAction* next = makeAction("actScrollNext", ChartViewText("Вперед"), 41, &W::actScrollNext);
+    QAction* end = makeAction("actScrollEnd", ChartViewText("Перейти в конец графика"), 1158, &W::actScrollEnd);
+    QAction* whole = makeAction("actWholeMeasurement", ChartViewText("Все измерение"), 191, &W::actWholeMeasurement);
+    QAction* mAdd = makeAction("actMarkerAdd", ChartViewText("Добавить диапазон"), 239, &W::actMarkerAdd);
+    QAction* mEdit = makeAction("actMarkerEdit", ChartViewText("Изменить диапазон"), 240, &W::actMarkerEdit);
+    QAction* mDel = makeAction("actMarkerDelete", ChartViewText("Удалить диапазон"), 241, &W::actMarkerDelete);
     mDel->setShortcut(QKeySequence::Delete);
-    QAction* mShow = makeAction("actMarkerShow", QStringLiteral("Показать диапазон"), 242, &W::actMarkerShow);
-    QAction* m1 = makeAction("actMarker1", QStringLiteral("Начало диапазона\nМаркер"), 1333, &W::actMarker1);
-    QAction* m2 = makeAction("actMarker2", QStringLiteral("Конец диапазона"), 1327, &W::actMarker2);
+    QAction* mShow = makeAction("actMarkerShow", ChartViewText("Показать диапазон"), 242, &W::actMarkerShow);
+    QAction* m1 = makeAction("actMarker1", ChartViewText("Начало диапазона\nМаркер"), 1333, &W::actMarker1);
+    QAction* m2 = makeAction("actMarker2", ChartViewText("Конец диапазона"), 1327, &W::actMarker2);
 
     auto* menuBar = new QMenuBar(this);
-    QMenu* chartMenu = menuBar->addMenu(QStringLiteral("График"));
+    QMenu* chartMenu = menuBar->addMenu(ChartViewText("График"));
     chartMenu->addActions({refresh, whole, rotate, setup});
     chartMenu->addSeparator();
     chartMenu->addActions({print});
     chartMenu->addSeparator();
     chartMenu->addAction(close);
-    QMenu* navMenu = menuBar->addMenu(QStringLiteral("Перемещение"));
+    QMenu* navMenu = menuBar->addMenu(ChartViewText("Перемещение"));
     navMenu->addActions({home, prev, next, end});
     navMenu->addSeparator();
     navMenu->addActions({zoomIn, zoomOut, expand, align});
-    QMenu* elemMenu = menuBar->addMenu(QStringLiteral("Элементы"));
+    QMenu* elemMenu = menuBar->addMenu(ChartViewText("Элементы"));
     elemMenu->addActions({showDate, showTime, showGrid, showMarker});
-    QMenu* markMenu = menuBar->addMenu(QStringLiteral("Маркеры"));
+    QMenu* markMenu = menuBar->addMenu(ChartViewText("Маркеры"));
     markMenu->addActions({m1, m2});
     markMenu->addSeparator();
     markMenu->addActions({mAdd, mEdit, mDel, mShow});
@@ -282,7 +284,7 @@ void TfrmEDevice_MFD_ZORV_Dialog_ChartView::buildUi()
     m_cursorGrid->verticalHeader()->hide();
     m_cursorGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_cursorGrid->setSelectionMode(QAbstractItemView::NoSelection);
-    const QStringList labels{QStringLiteral("Время"), QStringLiteral("Маркер 1"), QStringLiteral("Маркер 2")};
+    const QStringList labels{ChartViewText("Время"), ChartViewText("Маркер 1"), ChartViewText("Маркер 2")};
     int widest = 0;
     for (int r = 0; r < 3; ++r) {
         m_cursorGrid->setItem(r, 0, new QTableWidgetItem(labels[r]));
@@ -295,7 +297,7 @@ void TfrmEDevice_MFD_ZORV_Dialog_ChartView::buildUi()
 
     m_markerGrid = new QTableWidget(0, 3, this);
     m_markerGrid->setObjectName(QStringLiteral("MarkerGrid"));
-    m_markerGrid->setHorizontalHeaderLabels({QStringLiteral("Наименование"), QStringLiteral("Интервал"), QStringLiteral("Показать")});
+    m_markerGrid->setHorizontalHeaderLabels({ChartViewText("Наименование"), ChartViewText("Интервал"), ChartViewText("Показать")});
     m_markerGrid->verticalHeader()->hide();
     m_markerGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_markerGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -329,15 +331,15 @@ void TfrmEDevice_MFD_ZORV_Dialog_ChartView::buildUi()
     auto* left = new QWidget(this);
     auto* leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
-    leftLayout->addWidget(new QLabel(QStringLiteral("Элементы графика"), left));
+    leftLayout->addWidget(new QLabel(ChartViewText("Элементы графика"), left));
     leftLayout->addWidget(m_tree, 1);
-    leftLayout->addWidget(new QLabel(QStringLiteral("Курсор"), left));
+    leftLayout->addWidget(new QLabel(ChartViewText("Курсор"), left));
     leftLayout->addWidget(m_cursorGrid);
 
     m_markerPanel = new QWidget(this);
     auto* markerLayout = new QVBoxLayout(m_markerPanel);
     markerLayout->setContentsMargins(0, 0, 0, 0);
-    markerLayout->addWidget(new QLabel(QStringLiteral("Маркеры"), m_markerPanel));
+    markerLayout->addWidget(new QLabel(ChartViewText("Маркеры"), m_markerPanel));
     markerLayout->addWidget(m_markerGrid);
 
     auto* right = new QSplitter(Qt::Vertical, this);
@@ -373,7 +375,7 @@ void TfrmEDevice_MFD_ZORV_Dialog_ChartView::buildUi()
 // Opening --------------------------------------------------------------------------------------------
 void TfrmEDevice_MFD_ZORV_Dialog_ChartView::stepCaption()
 {
-    setWindowTitle(QStringLiteral("Просмотр графика"));
+    setWindowTitle(ChartViewText("Просмотр графика"));
     QTimer::singleShot(0, this, &TfrmEDevice_MFD_ZORV_Dialog_ChartView::stepInit);
 }
 
@@ -395,9 +397,9 @@ void TfrmEDevice_MFD_ZORV_Dialog_ChartView::stepInit()
 void TfrmEDevice_MFD_ZORV_Dialog_ChartView::failOpen(const QString& placeId, int code)
 {
     m_openFailed = true;
-    const QString text = QStringLiteral("Ошибка в работе") + QLatin1Char('\n') +
-                         QStringLiteral("Измерение повреждено или не содержит данных") + QLatin1Char('\n') +
-                         QStringLiteral("Код: ") + QString::number(code);
+    const QString text = ChartViewText("Ошибка в работе") + QLatin1Char('\n') +
+                         ChartViewText("Измерение повреждено или не содержит данных") + QLatin1Char('\n') +
+                         ChartViewText("Код: ") + QString::number(code);
     uibox::ShowLoggedError(text, placeId, this);
     m_status |= kClosing;
     close();
@@ -523,11 +525,11 @@ void TfrmEDevice_MFD_ZORV_Dialog_ChartView::buildTree()
                 // The details node first.
                 auto* details = new QTreeWidgetItem(node);
                 details->setData(0, kRoleKind, 0);
-                details->setText(0, QStringLiteral("Датчик : ") + it.KindCaption);
+                details->setText(0, ChartViewText("Датчик : ") + it.KindCaption);
                 auto* type = new QTreeWidgetItem(details);
-                type->setText(0, QStringLiteral("Тип : ") + it.KindCaption);
+                type->setText(0, ChartViewText("Тип : ") + it.KindCaption);
                 auto* count = new QTreeWidgetItem(details);
-                count->setText(0, QStringLiteral("Измерений : ") + QString::number(it.ChartSensor->PointCount()));
+                count->setText(0, ChartViewText("Измерений : ") + QString::number(it.ChartSensor->PointCount()));
             }
         }
         node->setData(0, kRoleKind, it.Kind);
@@ -832,7 +834,7 @@ void TfrmEDevice_MFD_ZORV_Dialog_ChartView::saveMarkers()
     m_lastMarkerSave = m_files.Marker.isEmpty() ? markercode::kWriteFailed : m_markers.Save(m_files.Marker);
     if (m_lastMarkerSave != markercode::kOk)
         uibox::Show(uibox::Kind::Error,
-                    QStringLiteral("Ошибка в работе") + QLatin1Char('\n') + QStringLiteral("Маркеры не сохранены: ") +
+                    ChartViewText("Ошибка в работе") + QLatin1Char('\n') + ChartViewText("Маркеры не сохранены: ") +
                         m_files.Marker + QStringLiteral(" (") + QString::number(m_lastMarkerSave) + QLatin1Char(')'),
                     this);
 }
@@ -856,7 +858,7 @@ bool editMarker(TMarkerData& data, QWidget* parent)
     TfrmMarker_Edit dialog(parent);
     return dialog.Edit(data);
 }
-const QString kNoData = QStringLiteral("Извините\nДанных по заданным критериям нет");
+QString noData() { return ChartViewText("Извините\nДанных по заданным критериям нет"); }
 }  // namespace
 
 void TfrmEDevice_MFD_ZORV_Dialog_ChartView::actMarkerAdd()
@@ -878,7 +880,7 @@ void TfrmEDevice_MFD_ZORV_Dialog_ChartView::actMarkerEdit()
 {
     TMarkerItem* m = m_markers.Get(SelectedMarker());
     if (!m) {
-        uibox::Show(uibox::Kind::Information, kNoData, this);
+        uibox::Show(uibox::Kind::Information, noData(), this);
         return;
     }
     TMarkerData copy = m->Data;
@@ -893,7 +895,7 @@ void TfrmEDevice_MFD_ZORV_Dialog_ChartView::actMarkerDelete()
     const int row = SelectedMarker();
     TMarkerItem* m = m_markers.Get(row);
     if (!m) {
-        uibox::Show(uibox::Kind::Information, kNoData, this);
+        uibox::Show(uibox::Kind::Information, noData(), this);
         return;
     }
     if (!ask(DeleteQuestion(m->Data))) return;
@@ -950,7 +952,7 @@ void TfrmEDevice_MFD_ZORV_Dialog_ChartView::writeThumbnail()
 {
     auto process = GetProcess();
     TProcessParams params = process->GetParams();
-    params.caption = QStringLiteral("Создание изображения");
+    params.caption = ChartViewText("Создание изображения");
     params.subtext.clear();
     params.staticIcon = 2;
     params.animatedIcon = 8;
@@ -981,7 +983,7 @@ void TfrmEDevice_MFD_ZORV_Dialog_ChartView::closeEvent(QCloseEvent* event)
         return;
     }
     const bool shuttingDown = QCoreApplication::closingDown();
-    if (!shuttingDown && !ask(QStringLiteral("Закончить работу с графиком?"))) {
+    if (!shuttingDown && !ask(ChartViewText("Закончить работу с графиком?"))) {
         event->ignore();
         return;
     }

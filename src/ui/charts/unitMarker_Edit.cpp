@@ -1,5 +1,7 @@
 #include "unitMarker_Edit.h"
 
+#include "unitChartView_Texts.h"
+
 #include "unitCore_DeviceTime.h"
 #include "unitRES_controls.h"
 
@@ -31,7 +33,7 @@ TChartTime fromEditors(const QDateEdit* date, const QTimeEdit* time)
 TfrmMarker_Edit::TfrmMarker_Edit(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmMarker_Edit"));
-    setWindowTitle(QStringLiteral("Изменение метки"));
+    setWindowTitle(ChartViewText("Изменение метки"));
     auto makePair = [this](QDateEdit*& date, QTimeEdit*& time) {
         auto* row = new QWidget(this);
         auto* h = new QHBoxLayout(row);
@@ -46,18 +48,18 @@ TfrmMarker_Edit::TfrmMarker_Edit(QWidget* parent) : QDialog(parent)
         return row;
     };
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Начало"), makePair(m_beginDate, m_beginTime));
-    form->addRow(QStringLiteral("Конец"), makePair(m_endDate, m_endTime));
+    form->addRow(ChartViewText("Начало"), makePair(m_beginDate, m_beginTime));
+    form->addRow(ChartViewText("Конец"), makePair(m_endDate, m_endTime));
     m_name = new QLineEdit(this);
     m_name->setMinimumWidth(280);
-    form->addRow(QStringLiteral("Наименование"), m_name);
+    form->addRow(ChartViewText("Наименование"), m_name);
     m_description = new QPlainTextEdit(this);
     m_description->setFixedHeight(80);
-    form->addRow(QStringLiteral("Описание"), m_description);
+    form->addRow(ChartViewText("Описание"), m_description);
     auto* buttons = new QDialogButtonBox(this);
     m_ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
     m_ok->setObjectName(QStringLiteral("_BTNOK"));
-    QPushButton* cancel = buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
+    QPushButton* cancel = buttons->addButton(ChartViewText("Отмена"), QDialogButtonBox::RejectRole);
     cancel->setObjectName(QStringLiteral("_BTNCANCEL"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
