@@ -434,14 +434,15 @@ ToolRun RunTool(const QString& program, const QStringList& args, const QProcessE
     p.start(program, args);
     ToolRun r;
     if (!p.waitForFinished(60000)) {
+        r.err = (program + QLatin1Char(' ') + args.join(QLatin1Char(' ')) + QStringLiteral(": ") + p.errorString()).toUtf8();
         p.kill();
         p.waitForFinished();
-        r.err = "timed out";
         return r;
     }
     r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     r.out = p.readAllStandardOutput();
     r.err = p.readAllStandardError();
+    if (r.code != 0) r.err += "\n(" + program.toUtf8() + ' ' + args.join(QLatin1Char(' ')).toUtf8() + ')';
     return r;
 }
 
