@@ -482,6 +482,7 @@ TEST(CliRoadOnEmulatedBus, DevicesStatusAndDownloadThroughLibusbStoreWhatTheVirt
     const QString a = dir.filePath(QStringLiteral("A.json")), b = dir.filePath(QStringLiteral("B.json"));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.remove(QStringLiteral("UMOCKDEV_DIR"));  // an earlier test's testbed: the bench road needs none
     env.insert(QStringLiteral("VORLANE_ROOT"), dir.filePath(QStringLiteral("prep")));
     auto ok = [](const ToolRun& r) { return r.code == 0 ? std::string() : QByteArray(r.out + r.err).toStdString(); };
 
