@@ -346,6 +346,10 @@ TEST_F(ChartWindow, ClosingWritesTheThumbnailAndTheMeasurementIsNoLongerNew)
     EXPECT_EQ(reader.format(), QByteArray("jpeg"));
     EXPECT_EQ(reader.size(), QSize(133, 100));
     EXPECT_EQ(store.fresh(), 0);
+    // The window's placement is kept with its settings.
+    TChartViewSettings saved;
+    LoadChartViewSettings(saved, store.root + QStringLiteral("/ChartViewZORV.json"));
+    EXPECT_FALSE(saved.FormPlace.isEmpty());
 }
 
 TEST_F(ChartWindow, NoThumbnailWithoutAChartAndAFailedOneDoesNotBlockClosing)

@@ -7,6 +7,7 @@
 #include "unitMarker_Edit.h"
 #include "unitRES_controls.h"
 #include "unitUI_Boxes.h"
+#include "unitUI_FormPlace.h"
 
 #include "unitCore_Process.h"
 #include "unitCore_SystemLog.h"
@@ -152,6 +153,10 @@ TfrmEDevice_MFD_ZORV_Dialog_ChartView::TfrmEDevice_MFD_ZORV_Dialog_ChartView(con
     buildUi();
     resize(1200, 800);
     PrepareForm(this);
+    // The placement kept in the settings (centred on the screen the first time).
+    TConfigItem_FormPlace place(QStringLiteral("Form"));
+    if (!m_settings.FormPlace.isEmpty()) place.SetPlace(m_settings.FormPlace);
+    ApplyFormPlace(place, *this, false);
     // The opening steps, each posting the next.
     QTimer::singleShot(0, this, &TfrmEDevice_MFD_ZORV_Dialog_ChartView::stepCaption);
 }
@@ -991,6 +996,9 @@ void TfrmEDevice_MFD_ZORV_Dialog_ChartView::closeEvent(QCloseEvent* event)
     if (IsReady()) writeThumbnail();
     m_status &= ~kReady;
     m_status |= kClosing;
+    TConfigItem_FormPlace place(QStringLiteral("Form"));
+    StoreFormPlace(place, *this);
+    if (place.IsValid()) m_settings.FormPlace = place.Place();
     saveSettings();
     event->accept();
 }
