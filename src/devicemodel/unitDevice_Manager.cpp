@@ -41,6 +41,25 @@ IConnectDevices::ChooseCallback Index(int index)
 {
     return [index](const TEDeviceLocateList& list) { return index >= 0 && index < list.Count() ? index : -1; };
 }
+int Decide(const TEDeviceLocateList& list, const IConnectDevices::ChooseCallback& ask)
+{
+    if (list.Count() == 0) return -1;
+    if (!list.wantedModel.isNull()) {
+        int match = -1, matches = 0;
+        for (int i = 0; i < list.Count(); ++i) {
+            const TEDeviceLocate* entry = list.Item(i);
+            if (entry && entry->identity && entry->identity->model.guid == list.wantedModel) {
+                match = i;
+                ++matches;
+            }
+        }
+        // Two of the same model are never told apart silently.
+        if (matches == 1) return match;
+    }
+    if (!ask) return -2;
+    const int index = ask(list);
+    return index >= 0 && index < list.Count() ? index : -2;
+}
 }  // namespace devicechoice
 
 TConnectDevices::TConnectDevices() = default;
@@ -291,20 +310,8 @@ void TConnectDevices::Result(int code)
 
 int TConnectDevices::Choose(TEDeviceLocateList& list)
 {
-    if (list.Count() == 0) return -1;
-    if (!list.wantedModel.isNull()) {
-        int match = -1, matches = 0;
-        for (int i = 0; i < list.Count(); ++i) {
-            if (list.Item(i)->identity->model.guid == list.wantedModel) {
-                match = i;
-                ++matches;
-            }
-        }
-        if (matches == 1) return match;
-    }
-    if (!m_onChoose) return -1;
-    const int index = m_onChoose(list);
-    return index >= 0 && index < list.Count() ? index : -1;
+    const int index = devicechoice::Decide(list, m_onChoose);
+    return index >= 0 ? index : -1;
 }
 
 TEDevice* TConnectDevices::FinishChoice(TEDeviceLocateList& list)

@@ -120,6 +120,10 @@ namespace devicechoice {
 int OnlyOne(const TEDeviceLocateList& list);
 // Always the entry at `index` (refuse when there is none).
 IConnectDevices::ChooseCallback Index(int index);
+// The choice after a search: -1 for an empty list; the matching entry without asking only when
+// exactly one entry is of the wanted (non-null) model; otherwise `ask` decides (none asked, or an
+// answer out of range: -2, refused).
+int Decide(const TEDeviceLocateList& list, const IConnectDevices::ChooseCallback& ask);
 }  // namespace devicechoice
 
 class TConnectDevices : public QObject, public IConnectDevices {

@@ -247,3 +247,165 @@ TEST_F(DeviceWidgets, MainWindowPanelGetsGaugeWidgetsThatFollowPlugAndUnplug)
     EXPECT_TRUE(WaitFor([&] { return w->isHidden(); }, 10000));
     w.reset();
 }
+
+// ---- The device choice and the connection wizard --------------------------------------------------
+
+#include "unitEmbedded_Device_Connect.h"
+#include "unitEmbedded_Device_SelectDevice.h"
+
+#include <QPushButton>
+#include <QTableWidget>
+
+namespace {
+
+std::unique_ptr<TEDeviceLocate> Entry(std::uint32_t typeCode, const char* name, std::uint32_t serial)
+{
+    auto e = std::make_unique<TEDeviceLocate>();
+    e->identity->model.guid = TEGUID(typeCode, 1, 2, {});
+    e->identity->name.Name = QString::fromUtf8(name);
+    e->identity->factory.serial = serial;
+    e->identity->factory.address = 1;
+    e->identity->factory.typeCode = typeCode;
+    e->point = std::make_unique<TDeviceSocketParamUSB>();
+    e->point->serial = QStringLiteral("R%1").arg(serial);
+    return e;
+}
+
+}  // namespace
+
+TEST(DeviceChoice, RulesTable)
+{
+    const TEGUID modelA(0x11, 1, 2, {}), modelB(0x22, 1, 2, {});
+    struct Row {
+        const char* what;
+        std::vector<std::uint32_t> types;
+        TEGUID wanted;
+        int answer;        // what the user answers; -100: not asked expected
+        int expected;
+        bool asked;
+    } rows[] = {
+        {"empty list", {}, modelA, 0, -1, false},
+        {"one of the wanted model: no question", {0x11, 0x22}, modelA, -100, 0, false},
+        {"two of the wanted model: asked", {0x11, 0x11}, modelA, 1, 1, true},
+        {"no wanted model (a search): asked", {0x11}, TEGUID(), 0, 0, true},
+        {"none of the wanted model: asked", {0x22, 0x33}, modelA, 1, 1, true},
+        {"cancelled", {0x11, 0x11}, modelA, -2, -2, true},
+        {"answer out of range", {0x22}, modelA, 5, -2, true},
+    };
+    for (const Row& r : rows) {
+        TEDeviceLocateList list;
+        for (size_t i = 0; i < r.types.size(); ++i) list.Add(Entry(r.types[i], "M", 100 + std::uint32_t(i)));
+        list.wantedModel = r.wanted;
+        bool asked = false;
+        const int got = devicechoice::Decide(list, [&](const TEDeviceLocateList&) {
+            asked = true;
+            return r.answer;
+        });
+        EXPECT_EQ(got, r.expected) << r.what;
+        EXPECT_EQ(asked, r.asked) << r.what;
+    }
+    (void)modelB;
+}
+
+TEST(DeviceChoice, DialogGridAndAnswers)
+{
+    TEDeviceLocateList list;
+    list.Add(Entry(0x11, "ZW1", 101));
+    list.Add(Entry(0x11, "ZW1", 102));
+    list.Add(Entry(0xABC, "", 7));
+    list.Item(2)->identity->factory = TFactoryParams();  // no factory parameters
+    list.Item(2)->identity->model.guid = TEGUID(0xABC, 1, 2, {});
+    EXPECT_EQ(TfrmEDevice_SelectDevice::CellText(list, 2, 0), QStringLiteral("0x00000ABC"));
+    EXPECT_EQ(TfrmEDevice_SelectDevice::CellText(list, 2, 1), QStringLiteral("No Factory"));
+    EXPECT_EQ(TfrmEDevice_SelectDevice::CellText(list, 0, 1), QStringLiteral("101 (MBA:1)"));
+    EXPECT_EQ(TfrmEDevice_SelectDevice::CellText(list, 0, 3), QStringLiteral("USB, R101"));
+    EXPECT_EQ(TfrmEDevice_SelectDevice::CellText(list, 5, 0), QStringLiteral("N/A"));
+
+    int shownRows = 0;
+    selectdevice::SetRunHook([&](TfrmEDevice_SelectDevice& d) {
+        shownRows = d.Grid()->rowCount();
+        d.Grid()->selectRow(1);
+        return int(QDialog::Accepted);
+    });
+    EXPECT_EQ(ChooseDevice(list), 1);
+    EXPECT_EQ(shownRows, 3);
+    selectdevice::SetRunHook([](TfrmEDevice_SelectDevice& d) {
+        d.Grid()->selectRow(0);
+        return int(QDialog::Rejected);
+    });
+    EXPECT_EQ(ChooseDevice(list), -2);  // "Отказ пользователя"
+    selectdevice::SetRunHook([](TfrmEDevice_SelectDevice& d) {
+        d.Grid()->clearSelection();
+        return int(QDialog::Accepted);
+    });
+    EXPECT_EQ(ChooseDevice(list), -2);  // nothing acceptable picked
+    TEDeviceLocateList empty;
+    EXPECT_EQ(ChooseDevice(empty), -1);
+    selectdevice::SetRunHook({});
+}
+
+TEST_F(DeviceWidgets, WizardFindsAGaugeBehindEachConnectionKind)
+{
+    selectdevice::SetRunHook([](TfrmEDevice_SelectDevice& d) {
+        d.Grid()->selectRow(0);
+        return int(QDialog::Accepted);
+    });
+    std::vector<std::uint32_t> serials;
+    for (int kind = 0; kind < 3; ++kind) {
+        std::vector<QString> steps;
+        connectwizard::SetRunHook([&](TfrmEDevice_Connect& w) {
+            EXPECT_EQ(w.SocketTypeCount(), 3);
+            w.Next();
+            EXPECT_EQ(w.CurrentPage(), TfrmEDevice_Connect::pageSelectConnectType);
+            w.SetSeek(true);
+            w.Next();
+            EXPECT_EQ(w.CurrentPage(), TfrmEDevice_Connect::pageSelectSocketType);
+            EXPECT_FALSE(w.NextButton()->isEnabled());  // nothing ticked yet
+            w.TickSocketType(kind, true);
+            EXPECT_TRUE(w.NextButton()->isEnabled());
+            w.Next();
+            EXPECT_EQ(w.CurrentPage(), TfrmEDevice_Connect::pageWork);
+            EXPECT_TRUE(WaitFor([&] { return w.PendingAction() == 0 && !w.Busy(); }, 30000));
+            for (const auto& r : w.Log()) steps.push_back(r.step);
+            if (!w.Device()) return int(QDialog::Rejected);
+            EXPECT_TRUE(w.NextButton()->isEnabled());
+            w.Next();
+            EXPECT_TRUE(WaitFor([&] { return w.PendingAction() == 0 && !w.Busy(); }, 30000));
+            EXPECT_NE(w.Vidget(), nullptr);
+            EXPECT_TRUE(w.FinishButton()->isEnabled());
+            w.FinishWizard();
+            return w.result();
+        });
+        QPointer<TEDevice> device = RunConnectWizard();
+        ASSERT_FALSE(device.isNull()) << "kind " << kind;
+        EXPECT_FALSE(steps.empty());
+        EXPECT_TRUE(device->status.Any(TEDevice::kConnected) || device->Link());
+        serials.push_back(device->factory.serial);
+        GetConnectDevices()->ReleaseDevice(device);
+        EXPECT_TRUE(WaitFor([&] { return device.isNull(); }, 10000));
+    }
+    // Three different gauges: the direct one, the one behind 1-Wire, the one behind Manchester.
+    std::sort(serials.begin(), serials.end());
+    EXPECT_EQ(std::unique(serials.begin(), serials.end()), serials.end());
+
+    // Cancelled at the choice: no device, nothing left connected.
+    selectdevice::SetRunHook([](TfrmEDevice_SelectDevice&) { return int(QDialog::Rejected); });
+    std::vector<TfrmEDevice_Connect::LogRow> log;
+    connectwizard::SetRunHook([&](TfrmEDevice_Connect& w) {
+        w.Next();
+        w.SetSeek(true);
+        w.Next();
+        w.TickSocketType(0, true);
+        w.Next();
+        EXPECT_TRUE(WaitFor([&] { return w.PendingAction() == 0 && !w.Busy(); }, 30000));
+        log = w.Log();
+        EXPECT_FALSE(w.NextButton()->isEnabled());
+        return int(QDialog::Rejected);
+    });
+    EXPECT_EQ(RunConnectWizard(), nullptr);
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back().result, QString::fromUtf8("Отказ пользователя"));
+    EXPECT_TRUE(WaitFor([&] { return GetConnectDevices()->DeviceCount() == 0; }, 10000));
+    connectwizard::SetRunHook({});
+    selectdevice::SetRunHook({});
+}

@@ -1,5 +1,6 @@
 #include "unitUI_Devices.h"
 
+#include "unitEmbedded_Device_Connect.h"
 #include "unitEmbedded_Device_Vidget.h"
 #include "unitEmbedded_Device_VidgetList.h"
 #include "unitMain.h"
@@ -9,4 +10,12 @@ void InstallDeviceWindows()
     TfrmMain::SetGaugeWidgetFactory([](TEDevice* device, QWidget* parent) -> QWidget* {
         return CreateDeviceVidget(device, TEVidgetView::kKindPanel, parent);
     });
+    // "Добавить", "Выполнить поиск" and the panel's label: the wizard; a device it hands back is shown.
+    const auto connect = [](TfrmMain& window) {
+        QPointer<TfrmMain> guard(&window);
+        TEDevice* device = RunConnectWizard(&window);
+        if (guard && device) guard->AddGauge(device);
+    };
+    TfrmMain::SetActionHandler(QStringLiteral("actDeviceConnect"), connect);
+    TfrmMain::SetActionHandler(QStringLiteral("actDictNew"), connect);
 }
