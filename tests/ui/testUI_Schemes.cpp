@@ -2,7 +2,12 @@
 // it back, the enabling and channel rules, cancel, and the check dialog's rows.
 #include "unitEDevice_MFD_ZORV_Sheme_Check.h"
 #include "unitEDevice_MFD_ZORV_Sheme_Edit.h"
+#include "unitEmbedded_Sheme_Manager.h"
+#include "unitSchemes_Library.h"
+#include "unitTestSupport.h"
 #include "unitUI_Boxes.h"
+
+#include <QComboBox>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -176,6 +181,51 @@ TEST(UISchemesCheck, RowsAndCloseAfterThePass)
     EXPECT_EQ(dialog.Grid()->item(0, 1)->text(), u("T*, P, HR, PWR"));
     EXPECT_TRUE(dialog.Grid()->item(0, 2)->text().isEmpty());
     EXPECT_EQ(dialog.Grid()->item(1, 2)->text(), u("Задание для перехода не найдено"));
+}
+
+TEST(UISchemesLibrary, BrowseByKindAddTaskThroughTheEditorAndDelete)
+{
+    const QString folder = testsupport::scratchDir("ui-schemes-library");
+    TApplicationEmbeddedShemes library;
+    library.SetFolder(folder);
+    library.SetExtension(QStringLiteral("escf"));
+    RegisterShemeKinds_ZORV(library);
+    ASSERT_NE(library.CreateSheme(zorvkind::kWellhead, u("устье"), QString()), nullptr);
+    ASSERT_NE(library.CreateSheme(zorvkind::kDownhole, u("забой"), QString()), nullptr);
+    // The editor hook answers OK after choosing a cycle stop; the task then lands in the file.
+    SetShemeEditorHooks({[](TEmbeddedSheme&, TEmbeddedQuery& q, bool isNew) {
+                             EXPECT_TRUE(isNew);
+                             TfrmEDevice_MFD_ZORV_Sheme_Edit editor(static_cast<TEDeviceZORVQuery&>(q));
+                             editor.measureList->item(0)->setCheckState(Qt::Checked);
+                             editor.accept();
+                             return true;
+                         },
+                         {}});
+    TfrmShemeLibrary window(library, false);
+    ASSERT_EQ(window.kinds->count(), 2);
+    ASSERT_EQ(window.schemes->count(), 1);
+    EXPECT_EQ(window.schemes->item(0)->text(), u("устье"));
+    window.SelectKind(1);
+    ASSERT_EQ(window.schemes->count(), 1);
+    EXPECT_EQ(window.schemes->item(0)->text(), u("забой"));
+    window.addTaskButton->click();
+    ASSERT_EQ(window.tasks->rowCount(), 1);
+    EXPECT_EQ(window.tasks->item(0, 1)->text(), u("#1 : PWR (1 секунда)"));
+    // The scheme was saved with its task: a fresh load of the folder finds it.
+    {
+        TApplicationEmbeddedShemes again;
+        again.SetFolder(folder);
+        again.SetExtension(QStringLiteral("escf"));
+        RegisterShemeKinds_ZORV(again);
+        again.LoadFolder();
+        int tasks = 0;
+        for (int i = 0; i < again.ShemeCount(); ++i) tasks += again.Sheme(i)->Queries().Count();
+        EXPECT_EQ(tasks, 1);
+    }
+    SetShemeEditorHooks({});
+    window.deleteButton->click();
+    EXPECT_EQ(window.schemes->count(), 0);
+    EXPECT_EQ(library.ShemeCount(), 1);
 }
 
 }  // namespace
