@@ -332,23 +332,33 @@ struct EmulatedUsbBus::Device {
         x.actual = 0;  // other standard requests: accepted, no data
     }
 
-    // Moves IN URBs whose data the device has ready to `done`.
+    // Moves IN URBs whose data the device has ready to `done`. The device sends whole packets of
+    // up to 64 bytes (its wMaxPacketSize): a reply longer than the URB ends the URB with a short
+    // last packet only when the URB's length is a whole number of packets; otherwise the last
+    // packet does not fit and the host controller reports an overflow (babble), as on real USB.
     void Pump()
     {
+        constexpr std::uint32_t kPacket = 64;
         for (auto it = pending.begin(); it != pending.end();) {
             Urb* x = *it;
-            std::uint32_t want = std::uint32_t(x->length);
+            const std::uint32_t length = std::uint32_t(x->length);
             const int chop = counters.chopNextIn.load();
-            if (chop > 0) want = std::min<std::uint32_t>(want, std::uint32_t(chop));
-            QByteArray tmp(int(want), '\0');
+            // What the device may send into this URB: whole packets, or the chopped short reply.
+            const std::uint32_t ask = chop > 0 ? std::min<std::uint32_t>(length, std::uint32_t(chop))
+                                               : (length + kPacket - 1) / kPacket * kPacket;
+            QByteArray tmp(int(ask), '\0');
             std::uint32_t n = 0;
-            const UsbResult r = bench ? bench->readPipe(x->endpoint, tmp.data(), want, 0, &n) : UsbResult::TimedOut;
+            const UsbResult r = bench ? bench->readPipe(x->endpoint, tmp.data(), ask, 0, &n) : UsbResult::TimedOut;
             if (r == UsbResult::TimedOut) {
                 ++it;
                 continue;
             }
             if (chop > 0) counters.chopNextIn = 0;
             x->status = r == UsbResult::Ok ? 0 : r == UsbResult::NoDevice ? -ESHUTDOWN : -EPIPE;
+            if (r == UsbResult::Ok && n > length) {
+                x->status = -EOVERFLOW;
+                n = length / kPacket * kPacket;  // the packets that fitted
+            }
             x->payload = tmp.left(int(n));
             x->actual = int(n);
             done.push_back(x);
