@@ -687,6 +687,6 @@ TEST(StorageGaugeFile, CsvShowsConductivityAsThePercentTheGaugeShows)
     ASSERT_TRUE(mfdexport::WriteCsv(vide, out, &rows));
     const QStringList lines = QString::fromUtf8(bytes).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 2);
-    EXPECT_TRUE(lines[0].endsWith(QStringLiteral(", %"))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral(", %\""))) << lines[0].toStdString();  // quoted: it holds a comma
     EXPECT_EQ(lines[1], QStringLiteral("2000-01-01T00:00:01.000,1.000,40"));
 }
