@@ -107,6 +107,9 @@ void TEDevice::DetachLink()
         status.Clear(kLinkAttached);
         return;
     }
+    // Held busy for the whole detach: its wait processes events, and a removal queued meanwhile
+    // must not free this device under it (the release is carried out when the detach has ended).
+    ++m_busy;
     status.Clear(kLinkAttached | kConnected | kSearching | kConnecting);
     if (m_scriptRunning) FinishScript(-1, -1);
     TDevice* link = m_link;
@@ -129,6 +132,7 @@ void TEDevice::DetachLink()
         }
     }
     QCoreApplication::processEvents();
+    LeaveBusy();
 }
 
 void TEDevice::SetZeroAddress(bool on)

@@ -129,6 +129,9 @@ protected:
     bool PollRoundDue();
     bool PollResting() const { return m_pollResting; }
     static constexpr int kPollRoundMs = 1000;
+    // Bounds of the whole locate script: rounds through the repeater's own record, and time.
+    static constexpr std::uint32_t kLocateRounds = 10;
+    static constexpr std::uint64_t kLocateMs = 60000;
 
     TEDeviceRequest m_request;
     RequestBuilder m_requestBuilder;
@@ -153,6 +156,8 @@ protected:
     bool m_progressOpen = false;
     std::uint64_t m_pollRoundStart = 0;  // TickMs() of the last round's start; 0 = none yet
     bool m_pollResting = false;
+    std::uint32_t m_locateRounds = 0;
+    std::uint64_t m_locateStart = 0;
     int m_emptyStep = -1;           // the step that last went without an exchange
     std::uint32_t m_emptyRepeats = 0;  // how many times in a row it did
 };

@@ -137,12 +137,18 @@ bool TEDeviceMFD::HandleStep(int step)
     case 100:
         BeforeScript();
         ProgressText(QStringLiteral("Поиск прибора(ов)"));
+        m_locateRounds = 0;
+        m_locateStart = TickMs();
         SetStep(101);
         return true;
     case 101: {
         const int found = ParseLocateReply();
         ProgressStep();
-        if (found == 0) {
+        if (found == 0 && (++m_locateRounds > kLocateRounds || TickMs() - m_locateStart > kLocateMs)) {
+            // The repeater keeps answering for itself while its line reads another device: each
+            // round below starts its counters afresh, so the whole search is bounded here.
+            FinishScript(0, -1);
+        } else if (found == 0) {
             m_retryCount = 0;
             m_retryLimit = 10;
             m_loopRounds = 0;
