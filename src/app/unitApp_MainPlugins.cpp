@@ -6,11 +6,22 @@
 #include "unitApp_MainPlugins.h"
 
 #include "unitApplicationUpdate_Main.h"
+#include "unitLocation_Windows.h"
+#include "unitReportChartView.h"
+#include "unitDictionary_View.h"
 #include "unitMain.h"
+#include "unitSchemes_Main.h"
 #include "unitUI_Devices.h"
 
 void InstallMainWindowPlugins()
 {
+    InstallLocationWindows();  // the location managers' setup and pick open the windows
+    TfrmMain::SetActionHandler(QStringLiteral("actSetupObject"), [](TfrmMain& w) { ShowObjectSetup(&w); });
+    TfrmMain::SetActionHandler(QStringLiteral("actSetupOwner"), [](TfrmMain& w) { ShowOwnerSetup(&w); });
+    TfrmMain::SetActionHandler(QStringLiteral("actSetupOrganization"), [](TfrmMain& w) { ShowOrganizationCard(&w); });
+    chartreport::InstallChartViewReport();  // the chart window's "Печать"
     InstallApplicationUpdateWindow();  // actFileUpdate
     InstallDeviceWindows();            // gauge widgets; actDeviceConnect, actDictNew
+    InstallShemeMainWindow();          // actDeviceShemeEdit; the task editor, check dialog, library hooks
+    InstallDictionaryWindow();         // SetDictionary: the dictionary tree and its information grid
 }

@@ -1,0 +1,172 @@
+// The dictionary tree offscreen, on generated stores.
+#include "unitDatabase_StoreGenerator.h"
+#include "unitDictionary_View.h"
+#include "unitTestSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QStandardItemModel>
+#include <QTableWidget>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+namespace {
+const TEGUID kModelA(0x0A000001, 0x1111, 0x0001, {1, 2, 3, 4, 5, 6, 7, 8});
+const TEGUID kModelB(0x0B000002, 0x2222, 0x0002, {8, 7, 6, 5, 4, 3, 2, 1});
+
+struct Store {
+    QString root;
+    std::shared_ptr<TApplicationDB> db;
+    explicit Store(const QString& name, bool makeData = true) : root(testsupport::scratchDir(name))
+    {
+        const QString data = root + QStringLiteral("/Data");
+        db = std::make_shared<TApplicationDB>(
+            [](const TEGUID& g) -> std::optional<TName> {
+                if (g == kModelA) return TName{QStringLiteral("Манометр А"), QStringLiteral("B-model"), QStringLiteral("Тип"), QStringLiteral("Завод")};
+                if (g == kModelB) return TName{QStringLiteral("Манометр Б"), QStringLiteral("A-model"), {}, {}};
+                return std::nullopt;
+            },
+            [data](const QString& n) { return n == QLatin1String("Configuration.Directories.Data") ? data : QString(); });
+        if (makeData) QDir(root).mkpath(QStringLiteral("Data"));
+    }
+    void generate(const TEGUID& model, std::uint32_t serial, int measures, int pictureEvery)
+    {
+        TdbIdentity id;
+        id.model = model;
+        id.serial = serial;
+        TStoreShape shape;
+        shape.devices = {id};
+        shape.measuresPerDevice = measures;
+        shape.pictureEvery = pictureEvery;
+        ASSERT_EQ(storegen::Generate(*db, shape), measures);
+    }
+};
+
+void waitCounted(TDictionaryView& view)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while ((view.Items().Counting()) && timer.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+QString cell(TDictionaryView& view, const QModelIndex& parent, int row, int column)
+{
+    return view.Tree()->model()->index(row, column, parent).data().toString();
+}
+}  // namespace
+
+TEST(DictionaryView, EmptyOrMissingDataFolderGivesEmptyTreeAndHiddenGrid)
+{
+    for (const bool makeData : {true, false}) {
+        Store s(QStringLiteral("ui_dict_empty_%1").arg(makeData), makeData);
+        TDictionaryView view(s.db);
+        view.Refresh();
+        EXPECT_FALSE(view.HasItems());
+        EXPECT_FALSE(view.FocusedIsDevice());
+        EXPECT_EQ(view.Tree()->model()->rowCount(), 0);
+        EXPECT_TRUE(view.Info()->isHidden());
+    }
+}
+
+TEST(DictionaryView, DeviceNodesShowSerialAndCounts)
+{
+    Store s(QStringLiteral("ui_dict_counts"));
+    s.generate(kModelA, 42, 5, 2);   // pictures on 0, 2, 4: 5 and 2
+    s.generate(kModelA, 43, 5, 1);   // all pictures: 5 and "-"
+    TDictionaryView view(s.db);
+    view.Refresh();
+    waitCounted(view);
+    const QModelIndex model = view.Tree()->model()->index(0, 0);
+    EXPECT_EQ(model.data().toString(), QStringLiteral("Манометр А"));
+    EXPECT_TRUE(model.data(Qt::FontRole).value<QFont>().bold());
+    EXPECT_EQ(model.data(Qt::ForegroundRole).value<QBrush>().color(), QColor(66, 133, 244));
+    EXPECT_EQ(view.Tree()->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Номер"));
+    EXPECT_EQ(view.Tree()->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Всего"));
+    EXPECT_EQ(view.Tree()->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Новых"));
+    ASSERT_EQ(view.Tree()->model()->rowCount(model), 2);
+    EXPECT_EQ(cell(view, model, 0, 0), QStringLiteral("00000042"));
+    EXPECT_EQ(cell(view, model, 0, 1), QStringLiteral("5"));
+    EXPECT_EQ(cell(view, model, 0, 2), QStringLiteral("2"));
+    EXPECT_EQ(cell(view, model, 1, 1), QStringLiteral("5"));
+    EXPECT_EQ(cell(view, model, 1, 2), QStringLiteral("-"));
+    EXPECT_EQ(TDictionaryView::CellText(nullptr, 0), QStringLiteral("NIL"));
+}
+
+TEST(DictionaryView, InfoGridAndDeviceFocus)
+{
+    Store s(QStringLiteral("ui_dict_info"));
+    s.generate(kModelA, 42, 1, 0);
+    TDictionaryView view(s.db);
+    int focusedDevices = 0;
+    view.OnDeviceFocused = [&](const TDictionaryItem& item) {
+        EXPECT_EQ(item.serial, 42);
+        ++focusedDevices;
+    };
+    view.Refresh();
+    // The first node (the model) is focused after a refresh.
+    EXPECT_FALSE(view.Info()->isHidden());
+    EXPECT_EQ(view.Info()->item(0, 1)->text(), QStringLiteral("Тип"));
+    EXPECT_EQ(view.Info()->item(3, 1)->text(), QStringLiteral("Завод"));
+    EXPECT_EQ(view.Info()->item(5, 1)->text(), QString());
+    view.Focus(view.Items().FindDevice(kModelA, 42));
+    EXPECT_TRUE(view.FocusedIsDevice());
+    EXPECT_EQ(focusedDevices, 1);
+    EXPECT_EQ(view.Info()->item(5, 1)->text(), QStringLiteral("42"));
+    EXPECT_EQ(view.Info()->item(4, 0)->text(), QString());
+    EXPECT_EQ(view.Info()->item(7, 0)->text(), QStringLiteral("Описание"));
+    // A refresh keeps the focused device.
+    view.Refresh();
+    EXPECT_TRUE(view.FocusedIsDevice());
+}
+
+TEST(DictionaryView, HeaderClicksSortByNumberOnly)
+{
+    Store s(QStringLiteral("ui_dict_sort"));
+    s.generate(kModelA, 7, 1, 0);
+    s.generate(kModelA, 30, 1, 0);
+    s.generate(kModelA, 200, 1, 0);
+    s.generate(kModelB, 1, 1, 0);
+    TDictionaryView view(s.db);
+    view.Refresh();
+    auto* model = view.Tree()->model();
+    // Ascending by ShortName bytes: "A-model" (Б) before "B-model" (А); serials as integers.
+    EXPECT_EQ(model->index(0, 0).data().toString(), QStringLiteral("Манометр Б"));
+    const QModelIndex a = model->index(1, 0);
+    EXPECT_EQ(cell(view, a, 0, 0), QStringLiteral("00000007"));
+    EXPECT_EQ(cell(view, a, 2, 0), QStringLiteral("00000200"));
+
+    view.Tree()->header()->sectionClicked(0);  // already the sort column: descending
+    EXPECT_EQ(view.SortDirect(), 1);
+    EXPECT_EQ(model->index(0, 0).data().toString(), QStringLiteral("Манометр А"));
+    EXPECT_EQ(cell(view, model->index(0, 0), 0, 0), QStringLiteral("00000200"));
+    view.Tree()->header()->sectionClicked(0);
+    EXPECT_EQ(view.SortDirect(), 0);
+    EXPECT_EQ(model->index(0, 0).data().toString(), QStringLiteral("Манометр Б"));
+
+    view.Tree()->header()->sectionClicked(1);  // "Всего": SortBy 1, the order stays
+    EXPECT_EQ(view.SortBy(), 1);
+    EXPECT_EQ(view.SortDirect(), 0);
+    EXPECT_EQ(model->index(0, 0).data().toString(), QStringLiteral("Манометр Б"));
+    view.SetAscending(false);
+    EXPECT_FALSE(view.Ascending());
+    EXPECT_EQ(model->index(0, 0).data().toString(), QStringLiteral("Манометр Б"));
+}
+
+TEST(DictionaryView, RefreshDuringCountingCountsAgain)
+{
+    Store s(QStringLiteral("ui_dict_again"));
+    for (std::uint32_t serial : {1u, 2u, 3u}) s.generate(kModelA, serial, 2, 0);
+    TDictionaryView view(s.db);
+    view.Refresh();
+    ASSERT_TRUE(view.Items().Counting());
+    s.generate(kModelA, 3, 4, 0);  // two more measurements of device 3 arrive (names repeat: 4 in all)
+    view.Refresh();
+    EXPECT_TRUE(view.Items().CountAgainRequested());
+    waitCounted(view);
+    EXPECT_FALSE(view.Items().Counting());
+    const QModelIndex model = view.Tree()->model()->index(0, 0);
+    EXPECT_EQ(cell(view, model, 2, 1), QStringLiteral("4"));
+}
