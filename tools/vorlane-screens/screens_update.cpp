@@ -9,6 +9,7 @@
 #include "unitCore_SystemLocale.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QDir>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -24,10 +25,20 @@ struct TSampleServer {
     QString error;
 };
 
-TSampleServer& SampleServer()
+TSampleServer& TheSample()
 {
     static TSampleServer sample;
+    return sample;
+}
+
+// The server's sockets go while the application object still exists, not among the statics.
+void DropSampleServer() { TheSample().server.reset(); }
+
+TSampleServer& SampleServer()
+{
+    TSampleServer& sample = TheSample();
     if (sample.server || !sample.error.isEmpty()) return sample;
+    qAddPostRoutine(DropSampleServer);
     const QString folder = sample.dir.filePath("served");
     std::vector<updsrv::TServedPackage> packages;
     if (!sample.dir.isValid()) sample.error = "no temporary folder";
