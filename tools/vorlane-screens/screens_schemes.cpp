@@ -1,0 +1,85 @@
+// The scheme windows: each page of the task editor, the check dialog with a warning, the library
+// window with schemes of both kinds. The schemes live in a scratch library of the tour's own.
+#include "unitScreens.h"
+
+#include "unitEDevice_MFD_ZORV_Sheme_Check.h"
+#include "unitEDevice_MFD_ZORV_Sheme_Edit.h"
+#include "unitEmbedded_Sheme_Manager.h"
+#include "unitSchemes_Library.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+TEDeviceZORVQueryRecord sampleTask()
+{
+    TEDeviceZORVQueryRecord r;
+    r.Params = {248, 16 | 32 | 64, 30, 2};
+    r.Begin = {1 | 4, 0, 0, 4, 0, 1, 5, 1};
+    r.End = {2 | 0x10, 120, 2, 0xC0, 1, 90, 1, 1, 1, 0x41};
+    return r;
+}
+
+// A downhole scheme of two tasks, the second jumping to a task that is not there (a warning).
+std::shared_ptr<TEDeviceZORV_G_Sheme> sampleSheme()
+{
+    auto sheme = std::make_shared<TEDeviceZORV_G_Sheme>();
+    static_cast<TEDeviceZORVQuery*>(sheme->NewQuery())->Record = sampleTask();
+    TEDeviceZORVQueryRecord second = sampleTask();
+    second.Begin = {8, 2, 4, 0, 0, 1, 0, 1};
+    second.End = {4, 3, 5, 0x47, 0, 0, 1, 0, 1, 0};
+    static_cast<TEDeviceZORVQuery*>(sheme->NewQuery())->Record = second;
+    return sheme;
+}
+
+QWidget* editorPage(TScreenContext& ctx, int page)
+{
+    auto sheme = sampleSheme();
+    auto* w = new TfrmEDevice_MFD_ZORV_Sheme_Edit(*sheme->Task(0));
+    w->SetPage(page);
+    ctx.cleanup = [sheme] {};  // the scheme outlives the window
+    ctx.Settle(100);
+    return w;
+}
+
+}  // namespace
+
+VORLANE_SCREEN(screenShemeEdit0, "schemes_edit_0_welcome", "Task editor: welcome page") { return editorPage(ctx, 0); }
+VORLANE_SCREEN(screenShemeEdit1, "schemes_edit_1_start", "Task editor: start condition") { return editorPage(ctx, 1); }
+VORLANE_SCREEN(screenShemeEdit2, "schemes_edit_2_channels", "Task editor: channels and period") { return editorPage(ctx, 2); }
+VORLANE_SCREEN(screenShemeEdit3, "schemes_edit_3_stop", "Task editor: stop condition") { return editorPage(ctx, 3); }
+VORLANE_SCREEN(screenShemeEdit4, "schemes_edit_4_break", "Task editor: break condition") { return editorPage(ctx, 4); }
+VORLANE_SCREEN(screenShemeEdit5, "schemes_edit_5_finish", "Task editor: finish page") { return editorPage(ctx, 5); }
+
+VORLANE_SCREEN(screenShemeCheck, "schemes_check_warning", "Scheme check dialog with a warning")
+{
+    auto sheme = sampleSheme();
+    auto* w = new TfrmEDevice_MFD_ZORV_Sheme_Check(*sheme);
+    w->RunCheck();
+    ctx.cleanup = [sheme] {};
+    ctx.Settle(100);
+    return w;
+}
+
+VORLANE_SCREEN(screenShemeLibrary, "schemes_library", "Scheme library window with schemes of both kinds")
+{
+    auto dir = std::make_shared<QTemporaryDir>();
+    auto library = std::make_shared<TApplicationEmbeddedShemes>();
+    library->SetFolder(dir->path());
+    library->SetExtension(QStringLiteral("escf"));
+    RegisterShemeKinds_ZORV(*library);
+    library->CreateSheme(zorvkind::kWellhead, QString::fromUtf8("Устье: раз в минуту"), QString());
+    TEmbeddedSheme* downhole = library->CreateSheme(zorvkind::kDownhole, QString::fromUtf8("Забой: два задания"), QString());
+    if (auto* g = dynamic_cast<TEDeviceZORVSheme*>(downhole)) {
+        g->CopyFrom(*sampleSheme());
+        g->Save();
+    }
+    auto* w = new TfrmShemeLibrary(*library, false);
+    w->SelectKind(1);
+    ctx.cleanup = [library, dir] {};
+    ctx.Settle(100);
+    return w;
+}
