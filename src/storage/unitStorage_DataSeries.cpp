@@ -4,6 +4,7 @@
 #include "unitStorage.h"
 
 #include <QStringList>
+#include <QtEndian>
 
 #include <algorithm>
 #include <mutex>
@@ -78,13 +79,17 @@ bool TMeasureDataSeries::ReadNext()
 {
     const int recordSize = RecordSize(DataType);
     if (recordSize == 0 || Points.Remaining() < recordSize) return false;
-    TByteReader r(Points.ConstData() + Points.Position(), recordSize);
+    // Decoded in place (the whole record is known to be there): this runs once per point of a
+    // measurement, millions of times when a chart is filled.
+    const uchar* at = reinterpret_cast<const uchar*>(Points.ConstData() + Points.Position());
+    const bool code = hasCode(DataType);
     TMeasurePoint p;
     p.Kind = DataType;
-    p.Time = r.i64();
-    p.Code = hasCode(DataType) ? r.u16() : 0;
-    p.Value1 = r.i32();
-    p.Value2 = hasValue2(DataType) ? r.i32() : 0;
+    p.Time = qFromLittleEndian<qint64>(at);
+    p.Code = code ? qFromLittleEndian<quint16>(at + 8) : 0;
+    const uchar* values = at + (code ? 10 : 8);
+    p.Value1 = qFromLittleEndian<qint32>(values);
+    p.Value2 = hasValue2(DataType) ? qFromLittleEndian<qint32>(values + 4) : 0;
     p.Value1Copy = p.Value1;
     p.Value2Copy = p.Value2;
     Current = p;
@@ -273,9 +278,10 @@ int TMeasureDataSeriesList::LoadFromStorage(TStorage& storage)
         series->ValueMax = valueMax;
         const qsizetype dataStart = 4 + qsizetype(headerSize);
         const qsizetype dataSize = bytes.size() - dataStart;
-        QByteArray points = bytes.mid(dataStart, dataSize);
-        if (points.size() != dataSize) return fail(kSeriesDataShort);
-        series->Points.SetBytes(std::move(points));  // position 0, ready for ReadNext
+        if (dataSize < 0) return fail(kSeriesDataShort);
+        // The records are shared with the chunk, not copied: tens of megabytes for a long
+        // measurement. Position 0, ready for ReadNext.
+        series->Points.ShareBytes(bytes, dataStart, dataSize);
         Add(std::move(series));
     }
     return kOk;

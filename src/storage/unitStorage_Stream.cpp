@@ -3,9 +3,17 @@
 #include <algorithm>
 #include <cstring>
 
+void TMemoryStream::ownBytes()
+{
+    if (m_owner.isEmpty()) return;
+    m_data = QByteArray(m_data.constData(), m_data.size());
+    m_owner.clear();
+}
+
 qsizetype TMemoryStream::Write(const void* bytes, qsizetype count)
 {
     if (bytes == nullptr || count <= 0) return 0;
+    ownBytes();
     const char* src = static_cast<const char*>(bytes);
     if (m_pos == m_data.size()) {
         m_data.append(src, count);
@@ -32,7 +40,9 @@ QByteArray TMemoryStream::ReadBytes(qsizetype count)
 {
     if (count <= 0) return {};
     const qsizetype n = std::min(count, Remaining());
-    QByteArray out = m_data.mid(m_pos, n);
+    if (n <= 0) return {};
+    // Always a copy of its own: a view on a shared buffer must not outlive the stream.
+    QByteArray out(m_data.constData() + m_pos, n);
     m_pos += n;
     return out;
 }
@@ -45,6 +55,7 @@ void TMemoryStream::Seek(qsizetype position)
 char* TMemoryStream::Extend(qsizetype count)
 {
     if (count <= 0) return nullptr;
+    ownBytes();
     const qsizetype at = m_data.size();
     m_data.resize(at + count);
     return m_data.data() + at;
@@ -53,11 +64,35 @@ char* TMemoryStream::Extend(qsizetype count)
 void TMemoryStream::Clear()
 {
     m_data.clear();
+    m_owner.clear();
     m_pos = 0;
 }
 
 void TMemoryStream::SetBytes(QByteArray bytes)
 {
     m_data = std::move(bytes);
+    m_owner.clear();
     m_pos = 0;
+}
+
+void TMemoryStream::ShareBytes(const QByteArray& owner, qsizetype offset, qsizetype count)
+{
+    offset = std::clamp<qsizetype>(offset, 0, owner.size());
+    count = std::clamp<qsizetype>(count, 0, owner.size() - offset);
+    m_pos = 0;
+    if (count == 0) {
+        m_data.clear();
+        m_owner.clear();
+        return;
+    }
+    // The owner's buffer is held by reference count: it cannot be freed or changed under the
+    // view (a write to any other holder detaches that holder).
+    QByteArray keep = owner;
+    if (!keep.data_ptr().isMutable()) {
+        m_data = QByteArray(owner.constData() + offset, count);
+        m_owner.clear();
+        return;
+    }
+    m_data = QByteArray::fromRawData(keep.constData() + offset, count);
+    m_owner = std::move(keep);
 }

@@ -32,17 +32,31 @@ public:
     void Clear();
     // Replaces the content; the position goes to 0.
     void SetBytes(QByteArray bytes);
-    void Reserve(qsizetype capacity) { m_data.reserve(capacity); }
+    // Makes the content `count` bytes of `owner` from `offset` (clamped to owner), position 0,
+    // without copying them: the stream shares owner's buffer and keeps it alive, and the first
+    // write copies the bytes out (copy on write). An owner that does not own its bytes
+    // (fromRawData) is copied, as its lifetime is unknown.
+    void ShareBytes(const QByteArray& owner, qsizetype offset, qsizetype count);
+    void Reserve(qsizetype capacity)
+    {
+        ownBytes();
+        m_data.reserve(capacity);
+    }
     // Grows the content by `count` bytes at its end and returns where they start, for the caller to
     // fill in place (their value is unspecified until written); the position stays. Null for a
     // count below 1.
     char* Extend(qsizetype count);
 
-    // The whole content, independent of the position.
+    // The whole content, independent of the position. After ShareBytes it is a view on the shared
+    // buffer: a copy of it is valid only while this stream holds the content.
     const QByteArray& Bytes() const { return m_data; }
     const char* ConstData() const { return m_data.constData(); }
 
 private:
+    // Copies shared content into a buffer of the stream's own before it is changed.
+    void ownBytes();
+
     QByteArray m_data;
     qsizetype m_pos = 0;
+    QByteArray m_owner;  // the shared buffer m_data points into after ShareBytes, else empty
 };

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <limits>
+#include <memory>
 
 using namespace storagetest;
 namespace sc = storagecode;
@@ -393,4 +394,74 @@ TEST(DataSeriesDump, FramesAndFields)
         "| ValueMin   : 2147483647\n| ValueMax   : 0\n|\n*----------------------\n\n");
     EXPECT_EQ(QString::fromLatin1(testsupport::readAll(path)), expected);
     EXPECT_FALSE(s->Dump(QString()));
+}
+
+// ---- shared point bytes -------------------------------------------------------------------------
+
+// A loaded series shares its records with the chunk; neither side may see the other's writes, and
+// the records outlive the container they were read from.
+TEST(DataSeriesShared, LoadedPointsAreIndependentOfTheChunk)
+{
+    TMeasureDataSeries source(1);
+    for (int i = 0; i < 3; ++i) source.AddPoint(1000 + i, 0, 10 * i);
+    QByteArray points;
+    {
+        auto storage = std::make_unique<TStorage>();
+        source.ChunkId = TMeasureDataSeries::kFirstChunkId;
+        ASSERT_EQ(source.SaveToStorage(*storage), 0);
+        TMeasureDataSeriesList list;
+        list.SetSeriesCreator(PlainDataSeriesCreator());
+        ASSERT_EQ(list.LoadFromStorage(*storage), sc::kOk);
+        ASSERT_EQ(list.Count(), 1);
+        TMeasureDataSeries* s = list.Get(0);
+        EXPECT_EQ(s->Points.Bytes(), source.Points.Bytes());
+
+        // The chunk rewritten: the series keeps the records it was given.
+        TStorageChunk* chunk = storage->Chunks.Get(0);
+        chunk->SetData("xyz", 3);
+        EXPECT_EQ(s->Points.Bytes(), source.Points.Bytes());
+
+        // The series appended to: the chunk of a second load is untouched.
+        TStorage again;
+        ASSERT_EQ(source.SaveToStorage(again), 0);
+        TMeasureDataSeriesList second;
+        second.SetSeriesCreator(PlainDataSeriesCreator());
+        ASSERT_EQ(second.LoadFromStorage(again), sc::kOk);
+        const QByteArray before = again.Chunks.Get(0)->Bytes();
+        second.Get(0)->AddPoint(2000, 0, 7);
+        EXPECT_EQ(again.Chunks.Get(0)->Bytes(), before);
+        EXPECT_EQ(second.Get(0)->Points.Size(), source.Points.Size() + 12);
+
+        storage.reset();  // the container gone, the series still reads its records
+        s->Rewind();
+        int n = 0;
+        while (s->ReadNext()) EXPECT_EQ(s->Current.Value1, 10 * n++);
+        EXPECT_EQ(n, 3);
+        points = s->Points.ReadBytes(100);  // at the end: nothing
+        EXPECT_TRUE(points.isEmpty());
+        s->Rewind();
+        points = s->Points.ReadBytes(100);  // a copy of its own
+    }
+    EXPECT_EQ(points, source.Points.Bytes());
+}
+
+TEST(DataSeriesShared, ShareBytesClampsAndCopiesRawOwners)
+{
+    const QByteArray owner("0123456789");
+    struct TCase { qsizetype offset, count; const char* expected; };
+    const TCase cases[] = {{0, 10, "0123456789"}, {2, 3, "234"}, {8, 50, "89"}, {-4, 2, "01"}, {12, 3, ""}, {3, -1, ""}};
+    for (const TCase& c : cases) {
+        TMemoryStream m;
+        m.ShareBytes(owner, c.offset, c.count);
+        EXPECT_EQ(m.Bytes(), QByteArray(c.expected)) << c.offset << ' ' << c.count;
+        EXPECT_EQ(m.Position(), 0);
+    }
+    static const char raw[] = "abcdef";
+    TMemoryStream m;
+    m.ShareBytes(QByteArray::fromRawData(raw, 6), 1, 3);
+    EXPECT_EQ(m.Bytes(), QByteArray("bcd"));
+    EXPECT_NE(m.ConstData(), raw + 1);  // an owner that owns nothing is copied
+    m.Seek(1);
+    m.Write("X", 1);
+    EXPECT_EQ(m.Bytes(), QByteArray("bXd"));
 }
