@@ -481,6 +481,12 @@ struct EmulatedUsbBus::Impl {
             if (err) g_error_free(err);
             return;
         }
+        // sysfs text attributes end with a newline; libusb checks that.
+        const std::string sys = "/sys/devices/usb1/1-" + std::to_string(port);
+        const std::pair<const char*, std::string> text[] = {
+            {"busnum", "1\n"}, {"devnum", std::to_string(port + 1) + "\n"}, {"speed", "12\n"},
+            {"bConfigurationValue", "1\n"}, {"bNumConfigurations", "1\n"}};
+        for (const auto& [name, value] : text) umockdev_testbed_set_attribute(testbed, sys.c_str(), name, value.c_str());
         dev->handler = umockdev_ioctl_base_new();
         g_signal_connect(dev->handler, "handle-ioctl", G_CALLBACK(&Device::OnIoctl), dev.get());
         g_signal_connect(dev->handler, "client-connected", G_CALLBACK(&Device::OnConnected), dev.get());
@@ -508,7 +514,10 @@ EmulatedUsbBus::EmulatedUsbBus() : d(std::make_unique<Impl>())
                                           &err)) {
         d->error = QString::fromUtf8(err ? err->message : "root hub");
         if (err) g_error_free(err);
+        return;
     }
+    umockdev_testbed_set_attribute(d->testbed, "/sys/devices/usb1", "busnum", "1\n");
+    umockdev_testbed_set_attribute(d->testbed, "/sys/devices/usb1", "devnum", "1\n");
 }
 
 EmulatedUsbBus::~EmulatedUsbBus()
