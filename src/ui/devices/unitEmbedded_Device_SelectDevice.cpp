@@ -63,6 +63,7 @@ TfrmEDevice_SelectDevice::TfrmEDevice_SelectDevice(const TEDeviceLocateList& lis
     m_grid->setObjectName(QStringLiteral("dataDevice"));
     m_grid->setHorizontalHeaderLabels({Tr("Тип"), Tr("№"), Tr("Версия"), Tr("Подключение")});
     m_grid->verticalHeader()->hide();
+    m_grid->setWordWrap(false);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -108,6 +109,12 @@ void TfrmEDevice_SelectDevice::FitLastColumn()
 void TfrmEDevice_SelectDevice::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
+    FitLastColumn();
+}
+
+void TfrmEDevice_SelectDevice::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
     FitLastColumn();
 }
 
