@@ -90,13 +90,17 @@ std::shared_ptr<SimControl> InstallVirtualBench(const QString& optionValue, cons
         path = defaultDir.isEmpty() ? StateStore::defaultPath() : QDir(defaultDir).filePath(QStringLiteral("VirtualBench.json"));
     else if (QFileInfo(path).isDir())
         path = QDir(path).filePath(QStringLiteral("VirtualBench.json"));
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    // Only the default bench's folder is ours to create; a named bench must have its folder.
+    if (optionValue.isEmpty()) QDir().mkpath(QFileInfo(path).absolutePath());
 
     auto bus = std::make_shared<VirtualUsbBus>();
     StateStore store(path);
     QString why;
     if (!store.load(*bus, &why)) {
-        if (!why.isEmpty() && warning) *warning = why;
+        if (!why.isEmpty()) {
+            if (error) *error = why;
+            return nullptr;
+        }
         bus->clearDevices();
         StateStore::buildDefaultBench(*bus);
     }

@@ -325,6 +325,19 @@ QString StateStore::defaultPath()
     return QDir(base).filePath(QStringLiteral("Vorlane/VirtualBench.json"));
 }
 
+QString StateStore::refuseReason(const QString& path)
+{
+    const QFileInfo fi(path);
+    if (fi.exists() || fi.isSymLink()) {
+        if (!fi.exists()) return QStringLiteral("%1 is a broken link, not a bench file").arg(path);
+        if (fi.isDir()) return QStringLiteral("%1 is a folder, not a bench file").arg(path);
+        if (!fi.isFile()) return QStringLiteral("%1 is not a regular file, not a bench file").arg(path);
+        return {};
+    }
+    if (!fi.absoluteDir().exists()) return QStringLiteral("folder %1 does not exist").arg(fi.absolutePath());
+    return {};
+}
+
 void StateStore::buildDefaultBench(VirtualUsbBus& bus)
 {
     bus.addDirectGauge(std::make_shared<GaugeCore>(GaugeModel::ZW1, 0));
@@ -401,6 +414,9 @@ bool StateStore::load(VirtualUsbBus& bus, QString* error)
     QString dummy;
     if (!error) error = &dummy;
     error->clear();
+    // Only a regular file that parses as a bench is ever used; nothing else is renamed or replaced.
+    *error = refuseReason(m_path);
+    if (!error->isEmpty()) return false;
     QFile f(m_path);
     if (!f.exists()) return false;
     if (!f.open(QIODevice::ReadOnly)) {
@@ -444,10 +460,9 @@ bool StateStore::load(VirtualUsbBus& bus, QString* error)
         }
     }
     if (!why.isEmpty()) {
-        const QString bad = m_path + QStringLiteral(".bad");
-        QFile::remove(bad);
-        QFile::rename(m_path, bad);
-        *error = QStringLiteral("bench file %1 is damaged (%2); kept as %3").arg(m_path, why, bad);
+        *error = QStringLiteral("%1 is not a bench file or the bench is damaged (%2); to start a new bench there: "
+                                "vorlane-gauge-sim --bench=%1 reset")
+                     .arg(m_path, why);
         return false;
     }
 

@@ -24,8 +24,12 @@ public:
 
     // Loads the bench into `bus` (which should be empty): every gauge catches up to the bench's
     // present before its device is plugged. False with the reason when the file is missing (empty
-    // reason) or unreadable; a corrupt file is renamed to "<file>.bad" and named in the reason.
+    // reason), unreadable, not a regular file, or does not parse as a bench; such a file is left as
+    // it is (the reason names it and the reset command). A missing parent folder is a reason too.
     bool load(VirtualUsbBus& bus, QString* error);
+    // Why `path` cannot be a bench file (empty when it can): it exists but is not a regular file,
+    // or its folder does not exist.
+    static QString refuseReason(const QString& path);
     bool save(VirtualUsbBus& bus, QString* error);
 
     // The default bench: one ZW1 direct, one ZD1 behind a 1-Wire repeater, one ZD2 behind a

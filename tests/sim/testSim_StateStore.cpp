@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -90,32 +91,56 @@ TEST(SimStateStore, RunningSchemeRecordsADayWhileSaved)
     EXPECT_TRUE(c->gauge(21000003));
 }
 
-TEST(SimStateStore, DamagedFileIsKeptAside)
+TEST(SimStateStore, DamagedFileIsLeftAsItIs)
 {
     const QString dir = testsupport::scratchDir(QStringLiteral("bench-bad"));
     const QString file = QDir(dir).filePath(QStringLiteral("VirtualBench.json"));
     const QByteArray cases[] = {QByteArray("{not json"), QByteArray("{\"format\":1,\"generator\":1,\"devices\":[{\"kind\":\"toaster\"}]}"),
                                 QByteArray("{\"format\":1,\"generator\":1,\"devices\":[{\"kind\":\"gauge\",\"gauge\":{\"model\":\"ZX9\"}}]}"),
                                 QByteArray("{\"format\":1,\"generator\":1,\"devices\":[{\"kind\":\"gauge\",\"gauge\":{\"model\":\"ZW1\","
-                                           "\"images\":[{\"sequence\":1,\"size\":100}]}}]}")};
+                                           "\"images\":[{\"sequence\":1,\"size\":100}]}}]}"),
+                                QByteArray("Time;P;T\n0;1.0;20.0\n")};
     for (const auto& content : cases) {
         ASSERT_TRUE(testsupport::writeAll(file, content));
         auto c = newBench((benchStart() + 300));
         QString err;
         EXPECT_FALSE(StateStore(file).load(c->bus(), &err));
         EXPECT_TRUE(err.contains(file)) << err.toStdString();
-        EXPECT_TRUE(QFile::exists(file + QStringLiteral(".bad")));
-        EXPECT_FALSE(QFile::exists(file));
+        EXPECT_TRUE(err.contains(QStringLiteral("reset"))) << err.toStdString();
+        EXPECT_FALSE(QFile::exists(file + QStringLiteral(".bad")));
+        EXPECT_EQ(testsupport::readAll(file), content);
     }
-    // The option falls back to the default bench and says why.
+    // The option refuses it too and leaves the file alone.
     ASSERT_TRUE(testsupport::writeAll(file, "garbage"));
     QString warning, error;
-    auto c = InstallVirtualBench(QString(), dir, &warning, &error);
+    EXPECT_FALSE(InstallVirtualBench(file, {}, &warning, &error));
+    EXPECT_TRUE(error.contains(file)) << error.toStdString();
+    EXPECT_EQ(testsupport::readAll(file), QByteArray("garbage"));
+    EXPECT_FALSE(QFile::exists(file + QStringLiteral(".bad")));
+}
+
+TEST(SimStateStore, WhatIsNotABenchIsRefused)
+{
+    const QString dir = testsupport::scratchDir(QStringLiteral("bench-refused"));
+    QDir(dir).mkpath(QStringLiteral("folder"));
+    QFile::link(QDir(dir).filePath(QStringLiteral("nowhere")), QDir(dir).filePath(QStringLiteral("dangling")));
+    const QString cases[] = {QDir(dir).filePath(QStringLiteral("missing/VirtualBench.json")),
+                             QDir(dir).filePath(QStringLiteral("dangling")), QStringLiteral("/dev/null")};
+    for (const auto& path : cases) {
+        QString warning, error;
+        EXPECT_FALSE(InstallVirtualBench(path, {}, &warning, &error)) << path.toStdString();
+        EXPECT_FALSE(error.isEmpty()) << path.toStdString();
+        EXPECT_FALSE(QFile::exists(path + QStringLiteral(".bad")));
+    }
+    EXPECT_FALSE(QFileInfo::exists(QDir(dir).filePath(QStringLiteral("missing"))));
+    EXPECT_FALSE(QFileInfo::exists(QDir(dir).filePath(QStringLiteral("nowhere"))));
+    // A fresh file in an existing folder is still created with the default bench.
+    QString warning, error;
+    const QString fresh = QDir(dir).filePath(QStringLiteral("fresh.json"));
+    auto c = InstallVirtualBench(fresh, {}, &warning, &error);
     ASSERT_TRUE(c) << error.toStdString();
-    EXPECT_TRUE(warning.contains(QStringLiteral(".bad")));
-    EXPECT_EQ(GetUsbBackend().get(), &c->bus());
     EXPECT_EQ(GetUsbBackend()->enumerateInterfaces(masterInterfaceGuid()).size(), 3);
-    EXPECT_TRUE(QFile::exists(file));
+    EXPECT_TRUE(QFileInfo(fresh).isFile());
     InstallUsbBackend(nullptr);
 }
 

@@ -2,6 +2,8 @@
 #include "unitGaugeSimTool.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QTextStream>
 
 using namespace gsimtool;
@@ -47,13 +49,19 @@ int main(int argc, char** argv)
     }
     const QString cmd = words.takeFirst();
     ctx.args = words;
-    if (ctx.benchPath.isEmpty()) ctx.benchPath = vsim::StateStore::defaultPath();
+    if (ctx.benchPath.isEmpty()) {
+        // The default bench lives in the application-data folder, created when absent.
+        ctx.benchPath = vsim::StateStore::defaultPath();
+        QDir().mkpath(QFileInfo(ctx.benchPath).absolutePath());
+    }
 
     auto bus = std::make_shared<vsim::VirtualUsbBus>();
     vsim::StateStore store(ctx.benchPath);
-    QString why;
+    // A path that cannot be a bench is refused before anything is written there.
+    QString why = vsim::StateStore::refuseReason(ctx.benchPath);
+    if (!why.isEmpty()) return ctx.fail(why);
     if (cmd != QLatin1String("firmware") && cmd != QLatin1String("reset") && !store.load(*bus, &why)) {
-        if (!why.isEmpty()) QTextStream(stderr) << "vorlane-gauge-sim: " << why << "; using the default bench\n";
+        if (!why.isEmpty()) return ctx.fail(why);
         bus->clearDevices();
         vsim::StateStore::buildDefaultBench(*bus);
     }
