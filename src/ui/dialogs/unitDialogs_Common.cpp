@@ -12,20 +12,8 @@
 
 namespace dialogs {
 
-QString Str(int number)
-{
-    static const bool registered = (RegisterStrings_Resources(), true);
-    (void)registered;
-    if (auto locale = GetSystemLocale()) return locale->GetString(number);
-    return BuiltinString(number);
-}
-
-QString Tr(const char* text)
-{
-    const QString s = QString::fromUtf8(text);
-    if (auto locale = GetSystemLocale()) return locale->Translate(s);
-    return s;
-}
+QString Str(int number) { return ResString(number); }
+QString Tr(const char* text) { return ResText(text); }
 
 QDialogButtonBox* MakeButtons(QDialog* dialog)
 {

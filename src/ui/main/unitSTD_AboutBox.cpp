@@ -19,13 +19,7 @@
 #include <QUrlQuery>
 
 namespace {
-QString Str(int number)
-{
-    static const bool registered = (RegisterStrings_Resources(), true);
-    (void)registered;
-    if (auto locale = GetSystemLocale()) return locale->GetString(number);
-    return BuiltinString(number);
-}
+QString Str(int number) { return ResString(number); }
 
 std::function<bool(const QUrl&)>& Opener()
 {

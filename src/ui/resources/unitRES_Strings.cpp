@@ -2,6 +2,7 @@
 #include "unitRES_controls.h"
 
 #include "unitCore_StringTable.h"
+#include "unitCore_SystemLocale.h"
 
 namespace {
 constexpr TStringEntry kResourceStrings[] = {
@@ -42,3 +43,18 @@ constexpr TStringEntry kResourceStrings[] = {
 }  // namespace
 
 void RegisterStrings_Resources() { RegisterBuiltinStrings(kResourceStrings); }
+
+QString ResString(int number)
+{
+    static const bool registered = (RegisterStrings_Resources(), true);
+    (void)registered;
+    if (auto locale = GetSystemLocale()) return locale->GetString(number);
+    return BuiltinString(number);
+}
+
+QString ResText(const char* text)
+{
+    const QString s = QString::fromUtf8(text);
+    if (auto locale = GetSystemLocale()) return locale->Translate(s);
+    return s;
+}

@@ -36,18 +36,8 @@ namespace {
 
 constexpr const char* kPreparedEdit = "vorlane_edit_menu";
 
-QString Str(int number)
-{
-    if (auto locale = GetSystemLocale()) return locale->GetString(number);
-    return BuiltinString(number);
-}
-
-QString Tr(const char* text)
-{
-    const QString s = QString::fromUtf8(text);
-    if (auto locale = GetSystemLocale()) return locale->Translate(s);
-    return s;
-}
+QString Str(int number) { return ResString(number); }
+QString Tr(const char* text) { return ResText(text); }
 
 const TNamedImageRow* FindNamed(const QString& name)
 {

@@ -108,3 +108,7 @@ void SetActionText(QAction* action, const QString& text);
 
 // The texts the resource module, the main window and the small dialogs use, in the built-in table.
 void RegisterStrings_Resources();
+// A numbered text in the current language (the built-in table registered first), and a built-in
+// text passed through the language's translation.
+QString ResString(int number);
+QString ResText(const char* text);
