@@ -1,6 +1,7 @@
 // Screens of the main window: empty, with the bench's gauges, its menus open, the about box.
 #include "unitScreens.h"
 
+#include "unitApp_MainPlugins.h"
 #include "unitDevice_Manager.h"
 #include "unitMain.h"
 #include "unitSTD_AboutBox.h"
@@ -17,6 +18,10 @@ namespace {
 // A main window through its deferred start-up; `search`: with step 303 (the bench's gauges).
 TfrmMain* StartedMain(TScreenContext& ctx, bool search)
 {
+    // The window as the program shows it: with the dictionary, the gauge widgets and the other
+    // window families plugged in.
+    static const bool plugged = (InstallMainWindowPlugins(), true);
+    (void)plugged;
     auto* w = new TfrmMain;
     w->SetSearchOnStartup(search);
     w->move(0, 0);
@@ -55,6 +60,7 @@ VORLANE_SCREEN(screenMainGauges, "main_window_gauges", "The main window after th
         delete w;
         return nullptr;
     }
+    if (w) ctx.Settle(2500);  // a poll round or two, so the gauge widgets show live values
     return w;
 }
 

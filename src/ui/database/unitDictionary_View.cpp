@@ -50,9 +50,12 @@ TDictionaryView::TDictionaryView(std::shared_ptr<IApplicationDB> db)
     header->setSortIndicatorShown(true);
     header->setStretchLastSection(false);
     header->setSectionResizeMode(0, QHeaderView::Stretch);
+    // The counts need only a few digits: their columns fit the heading, so the names and serials
+    // of the first column keep the rest of the panel's width.
+    header->setMinimumSectionSize(24);
     const QFontMetrics metrics(m_tree->font());
     for (int column : {1, 2})
-        header->resizeSection(column, metrics.horizontalAdvance(m_model->headerData(column, Qt::Horizontal).toString()) + 48);
+        header->resizeSection(column, metrics.horizontalAdvance(m_model->headerData(column, Qt::Horizontal).toString()) + 24);
     connect(header, &QHeaderView::sectionClicked, this, [this](int column) { HeaderClicked(column); });
     connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { focusChanged(); });
 

@@ -42,6 +42,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QThread>
@@ -774,6 +775,17 @@ void TfrmMain::AddGauge(TEDevice* device)
     m_gaugeRow->insertWidget(m_gaugeRow->count() - 1, w);
     m_gauges.push_back({device, w});
     PrepareForm(this);
+    // A stored panel height smaller than a gauge's widget would clip it: once the layouts have
+    // settled, the panel grows to show the widget whole; a taller one is kept.
+    QTimer::singleShot(0, this, [this, widget = QPointer<QWidget>(w)] {
+        if (!widget || m_rightSplitter->count() != 2) return;
+        const int missing = widget->sizeHint().height() + m_scroll->horizontalScrollBar()->sizeHint().height() +
+                            2 * m_scroll->frameWidth() + 4 - m_scroll->height();
+        if (missing <= 0) return;
+        QList<int> sizes = m_rightSplitter->sizes();
+        const int grow = qMin(missing, qMax(0, sizes[0] - 100));
+        m_rightSplitter->setSizes({sizes[0] - grow, sizes[1] + grow});
+    });
     UpdateConnectedPanel();
     UpdateActions();
 }
