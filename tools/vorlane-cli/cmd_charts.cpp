@@ -1,6 +1,7 @@
 // `vorlane-cli chart FILE --png=OUT [--size=WxH] [--window=BEGIN,END] [--vertical] [--no-scales]
 // [--whole]`: opens a stored measurement as the chart window does (chart set, the window's seven
 // chart sensors with their default sections and colours) and writes the chart picture as a PNG.
+#include "unitCli_ChartTime.h"
 #include "unitCli_Command.h"
 
 #include "unitCore_DeviceTime.h"
@@ -16,25 +17,6 @@
 #include <QSaveFile>
 
 #include <optional>
-
-namespace {
-
-// A time given on the command line: "2025-04-11T12:00[:00]" or "11/04/2025 12:00[:00]" (local wall
-// time, no zone applied).
-std::optional<TChartTime> parseTime(const QString& text)
-{
-    const QString t = text.trimmed();
-    for (const char* format : {"yyyy-MM-ddTHH:mm:ss", "yyyy-MM-ddTHH:mm", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm",
-                               "dd/MM/yyyy HH:mm:ss", "dd/MM/yyyy HH:mm", "yyyy-MM-dd", "dd/MM/yyyy"}) {
-        const QDateTime dt = QDateTime::fromString(t, QString::fromLatin1(format));
-        if (dt.isValid()) return devicetime::toMs(TWallTime::from(dt.date(), dt.time()));
-    }
-    return std::nullopt;
-}
-
-QString timeText(TChartTime t) { return charttime::Format(QStringLiteral("dd/mm/yyyy hh:nn:ss"), t); }
-
-}  // namespace
 
 VORLANE_CLI_DRAWING_COMMAND(cmdChart, "chart",
                     "FILE --png=OUT [--size=WxH] [--window=BEGIN,END] [--vertical] [--no-scales] [--whole]",
@@ -66,8 +48,8 @@ VORLANE_CLI_DRAWING_COMMAND(cmdChart, "chart",
     if (!window.isEmpty()) {
         const QStringList be = window.split(QLatin1Char(','));
         if (be.size() == 2) {
-            begin = parseTime(be[0]);
-            end = parseTime(be[1]);
+            begin = clitime::Parse(be[0]);
+            end = clitime::Parse(be[1]);
         }
         if (!begin || !end || *end <= *begin)
             return ctx.fail(QStringLiteral("chart: --window must be BEGIN,END with BEGIN before END "
@@ -102,7 +84,7 @@ VORLANE_CLI_DRAWING_COMMAND(cmdChart, "chart",
 
     if (begin && !set.TimeRange.BeginSet())
         return ctx.fail(QStringLiteral("chart: %1: no data in the window %2 - %3")
-                            .arg(set.FileName, timeText(*begin), timeText(*end)));
+                            .arg(set.FileName, clitime::Text(*begin), clitime::Text(*end)));
 
     chart.RecalcDataRange();
     chart.ResetView();
@@ -133,8 +115,8 @@ VORLANE_CLI_DRAWING_COMMAND(cmdChart, "chart",
                                   {"Width", width},
                                   {"Height", height},
                                   {"Direction", chart.Direction()},
-                                  {"WindowBegin", timeText(chart.Window.Begin())},
-                                  {"WindowEnd", timeText(chart.Window.End())},
+                                  {"WindowBegin", clitime::Text(chart.Window.Begin())},
+                                  {"WindowEnd", clitime::Text(chart.Window.End())},
                                   {"Sensors", sensors}});
         return 0;
     }
@@ -144,7 +126,7 @@ VORLANE_CLI_DRAWING_COMMAND(cmdChart, "chart",
                   .arg(width)
                   .arg(height)
                   .arg(chart.Direction() == 0 ? QStringLiteral("horizontal") : QStringLiteral("vertical")));
-    ctx.print(QStringLiteral("Window: %1 - %2").arg(timeText(chart.Window.Begin()), timeText(chart.Window.End())));
+    ctx.print(QStringLiteral("Window: %1 - %2").arg(clitime::Text(chart.Window.Begin()), clitime::Text(chart.Window.End())));
     for (const auto& v : sensors) {
         const QJsonObject o = v.toObject();
         ctx.print(QStringLiteral("  %1 (%2): %3 points")

@@ -1,6 +1,7 @@
 // `vorlane-cli report FILE --pdf=OUT [--window=BEGIN,END] [--page-hours=H] [--vertical] [--whole]
 // [--max-pages=N] [--templates=DIR]`: the measurement report (title page and chart pages) the
 // chart window prints, made without a window and written as a PDF.
+#include "unitCli_ChartTime.h"
 #include "unitCli_Command.h"
 
 #include "unitCore_DeviceTime.h"
@@ -21,19 +22,6 @@
 
 namespace {
 
-// A local wall time: "2025-04-11T12:00[:00]" or "11/04/2025 12:00[:00]" (no zone applied).
-std::optional<TChartTime> parseReportTime(const QString& text)
-{
-    const QString t = text.trimmed();
-    for (const char* format : {"yyyy-MM-ddTHH:mm:ss", "yyyy-MM-ddTHH:mm", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm",
-                               "dd/MM/yyyy HH:mm:ss", "dd/MM/yyyy HH:mm", "yyyy-MM-dd", "dd/MM/yyyy"}) {
-        const QDateTime dt = QDateTime::fromString(t, QString::fromLatin1(format));
-        if (dt.isValid()) return devicetime::toMs(TWallTime::from(dt.date(), dt.time()));
-    }
-    return std::nullopt;
-}
-
-QString reportTimeText(TChartTime t) { return charttime::Format(QStringLiteral("dd/mm/yyyy hh:nn:ss"), t); }
 
 // The organization card: the configuration's Options.Organization read through IOrganization.
 TReportOrganization organization()
@@ -69,8 +57,8 @@ VORLANE_CLI_DRAWING_COMMAND(cmdReport, "report",
     if (!window.isEmpty()) {
         const QStringList be = window.split(QLatin1Char(','));
         if (be.size() == 2) {
-            begin = parseReportTime(be[0]);
-            end = parseReportTime(be[1]);
+            begin = clitime::Parse(be[0]);
+            end = clitime::Parse(be[1]);
         }
         if (!begin || !end || *end <= *begin)
             return ctx.fail(QStringLiteral("report: --window must be BEGIN,END with BEGIN before END "
@@ -161,8 +149,8 @@ VORLANE_CLI_DRAWING_COMMAND(cmdReport, "report",
                                   {"Pages", pages},
                                   {"ChartPages", report.Pictures},
                                   {"Direction", chart.Direction()},
-                                  {"WindowBegin", reportTimeText(shown.Begin())},
-                                  {"WindowEnd", reportTimeText(shown.End())}});
+                                  {"WindowBegin", clitime::Text(shown.Begin())},
+                                  {"WindowEnd", clitime::Text(shown.End())}});
         return 0;
     }
     ctx.print(QStringLiteral("File:   %1").arg(set.FileName));
@@ -172,6 +160,6 @@ VORLANE_CLI_DRAWING_COMMAND(cmdReport, "report",
                   .arg(report.Pictures)
                   .arg(chart.Direction() == 0 ? QStringLiteral("horizontal") : QStringLiteral("vertical")));
     ctx.print(QStringLiteral("Title:  %1").arg(title));
-    ctx.print(QStringLiteral("Window: %1 - %2").arg(reportTimeText(shown.Begin()), reportTimeText(shown.End())));
+    ctx.print(QStringLiteral("Window: %1 - %2").arg(clitime::Text(shown.Begin()), clitime::Text(shown.End())));
     return 0;
 }
