@@ -142,7 +142,7 @@ int TEDeviceZORV::ExecuteCommand(int code)
 int TEDeviceZORV::SetCommandObject(int code, QObject* object)
 {
     switch (code) {
-    case 402: return -1;  // a scheme is no QObject: SetCommandSheme attaches it
+    case 402: return -1;  // a scheme is no QObject: the scheme form attaches it
     case 404:
         if (auto* set = qobject_cast<TLocationOwnerSet*>(object)) {
             m_ownerSet = set;
@@ -157,6 +157,21 @@ int TEDeviceZORV::SetCommandObject(int code, QObject* object)
         return -1;
     default: return TEDeviceMFD::SetCommandObject(code, object);
     }
+}
+
+int TEDeviceZORV::SetCommandObject(int code, TEmbeddedSheme* sheme)
+{
+    if (code != 402) return -1;
+    auto* own = dynamic_cast<TEDeviceZORVSheme*>(sheme);
+    if (!own) return -1;
+    m_writeSheme = own;
+    return 0;
+}
+
+int TEDeviceZORV::SetCommandObject(int code, std::nullptr_t)
+{
+    if (code == 402) return SetCommandSheme(nullptr);
+    return SetCommandObject(code, static_cast<QObject*>(nullptr));
 }
 
 int TEDeviceZORV::SetCommandSheme(TEDeviceZORVSheme* sheme)

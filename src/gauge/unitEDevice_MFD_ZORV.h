@@ -14,11 +14,13 @@
 #include <QString>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 
 class TEDeviceZORVSheme;
+class TEmbeddedSheme;
 class TEDeviceZORVQuery;
 class TSensor;
 class TSensorValue;
@@ -66,8 +68,14 @@ public:
     void MeasureDownload() override;
     int ExecuteCommand(int code) override;
     // 404 with a TLocationOwnerSet, 406 with a TLocationObjectSet: 0; another class: -1 (the
-    // attachment stays); other codes go to the multifunctional device.
+    // attachment stays); other codes go to the multifunctional device. A QObject is never a
+    // scheme: 402 answers -1 here.
     int SetCommandObject(int code, QObject* object) override;
+    // 402 with a scheme of the family (a TEDeviceZORVSheme, not owned): 0; a scheme of another
+    // class or any other code: -1, and the attachment stays.
+    int SetCommandObject(int code, TEmbeddedSheme* sheme);
+    // A null argument detaches: the scheme for 402 (0); other codes as the QObject form.
+    int SetCommandObject(int code, std::nullptr_t);
     // The scheme command 402 writes (not owned); none detaches.
     int SetCommandSheme(TEDeviceZORVSheme* sheme);
 

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace gaugetest;
 
 namespace {
@@ -158,6 +160,43 @@ TEST_F(GaugeOperations, SchemeWrittenReadsBackEqual)
     ASSERT_EQ(d->CurrentSheme()->Queries().Count(), 3);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(d->CurrentSheme()->Task(i)->Encode(), sheme->Task(i)->Encode()) << i;
     EXPECT_TRUE(messages.isEmpty());
+}
+
+// The windows attach the scheme to write through the command-object slot, as they attach the
+// location sets; a wrong argument answers -1 and leaves the earlier scheme attached.
+TEST_F(GaugeOperations, SchemeAttachedThroughTheCommandObjectSlot)
+{
+    TEDeviceZORV* d = bench->Connect(TZORVModel::ZW1);
+    ASSERT_NE(d, nullptr);
+    auto two = MakeSheme(false, 2);
+    auto three = MakeSheme(false, 3);
+    TEmbeddedSheme foreign(4);  // a scheme, but not of the family
+    QObject plain;
+    TLocationOwnerSet owner;
+    ASSERT_EQ(d->SetCommandObject(402, two.get()), 0);
+    struct Case {
+        const char* what;
+        std::function<int()> attach;
+        int result;
+        int written;  // tasks in the gauge after the write that follows
+    };
+    const Case cases[] = {
+        {"a scheme of another class", [&] { return d->SetCommandObject(402, &foreign); }, -1, 2},
+        {"a plain QObject", [&] { return d->SetCommandObject(402, &plain); }, -1, 2},
+        {"a location set", [&] { return d->SetCommandObject(402, &owner); }, -1, 2},
+        {"a family scheme for another code", [&] { return d->SetCommandObject(404, three.get()); }, -1, 2},
+        {"another scheme of the family", [&] { return d->SetCommandObject(402, three.get()); }, 0, 3},
+        {"the first one again", [&] { return d->SetCommandObject(402, static_cast<TEmbeddedSheme*>(two.get())); }, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.attach(), c.result);
+        ASSERT_EQ(d->ExecuteCommand(402), 0);
+        EXPECT_EQ(int(bench->gauges[0]->state().tasks.size()), c.written);
+    }
+    // Null detaches: the write has nothing to write.
+    EXPECT_EQ(d->SetCommandObject(402, nullptr), 0);
+    EXPECT_EQ(d->ExecuteCommand(402), -1);
 }
 
 TEST_F(GaugeOperations, WriteSchemeRefusals)
