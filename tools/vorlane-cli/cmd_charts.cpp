@@ -3,6 +3,7 @@
 // chart sensors with their default sections and colours) and writes the chart picture as a PNG.
 #include "unitCli_ChartTime.h"
 #include "unitCli_Command.h"
+#include "unitCli_Output.h"
 
 #include "unitCore_DeviceTime.h"
 #include "unitExChart_Set.h"
@@ -27,7 +28,8 @@ VORLANE_CLI_DRAWING_COMMAND(cmdChart, "chart",
         "chart FILE --png=OUT [--size=WxH] [--window=BEGIN,END] [--vertical] [--no-scales] [--whole]");
     if (!ctx.needArgs(1, usage, &rc)) return rc;
     const QString out = ctx.option(QStringLiteral("png"));
-    if (out.isEmpty()) return ctx.fail(QStringLiteral("chart: --png=OUT is required (usage: %1)").arg(usage));
+    if (out.isEmpty()) return ctx.fail(QStringLiteral("chart: --png=OUT is required (usage: %1)").arg(usage), 2);
+    if (!cliout::CheckOutput(ctx, out, {ctx.args.at(0)}, &rc)) return rc;
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return ctx.fail(QStringLiteral("chart: drawing needs the GUI application (run through vorlane-cli)"));
 

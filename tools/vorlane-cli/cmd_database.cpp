@@ -5,6 +5,7 @@
 #include "unitApplicationDB.h"
 #include "unitCli_Command.h"
 #include "unitCli_Database.h"
+#include "unitCli_Output.h"
 #include "unitCore_Folders.h"
 #include "unitCore_IniFile.h"
 #include "unitEmbedded_Calibrate.h"
@@ -319,6 +320,7 @@ VORLANE_CLI_COMMAND(cmdExportCsv, "export csv", "FILE OUT [--json]",
 {
     int rc = 0;
     if (!ctx.needArgs(2, QStringLiteral("export csv FILE OUT"), &rc)) return rc;
+    if (!cliout::CheckOutput(ctx, ctx.args[1], {ctx.args[0]}, &rc)) return rc;
     clidb::PrepareSensors();
     int code = 0;
     const auto vide = mfdfile::LoadAny(ctx.args[0], &code);

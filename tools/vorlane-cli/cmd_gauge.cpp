@@ -5,6 +5,7 @@
 #include "unitCli_Command.h"
 #include "unitCli_ShemeFile.h"
 #include "unitCli_GaugeSession.h"
+#include "unitCli_Output.h"
 
 #include "unitCore_DeviceTime.h"
 #include "unitDevice_Manager.h"
@@ -20,8 +21,10 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QPointer>
+#include <QTemporaryDir>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 
 namespace {
@@ -265,20 +268,32 @@ VORLANE_CLI_COMMAND(cmdGaugeSchemeRead, "scheme read", "[--out=FILE] [--device=N
                     "Read the gauge's work scheme; --out saves it as a scheme file")
 {
     int rc = 0;
+    const QString out = ctx.option(QStringLiteral("out"));
+    if (ctx.hasOption(QStringLiteral("out")) && !cliout::CheckOutput(ctx, out, {}, &rc)) return rc;
     TGaugeSession session;
     if (!session.Open(ctx, &rc)) return rc;
     TEDeviceZORV* d = session.Device();
     const int result = d->ExecuteCommand(401);
     if (result != 0) return Failed(ctx, QStringLiteral("scheme read"), result);
     TEDeviceZORVSheme* sheme = d->CurrentSheme();
-    const QString out = ctx.option(QStringLiteral("out"));
     if (!out.isEmpty()) {
+        // The library names its files its own way and adds to a file it finds: the scheme is saved
+        // alone in a fresh folder beside OUT and then moved onto exactly the name given.
         const QFileInfo file(out);
-        sheme->Folder = file.absolutePath();
+        QTemporaryDir scratch(file.absolutePath() + QStringLiteral("/.vorlane-scheme-XXXXXX"));
+        if (!scratch.isValid()) return ctx.fail(QStringLiteral("%1: %2").arg(out, cliout::ErrorWords(errno)));
+        const QString folder = sheme->Folder, name = sheme->FileName, extension = sheme->Extension;
+        sheme->Folder = scratch.path();
         sheme->FileName = file.fileName();
         sheme->Extension.clear();
         const int saved = sheme->Save();
-        if (saved != shemecode::kOk) return ctx.fail(QStringLiteral("%1: save failed, code %2").arg(out).arg(saved));
+        const QString written = sheme->FullPath();
+        sheme->Folder = folder;
+        sheme->FileName = name;
+        sheme->Extension = extension;
+        if (saved != shemecode::kOk) return ctx.fail(QStringLiteral("%1: the scheme could not be saved (code %2)").arg(out).arg(saved));
+        QString error;
+        if (!cliout::ReplaceWith(written, out, &error)) return ctx.fail(QStringLiteral("%1: %2").arg(out, error));
     }
     const QJsonArray tasks = TasksJson(sheme);
     if (ctx.json) ctx.printJson(QJsonObject{{"Tasks", tasks}, {"File", out}});

@@ -3,6 +3,7 @@
 // chart window prints, made without a window and written as a PDF.
 #include "unitCli_ChartTime.h"
 #include "unitCli_Command.h"
+#include "unitCli_Output.h"
 
 #include "unitCore_DeviceTime.h"
 #include "unitExChart_Set.h"
@@ -48,7 +49,8 @@ VORLANE_CLI_DRAWING_COMMAND(cmdReport, "report",
                                          "[--whole] [--max-pages=N] [--templates=DIR]");
     if (!ctx.needArgs(1, usage, &rc)) return rc;
     const QString out = ctx.option(QStringLiteral("pdf"));
-    if (out.isEmpty()) return ctx.fail(QStringLiteral("report: --pdf=OUT is required (usage: %1)").arg(usage));
+    if (out.isEmpty()) return ctx.fail(QStringLiteral("report: --pdf=OUT is required (usage: %1)").arg(usage), 2);
+    if (!cliout::CheckOutput(ctx, out, {ctx.args.at(0)}, &rc)) return rc;
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return ctx.fail(QStringLiteral("report: drawing needs the GUI application (run through vorlane-cli)"));
 

@@ -1,0 +1,115 @@
+// Outputs of vorlane-cli: an input or a stored measurement is never overwritten, whatever the
+// spelling of the path; an existing output is replaced whole; folders and special files are refused.
+#include "chartsTestMeasure.h"
+#include "cliTestRun.h"
+
+#include "unitSensors_Register.h"
+#include "unitTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using clitest::Cli;
+
+namespace {
+
+ino_t Inode(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+struct TStore {
+    QString dir, measure, other;
+};
+
+TStore MakeStore(const char* name)
+{
+    RegisterEmbeddedSensorModels();
+    TStore s;
+    s.dir = testsupport::scratchDir(QString::fromLatin1(name));
+    s.measure = s.dir + QStringLiteral("/m.vl.data");
+    s.other = s.dir + QStringLiteral("/other.vl.data");
+    chartstest::TSampleMeasure m;
+    m.onTime = 797688000;
+    m.seconds = 3600;
+    EXPECT_EQ(chartstest::WriteSampleMeasure(s.measure, m), 0);
+    EXPECT_EQ(chartstest::WriteSampleMeasure(s.other, m), 0);
+    return s;
+}
+
+}  // namespace
+
+TEST(CliOutput, AnInputOrAStoredMeasurementIsNeverTheOutput)
+{
+    const TStore s = MakeStore("cli-output-refused");
+    const QByteArray measureBytes = testsupport::readAll(s.measure);
+    const QByteArray otherBytes = testsupport::readAll(s.other);
+    ASSERT_FALSE(measureBytes.isEmpty());
+    QDir(s.dir).mkdir(QStringLiteral("sub"));
+    ASSERT_EQ(::link(QFile::encodeName(s.measure).constData(), QFile::encodeName(s.dir + "/hard.csv").constData()), 0);
+    ASSERT_TRUE(QFile::link(s.measure, s.dir + "/soft.csv"));
+
+    const QString m = s.measure;
+    struct Case {
+        const char* what;
+        QStringList args;
+        const char* says;
+    } cases[] = {
+        {"export onto itself", {"export", "csv", m, m}, "is the input file"},
+        {"export, other spelling", {"export", "csv", m, s.dir + "/sub/../m.vl.data"}, "is the input file"},
+        {"export onto a hard link", {"export", "csv", m, s.dir + "/hard.csv"}, "is the input file"},
+        {"export onto a symbolic link", {"export", "csv", m, s.dir + "/soft.csv"}, "is the input file"},
+        {"export onto another measurement", {"export", "csv", m, s.other}, "stored measurement"},
+        {"chart onto itself", {"chart", m, "--png=" + m}, "is the input file"},
+        {"chart onto another measurement", {"chart", m, "--png=" + s.other}, "stored measurement"},
+        {"report onto itself", {"report", m, "--pdf=" + s.dir + "/./m.vl.data"}, "is the input file"},
+        {"export onto a folder", {"export", "csv", m, s.dir + "/sub"}, "is a folder"},
+        {"export into a missing folder", {"export", "csv", m, s.dir + "/none/x.csv"}, "no such folder"},
+        {"export onto a device", {"export", "csv", m, "/dev/null"}, "not a regular file"},
+    };
+    for (const Case& c : cases) {
+        const clitest::TRun r = Cli(c.args);
+        EXPECT_EQ(r.code, 1) << c.what;
+        EXPECT_TRUE(r.err.contains(c.says)) << c.what << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.oneErrorLine()) << c.what << ": " << r.err.toStdString();
+        EXPECT_EQ(testsupport::readAll(s.measure), measureBytes) << c.what;
+        EXPECT_EQ(testsupport::readAll(s.other), otherBytes) << c.what;
+    }
+    EXPECT_FALSE(QFileInfo::exists(s.dir + "/none"));
+    EXPECT_TRUE(QFileInfo(s.dir + "/soft.csv").isSymLink());
+}
+
+TEST(CliOutput, AnExistingOutputIsReplacedWhole)
+{
+    const TStore s = MakeStore("cli-output-replaced");
+    struct Case {
+        const char* what;
+        QStringList args;
+        QString out;
+        QByteArray head;  // what the new file starts with
+    } cases[] = {
+        {"csv", {"export", "csv", s.measure, s.dir + "/t.csv"}, s.dir + "/t.csv", "\xEF\xBB\xBF"},
+        {"png", {"chart", s.measure, "--png=" + s.dir + "/t.png", "--size=200x150"}, s.dir + "/t.png", "\x89PNG"},
+        {"pdf", {"report", s.measure, "--pdf=" + s.dir + "/t.pdf"}, s.dir + "/t.pdf", "%PDF"},
+    };
+    for (const Case& c : cases) {
+        // An old text far longer than the new content: no tail of it may survive.
+        const QByteArray old = QByteArray("old text that must go\n").repeated(200000);
+        ASSERT_TRUE(testsupport::writeAll(c.out, old));
+        const ino_t before = Inode(c.out);
+        const clitest::TRun r = Cli(c.args);
+        ASSERT_EQ(r.code, 0) << c.what << ": " << r.err.toStdString();
+        const QByteArray now = testsupport::readAll(c.out);
+        EXPECT_TRUE(now.startsWith(c.head)) << c.what;
+        EXPECT_FALSE(now.contains("old text that must go")) << c.what;
+        EXPECT_NE(Inode(c.out), before) << c.what << ": written in place, not replaced";
+        EXPECT_EQ(QDir(s.dir).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".tmp")).size(), 0) << c.what;
+    }
+}

@@ -1,0 +1,98 @@
+#include "unitCli_Output.h"
+
+#include "unitCli_Command.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace cliout {
+
+namespace {
+
+// Stored measurements start with this signature (the container file of the storage layer).
+constexpr char kMeasurementSignature[4] = {'M', 'S', 'D', 'F'};
+
+bool IsMeasurementFile(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    char head[4] = {};
+    return f.read(head, 4) == 4 && std::memcmp(head, kMeasurementSignature, 4) == 0;
+}
+
+bool SameFile(const struct stat& a, const QString& path)
+{
+    struct stat b {};
+    if (::stat(QFile::encodeName(path).constData(), &b) != 0) return false;
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+}  // namespace
+
+QString ErrorWords(int error)
+{
+    switch (error) {
+    case ENOSPC: return QStringLiteral("disk full");
+    case EDQUOT: return QStringLiteral("disk quota exceeded");
+    case EROFS: return QStringLiteral("the file system is read-only");
+    case EACCES:
+    case EPERM: return QStringLiteral("no permission (the folder or file is read-only)");
+    case ENOENT: return QStringLiteral("no such file or folder");
+    case ENOTDIR: return QStringLiteral("a part of the path is not a folder");
+    case EISDIR: return QStringLiteral("is a folder");
+    case ENAMETOOLONG: return QStringLiteral("the name is too long");
+    case EXDEV: return QStringLiteral("the temporary file is on another file system");
+    default: return QString::fromLocal8Bit(std::strerror(error));
+    }
+}
+
+QString Refusal(const QString& out, const QStringList& inputs)
+{
+    if (out.isEmpty()) return QStringLiteral("no output file name given");
+    if (out.endsWith(QLatin1Char('/'))) return QStringLiteral("is a folder, not a file name");
+    const QByteArray name = QFile::encodeName(out);
+    struct stat st {};
+    if (::stat(name.constData(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return QStringLiteral("is a folder, not a file name");
+        if (!S_ISREG(st.st_mode)) return QStringLiteral("is not a regular file");
+        for (const QString& in : inputs)
+            if (SameFile(st, in)) return QStringLiteral("is the input file %1; choose another output").arg(in);
+        if (IsMeasurementFile(out)) return QStringLiteral("is a stored measurement file; choose another output");
+    } else if (errno != ENOENT) {
+        return ErrorWords(errno);
+    } else {
+        struct stat lst {};
+        // A dangling symbolic link: the new file would appear wherever it points.
+        if (::lstat(name.constData(), &lst) == 0) return QStringLiteral("is a symbolic link to nothing");
+    }
+    const QFileInfo info(out);
+    const QFileInfo folder(info.absolutePath());
+    if (!folder.exists()) return QStringLiteral("no such folder %1").arg(QDir::toNativeSeparators(folder.filePath()));
+    if (!folder.isDir()) return QStringLiteral("%1 is not a folder").arg(QDir::toNativeSeparators(folder.filePath()));
+    return {};
+}
+
+bool CheckOutput(const TCliContext& ctx, const QString& out, const QStringList& inputs, int* rc)
+{
+    const QString why = Refusal(out, inputs);
+    if (why.isEmpty()) return true;
+    *rc = ctx.fail(QStringLiteral("%1: %2").arg(out, why));
+    return false;
+}
+
+bool ReplaceWith(const QString& done, const QString& out, QString* error)
+{
+    // rename(2) replaces the target in one step; QFile::rename would refuse an existing target.
+    if (std::rename(QFile::encodeName(done).constData(), QFile::encodeName(out).constData()) == 0) return true;
+    if (error) *error = ErrorWords(errno);
+    QFile::remove(done);
+    return false;
+}
+
+}  // namespace cliout

@@ -1,0 +1,27 @@
+#pragma once
+// Files the commands write. An output is checked before any work is done: it must not be a folder,
+// a device or other special file, one of the command's own inputs (the same file under any name:
+// hard link, symbolic link, "./x" or "../d/x"), or a stored measurement; its folder must exist. An
+// existing output is only ever replaced whole: the new content goes to a temporary file beside it
+// and is renamed over it once complete.
+#include <QString>
+#include <QStringList>
+
+class TCliContext;
+
+namespace cliout {
+
+// Why OUT may not be written, in words ("is a folder", ...), or an empty string when it may.
+QString Refusal(const QString& out, const QStringList& inputs);
+
+// The same as a command step: false after ctx.fail (*rc holds its code).
+bool CheckOutput(const TCliContext& ctx, const QString& out, const QStringList& inputs, int* rc);
+
+// Moves the finished file `done` over `out` in one step (both in the same folder); the old `out`,
+// if any, is replaced whole. false with the reason in *error.
+bool ReplaceWith(const QString& done, const QString& out, QString* error);
+
+// A system error number in words, as the commands print them ("disk full", "folder is read-only").
+QString ErrorWords(int error);
+
+}  // namespace cliout
