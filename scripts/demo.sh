@@ -3,7 +3,8 @@
 #   1. Vorlane starts off-screen on the bench through its whole start-up and quits;
 #   2. for each of the bench's three gauges (ZW1 direct, ZD1 behind a 1-Wire repeater, ZD2 behind a
 #      Manchester repeater): a scheme file is made, written to the gauge and the gauge is started;
-#      the bench then records three days of history into the gauge's memory;
+#      the bench then records three days of history into the gauge's memory (a wellhead's days
+#      with a shut-in; a downhole job: run in, drawdown, build-up, pull out);
 #   3. every measurement is downloaded into the measurement database;
 #   4. each stored measurement is drawn as a chart picture (PNG), printed as a report (PDF: title page
 #      and one chart page per day) and exported as a CSV table.
@@ -44,7 +45,15 @@ for g in "${gauges[@]}"; do
   "$cli" scheme write "$scheme" "$virtual" --device="$index"
   # History first: the bench fills the memory with the three days up to now, as if the gauge had
   # worked in the well; then the gauge is started and records on from here.
-  step "gauge $serial: the bench records the last three days into its memory"
+  # What the sensors saw: a wellhead's daily swing with a shut-in build-up every three days; for a
+  # downhole gauge a whole job that began two hours into the history: run in to 2500 m, a day of
+  # drawdown, a day of build-up, pull out.
+  if [ "$kind" = wellhead ]; then
+    "$sim" --bench="$bench" set "$serial" scenario=wellhead origin=now-72h >/dev/null
+  else
+    "$sim" --bench="$bench" set "$serial" scenario=downhole origin=now-70h >/dev/null
+  fi
+  step "gauge $serial: the bench records the last three days ($kind scenario) into its memory"
   "$sim" --bench="$bench" pre-record "$serial" --hours=72
   step "gauge $serial: started"
   "$cli" run "$virtual" --device="$index"

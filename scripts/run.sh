@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# The run command: installs what is missing, builds a release and runs the main job.
+# The run command: installs what is missing, builds the release programs and runs the main job.
 # With a display it starts Vorlane - on the built-in virtual gauge bench when no real gauge (or
 # repeater) is attached; without a display it runs the headless demo road on the bench.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-bash scripts/build.sh release
+# Only the programs the main job runs; the test command builds the rest (the tests take most of a
+# full build).
+bash scripts/build.sh release Vorlane vorlane-cli vorlane-gauge-sim
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   args=("$@")
   if [[ " $* " != *" --virtual"* ]] &&

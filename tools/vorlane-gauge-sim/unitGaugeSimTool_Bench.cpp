@@ -275,6 +275,9 @@ int cmdSet(Context& ctx)
     if (!g) return ctx.fail(QStringLiteral("no gauge with serial \"%1\" on the bench").arg(ctx.args[0]));
     const std::int64_t now = ctx.bench->bus().clock().nowMs();
     g->advanceTo(now);
+    // A scenario starts now unless the same command places its start with origin=.
+    bool originGiven = false;
+    for (const QString& kv : ctx.args.mid(1)) originGiven = originGiven || kv.startsWith(QLatin1String("origin="));
     for (const QString& kv : ctx.args.mid(1)) {
         const int eq = kv.indexOf(QLatin1Char('='));
         if (eq <= 0) return ctx.fail(QStringLiteral("\"%1\" is not KEY=VALUE").arg(kv));
@@ -288,8 +291,17 @@ int cmdSet(Context& ctx)
                 if (!sc) error = QStringLiteral("unknown scenario \"%1\" (bench, wellhead, downhole, ramp, step)").arg(value);
                 else {
                     s.environment.scenario = *sc;
-                    s.environment.originSec = now / 1000;
+                    if (!originGiven) s.environment.originSec = now / 1000;
                 }
+            } else if (key == QLatin1String("origin")) {
+                // now, now-Nh (N hours ago: a downhole run that began before the recorded history
+                // shows its whole road), or seconds of the bench clock.
+                if (value == QLatin1String("now")) s.environment.originSec = now / 1000;
+                else if (value.startsWith(QLatin1String("now-")) && value.endsWith(QLatin1Char('h'))) {
+                    const double hours = value.mid(4, value.size() - 5).toDouble(&ok);
+                    ok = ok && hours >= 0 && hours <= 24.0 * 3660;
+                    if (ok) s.environment.originSec = now / 1000 - std::int64_t(hours * 3600);
+                } else s.environment.originSec = value.toLongLong(&ok);
             } else if (key == QLatin1String("seed")) s.environment.seed = value.toUInt(&ok);
             else if (key == QLatin1String("address")) {
                 const uint a = value.toUInt(&ok);
