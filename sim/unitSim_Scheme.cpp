@@ -55,6 +55,18 @@ bool sensorRuleHolds(std::uint16_t bits, std::int16_t valueT, std::uint16_t valu
     return all ? held == chosen : held > 0;
 }
 
+std::uint32_t imageStopValue(const TaskView& t)
+{
+    const std::uint16_t c = t.stopCondition();
+    // The stop value of a duration task is kept in milliseconds in the image (seconds in the record);
+    // a cycle count or a calendar moment goes as it is. A duration too long for 32-bit
+    // milliseconds keeps the largest value.
+    const bool duration = (c & stop::kDuration) && !(c & (stop::kForever | stop::kCycles));
+    if (!duration) return t.stopValue();
+    const std::uint64_t ms = std::uint64_t(t.stopValue()) * 1000u;
+    return ms > 0xFFFFFFFFu ? 0xFFFFFFFFu : std::uint32_t(ms);
+}
+
 QByteArray taskImage(const TaskWords& task, std::uint16_t writeMask)
 {
     const TaskView t{task};
@@ -69,7 +81,7 @@ QByteArray taskImage(const TaskWords& task, std::uint16_t writeMask)
     w.u16(std::uint16_t(t.startValueT()));
     w.u16(t.startValueP());
     w.u8(std::uint8_t(t.stopCondition()));
-    w.u32(t.stopValue());
+    w.u32(imageStopValue(t));
     w.u8(std::uint8_t(t.exitQuery()));
     w.u8(std::uint8_t(t.breakSensor()));
     w.u16(std::uint16_t(t.breakValueT()));

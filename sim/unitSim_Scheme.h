@@ -53,7 +53,13 @@ QString validateScheme(const QVector<TaskWords>& tasks);
 // rule must hold, else any one. ValueT is whole °C, ValueP whole MPa. No rule chosen: false.
 bool sensorRuleHolds(std::uint16_t bits, std::int16_t valueT, std::uint16_t valueP, double celsius, double mpa);
 
+// The stop value as the task image carries it: a duration in milliseconds, anything else as in
+// the record.
+std::uint32_t imageStopValue(const TaskView& t);
+
 // The 30-byte little-endian task image carried in memory images; bytes 0..1 hold `writeMask`.
+// Period and stop duration are in milliseconds, the start time (a delay in seconds or a calendar
+// moment) as in the record.
 QByteArray taskImage(const TaskWords& task, std::uint16_t writeMask);
 
 }  // namespace vsim

@@ -187,7 +187,7 @@ int ApplyRawImage(const QByteArray& raw, TEDeviceZORVQueryRecord& r)
     r.Params.PeriodUOM = timeunit::kMillisecond;
     r.Begin.Condition = beginCondition;
     r.Begin.Time = std::int32_t(beginTime);
-    r.Begin.TimeUOM = timeunit::kSecond;  // the gauge keeps a delay in seconds
+    // Begin.TimeUOM stays as it was: the image does not say in what unit the delay is.
     r.Begin.Sensor = beginSensor;
     r.Begin.ValueT = beginT;
     r.Begin.ValueTUOM = 1;
@@ -195,7 +195,7 @@ int ApplyRawImage(const QByteArray& raw, TEDeviceZORVQueryRecord& r)
     r.Begin.ValuePUOM = pressureunit::kMPa;
     r.End.Condition = endCondition;
     r.End.Value = std::int32_t(endValue);
-    r.End.ValueUOM = timeunit::kSecond;   // and a duration in seconds
+    r.End.ValueUOM = timeunit::kMillisecond;  // the image keeps a stop duration in milliseconds
     r.End.QueryE = queryE;
     r.End.Sensor = endSensor;
     r.End.ValueT = endT;

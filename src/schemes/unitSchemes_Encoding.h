@@ -51,7 +51,8 @@ bool WordsFromBytes(const QByteArray& bytes, TZORVTaskWords* words);
 QByteArray WordsToBytes(const TZORVTaskWords& words);
 
 // Sets the record's task fields from the 30-byte raw task image at the start of `raw` (little-endian
-// fields; the measure word gives both Measure and Write). The copies are left as they were.
+// fields; the measure word gives both Measure and Write). Period and stop value are taken in
+// milliseconds, thresholds in unit 1; the delay's unit and the copies are left as they were.
 // shemecode::kRawTooShort (record unchanged) when fewer than 30 bytes are given.
 int ApplyRawImage(const QByteArray& raw, TEDeviceZORVQueryRecord& record);
 

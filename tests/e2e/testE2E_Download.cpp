@@ -5,6 +5,8 @@
 
 #include "unitEmbedded_Device.h"
 #include "unitEmbedded_Device_Identify.h"
+#include "unitEDevice_MFD_ZORV_Sheme.h"
+#include "unitSchemes_Encoding.h"
 #include "unitSim_Fault.h"
 #include "unitStorage_Download.h"
 #include "unitStorage_MeasureMFD.h"
@@ -173,6 +175,42 @@ TEST(E2EDownload, StoresEverythingThenNothingThenTheGrownMeasurement)
     EXPECT_EQ(grown->Entry.StoredSize, std::int32_t(grown->Entry.Size));
     EXPECT_FALSE(grown->IsSelected());
     EXPECT_EQ(base.files(QStringLiteral("*.vl.data")).size(), 2);
+}
+
+// The task stored with a downloaded measurement is the one the gauge ran: a two-hour stop comes
+// back as two hours, and written to a gauge again it is 7200 seconds once more.
+TEST(E2EDownload, StoredTaskKeepsItsStopDuration)
+{
+    Bench bench;
+    Database base;
+    vsim::GaugeCore& gauge = *bench.gauges[0];
+    gauge.edit([](vsim::GaugeState& s) { s.images.clear(); });
+    vsim::TaskWords task = foreverTask(0x78, 60000);
+    task[10] = 4;  // stop after a duration
+    task[11] = 0;
+    task[12] = 7200;
+    const std::int64_t now = bench.bus->clock().nowMs();
+    ASSERT_TRUE(gauge.preRecord({task}, now - 10 * kHour, now - 6 * kHour).isEmpty());
+    TEDeviceZORV* device = bench.Connect(TZORVModel::ZW1);
+    ASSERT_NE(device, nullptr);
+    RegisterMeasureStorage_ZORV();
+    TZORVDownload dl(device, base.db);
+    ASSERT_EQ(dl.ReadDirectory(), 0);
+    ASSERT_EQ(dl.List()->Count(), 1);
+    ASSERT_EQ(dl.Download().stored, 1);
+    const QStringList stored = base.files(QStringLiteral("*.vl.data"));
+    ASSERT_EQ(stored.size(), 1);
+    int code = -1;
+    auto vide = mfdfile::LoadAny(stored[0], &code);
+    ASSERT_EQ(code, 0);
+    ASSERT_TRUE(vide->Query);
+    const TEDeviceZORVQueryRecord& r = vide->Query->Record;
+    EXPECT_EQ(r.End.Condition, 4);
+    EXPECT_EQ(std::int64_t(r.End.Value) * (r.End.ValueUOM == 1 ? 1 : 1000), 2 * kHour) << r.End.ValueUOM;
+    EXPECT_EQ(r.End.ValueUOM, 1);
+    EXPECT_EQ(r.Params.Period, 60000);
+    const TZORVTaskWords words = zorvtask::Encode(r);
+    EXPECT_EQ((std::uint32_t(words[11]) << 16) | words[12], 7200u);
 }
 
 TEST(E2EDownload, UnplugKeepsWhatWasStoredAndTheNextDownloadCompletes)

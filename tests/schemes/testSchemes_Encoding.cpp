@@ -165,7 +165,7 @@ TEST(SchemesDecoding, FieldsUnitsAndCopies)
     EXPECT_EQ(r.Params.PeriodUOM, 1);
     EXPECT_EQ(r.Begin.Condition, 6);
     EXPECT_EQ(r.Begin.Time, 0) << "a calendar start is asked again";
-    EXPECT_EQ(r.Begin.TimeUOM, 2);
+    EXPECT_EQ(r.Begin.TimeUOM, 3);
     EXPECT_EQ(r.Begin.Sensor, 0x81);
     EXPECT_EQ(r.Begin.ValueT, -20);
     EXPECT_EQ(r.Begin.ValueTUOM, 1);
@@ -232,7 +232,7 @@ QByteArray rawImage()
     w.i16(-20);
     w.u16(15);
     w.u8(4);            // stop: duration
-    w.u32(7200);        // s
+    w.u32(7200000);     // ms: two hours
     w.u8(0xC0);
     w.u8(0x04);
     w.i16(90);
@@ -248,6 +248,8 @@ TEST(SchemesRawImage, TaskFromTheImageCarriedWithAMeasurement)
     raw.append("trailing bytes of the record");
     TEDeviceZORVQuery q(zorvchannel::kDownholeMask);
     q.Record.BeginCopy.Time = 77;
+    q.Record.Begin.TimeUOM = 3;  // minutes: the image does not say, so it stays
+    q.Record.End.ValueUOM = 4;
     ASSERT_EQ(q.CopyFromRaw(raw), shemecode::kOk);
     const TEDeviceZORVQueryRecord& r = q.Record;
     EXPECT_EQ(r.Params.Measure, 56);
@@ -256,13 +258,13 @@ TEST(SchemesRawImage, TaskFromTheImageCarriedWithAMeasurement)
     EXPECT_EQ(r.Params.PeriodUOM, 1);
     EXPECT_EQ(r.Begin.Condition, 8);
     EXPECT_EQ(r.Begin.Time, 600);
-    EXPECT_EQ(r.Begin.TimeUOM, 2);
+    EXPECT_EQ(r.Begin.TimeUOM, 3);
     EXPECT_EQ(r.Begin.Sensor, 0x82);
     EXPECT_EQ(r.Begin.ValueT, -20);
     EXPECT_EQ(r.Begin.ValueP, 15);
     EXPECT_EQ(r.End.Condition, 4);
-    EXPECT_EQ(r.End.Value, 7200);
-    EXPECT_EQ(r.End.ValueUOM, 2);
+    EXPECT_EQ(r.End.Value, 7200000);
+    EXPECT_EQ(r.End.ValueUOM, 1);
     EXPECT_EQ(r.End.QueryE, 0xC0);
     EXPECT_EQ(r.End.Sensor, 4);
     EXPECT_EQ(r.End.ValueT, 90);

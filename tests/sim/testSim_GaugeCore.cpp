@@ -255,6 +255,37 @@ TEST_F(GaugeCoreTest, RunToWorkRecordsAndStops)
     EXPECT_EQ(le16(img.bytes, data + 33), 0x0074);
 }
 
+// The task image keeps a stop duration in milliseconds (the record keeps seconds); a cycle count,
+// a calendar moment and the start time go as the record has them.
+TEST(SimTaskImage, StopValueUnits)
+{
+    struct Case {
+        const char* what;
+        std::uint16_t startCond;
+        std::uint32_t startTime;
+        std::uint16_t stopCond;
+        std::uint32_t stopValue;
+        std::uint32_t imageStop;
+    };
+    const Case cases[] = {
+        {"duration", 8, 600, stop::kDuration, 7200, 7200000},
+        {"duration with a break", 1, 0, stop::kDuration | stop::kBreakBySensor, 90, 90000},
+        {"duration past 32-bit ms", 1, 0, stop::kDuration, 5000000, 0xFFFFFFFFu},
+        {"cycles", 1, 0, stop::kCycles, 7200, 7200},
+        {"cycles win over a duration", 1, 0, stop::kCycles | stop::kDuration, 10, 10},
+        {"calendar", 2, 800000000, stop::kCalendar, 900000000, 900000000},
+        {"forever", 1, 0, stop::kForever | stop::kDuration, 5, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray img = taskImage(makeTask(0x78, 1000, c.startCond, c.startTime, c.stopCond, c.stopValue), 0x70);
+        ASSERT_EQ(img.size(), 30);
+        EXPECT_EQ(le32(img, 4), 1000u);
+        EXPECT_EQ(le32(img, 9), c.startTime);
+        EXPECT_EQ(le32(img, 19), c.imageStop);
+    }
+}
+
 TEST_F(GaugeCoreTest, InvalidSchemeIsRefused)
 {
     writeScheme({makeTask(0x78, 50, 1, 0, 2, 10)});  // period below 100 ms
