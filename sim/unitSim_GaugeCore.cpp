@@ -469,8 +469,11 @@ QByteArray GaugeCore::loader60(const QByteArray& req, std::int64_t nowMs)
     const std::uint32_t arg = (std::uint32_t(word(req, 4)) << 16) | word(req, 6);
     QVector<std::uint16_t> data;
     for (int at = 8; at + 2 < req.size(); at += 2) data.append(word(req, at));
-    const auto r = m_loader.command(cmd, arg, data, nowMs, m_s.mode != WorkMode::Stopped, m_s.typeCode,
-                                    info().loaderChunk, m_s.knobs.instantBusy);
+    const std::uint32_t chunk = m_s.knobs.loaderChunkBytes >= 0 ? std::uint32_t(m_s.knobs.loaderChunkBytes) : info().loaderChunk;
+    auto r = m_loader.command(cmd, arg, data, nowMs, m_s.mode != WorkMode::Stopped, m_s.typeCode, chunk,
+                              m_s.knobs.instantBusy);
+    // A loader that answers this command, but never with its echo word.
+    if (cmd != 0 && cmd == m_s.knobs.loaderFailCommand && !r.exception && !r.reboot) r.words = {0x4641, 0x494C};
     if (r.exception) return exceptionReply(m_s.address, 60, r.exceptionCode);
     if (r.reboot) {
         m_s.software = r.version;

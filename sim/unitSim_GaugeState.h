@@ -39,6 +39,10 @@ struct GaugeKnobs {
     bool rawPhysical = false;         // raw T codes follow the NTC law, not the served table
     bool vectorCalibration = false;   // the pressure sensor is served with the "vector" profile
     double driftPpm = 0;              // clock drift
+    // Loader faults (tests; not saved): the chunk size the loader asks for (-1 = the model's), and
+    // one loader command whose echo never comes right (0 = none; 4, 6, 7, 8, 9, 10).
+    std::int64_t loaderChunkBytes = -1;
+    std::uint16_t loaderFailCommand = 0;
 };
 
 struct GaugeState {

@@ -168,8 +168,9 @@ void TEDeviceMFD::PrepareNext()
     if (step == kScriptDisconnect + 99) return;  // waiting for the link to report "Отключено"
     m_pollResting = false;
     if (step >= 5000 && step <= 5017) {
-        // Firmware steps belong to the firmware update.
+        PrepareFirmwareStep(step);
     } else {
+        if (m_firmware.timingPending) RestoreFirmwareTiming();  // an update ended elsewhere
         PrepareStep(step);
     }
     if (m_request.kind == TEDeviceRequest::kNone && m_requestBuilder) m_requestBuilder(m_request);
@@ -229,6 +230,7 @@ void TEDeviceMFD::HandleReply()
     }
     bool handled = step == kScriptPolling;
     if ((step >= 100 && step <= 999) || (step >= 3000 && step <= 4000)) handled = HandleStep(step) || handled;
+    if (step >= 5000 && step <= 5017) handled = HandleFirmwareStep(step) || handled;
     if (m_replyHandler) handled = m_replyHandler() || handled;
     if (!handled && ScriptRunning() && Step() == step && step != 0) {
         // A step nobody serves would repeat for ever.

@@ -4,6 +4,7 @@
 // steps, each of which prepares one request on the window thread (phase 0) and consumes its reply
 // (phase 5) or its time-out (phase 6). The gauge driver derives from it and fills the slots.
 #include "unitEmbedded_Device.h"
+#include "unitEmbedded_Device_MFD_Firmware.h"
 
 #include "unitSensors_TableLoader.h"
 
@@ -56,6 +57,9 @@ public:
     int ExecuteCommand(int code) override;
     int SetCommandValue(int code, const std::uint32_t* value) override;
     int EditInfo(const TDataInfoItem* item) override;
+    // Loads the firmware file and runs the loader script (steps 5000-5017); a firmware:: result.
+    int UpdateFirmware(const QString& fileName) override;
+    const TFirmwareUpdate& Firmware() const { return m_firmware; }
 
     // ---- MFD slots ----
     virtual void DeclareRegisters();
@@ -109,6 +113,11 @@ protected:
     virtual bool HandleStep(int step);
 
     void PrepareNext();
+    // The firmware steps: the request of a step, its reply (always consumed), the end of the update.
+    void PrepareFirmwareStep(int step);
+    bool HandleFirmwareStep(int step);
+    void EndFirmware(int result);
+    void RestoreFirmwareTiming();
     void HandleReply();
     void ProgressOpen(const QString& text, int total);
     void ProgressText(const QString& stepName);
@@ -160,4 +169,5 @@ protected:
     std::uint64_t m_locateStart = 0;
     int m_emptyStep = -1;           // the step that last went without an exchange
     std::uint32_t m_emptyRepeats = 0;  // how many times in a row it did
+    TFirmwareUpdate m_firmware;
 };
