@@ -1,15 +1,32 @@
-// The task editor wizard and the check dialog off screen: loading a task into the controls, building
-// it back, the enabling and channel rules, cancel, and the check dialog's rows.
+// The scheme windows off screen: the task editor (loading a task into the controls, building it
+// back, the enabling and channel rules, cancel), the check dialog's rows, the diagram's boxes and
+// arrows, and the library window on a scratch folder (create, rename, delete, tasks, settings,
+// unreadable files).
 #include "unitEDevice_MFD_ZORV_Sheme_Check.h"
 #include "unitEDevice_MFD_ZORV_Sheme_Edit.h"
 #include "unitEmbedded_Sheme_Manager.h"
+#include "unitSchemes_Diagram.h"
+#include "unitSchemes_DiagramView.h"
+#include "unitSchemes_EditParams.h"
+#include "unitSchemes_FolderCheck.h"
 #include "unitSchemes_Library.h"
 #include "unitTestSupport.h"
+
+#include "unitConfig_Sections.h"
+#include "unitCore_IniFile.h"
+#include "unitSchemes_Texts.h"
 #include "unitUI_Boxes.h"
 
-#include <QComboBox>
-
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QTreeWidget>
 #include <QCheckBox>
 #include <QListWidget>
 #include <QPushButton>
@@ -18,6 +35,15 @@
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <tuple>
+
+QT_BEGIN_NAMESPACE
+// Failures print the text, not its code units.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+QT_END_NAMESPACE
 
 namespace {
 
@@ -183,49 +209,513 @@ TEST(UISchemesCheck, RowsAndCloseAfterThePass)
     EXPECT_EQ(dialog.Grid()->item(1, 2)->text(), u("Задание для перехода не найдено"));
 }
 
-TEST(UISchemesLibrary, BrowseByKindAddTaskThroughTheEditorAndDelete)
+// ---- the diagram ------------------------------------------------------------------------------
+
+// Every box 100 x 60, text lines 10 high: the placement does not depend on a font.
+const shemediagram::TMeasure kFixed = [](const shemediagram::TBox&) { return QSize(100, 60); };
+const shemediagram::TGrid kGrid{8, 8};
+
+TEDeviceZORVQueryRecord foreverTask()
 {
-    const QString folder = testsupport::scratchDir("ui-schemes-library");
+    TEDeviceZORVQueryRecord r = goodTask();
+    r.End.Condition = 1;
+    r.End.QueryE = 0;
+    return r;
+}
+
+TEDeviceZORVQueryRecord cyclesTo(std::uint16_t exit)
+{
+    TEDeviceZORVQueryRecord r = goodTask();
+    r.End.QueryE = exit;
+    return r;
+}
+
+TEDeviceZORVQueryRecord breakTo(std::uint16_t exit)
+{
+    TEDeviceZORVQueryRecord r = foreverTask();
+    r.End.Condition = 1 | 0x10;
+    r.End.Sensor = 1;
+    r.End.ValueT = 90;
+    r.End.QueryB = exit;
+    return r;
+}
+
+struct DiagramCase {
+    const char* name;
+    std::vector<TEDeviceZORVQueryRecord> tasks;
+    std::vector<QRect> rects;
+    std::vector<std::tuple<int, int, bool>> arrows;  // from, to, break exit
+    std::vector<const char*> stopLabels;
+    std::vector<const char*> breakLabels;
+};
+
+TEST(UISchemesDiagram, BoxesTextsPlacesAndArrows)
+{
+    const std::vector<DiagramCase> cases = {
+        {"three ring tasks wrap onto a second row",
+         {foreverTask(), foreverTask(), foreverTask()},
+         {QRect(8, 8, 100, 60), QRect(116, 8, 100, 60), QRect(8, 76, 100, 60)},
+         {},
+         {"Завершение: по кругу", "Завершение: по кругу", "Завершение: по кругу"},
+         {"", "", ""}},
+        {"next task: the target moves right of its source; the last task's next goes nowhere",
+         {cyclesTo(0xC0), cyclesTo(0xC0)},
+         {QRect(8, 8, 100, 60), QRect(140, 8, 100, 60)},
+         {{1, 2, false}},
+         {"Завершение: к заданию № 2", "Завершение: к заданию № 3"},
+         {"", ""}},
+        {"break exit: the target goes below the break label",
+         {breakTo(0x42), foreverTask()},
+         {QRect(8, 8, 100, 60), QRect(140, 96, 100, 60)},
+         {{1, 2, true}},
+         {"Завершение: по кругу", "Завершение: по кругу"},
+         {"Прерывание: к заданию № 2", ""}},
+        {"a jump back to an earlier task moves nothing",
+         {foreverTask(), cyclesTo(0x41)},
+         {QRect(8, 8, 100, 60), QRect(116, 8, 100, 60)},
+         {{2, 1, false}},
+         {"Завершение: по кругу", "Завершение: к заданию № 1"},
+         {"", ""}},
+        {"jumps to itself, to no number and to a missing task draw nothing",
+         {cyclesTo(0x41), cyclesTo(0x40), cyclesTo(0x49)},
+         {QRect(8, 8, 100, 60), QRect(116, 8, 100, 60), QRect(8, 76, 100, 60)},
+         {},
+         {"Завершение: к заданию № 1", "Завершение: к заданию № 0", "Завершение: к заданию № 9"},
+         {"", "", ""}},
+        {"a finishing task",
+         {cyclesTo(0)},
+         {QRect(8, 8, 100, 60)},
+         {},
+         {"Завершение: конец работы"},
+         {""}},
+    };
+    for (const DiagramCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TEDeviceZORV_G_Sheme sheme;
+        for (const TEDeviceZORVQueryRecord& r : c.tasks) static_cast<TEDeviceZORVQuery*>(sheme.NewQuery())->Record = r;
+        const shemediagram::TDiagram d = shemediagram::Build(sheme, 250, kGrid, kFixed, 10, {});
+        ASSERT_EQ(d.boxes.size(), c.tasks.size());
+        for (std::size_t i = 0; i < d.boxes.size(); ++i) {
+            const shemediagram::TBox& b = d.boxes[i];
+            EXPECT_EQ(b.number, int(i) + 1);
+            EXPECT_EQ(b.caption, u("Задание #") + QString::number(i + 1));
+            EXPECT_EQ(b.summary, zorvtask::BoxSummary(c.tasks[i], int(i) + 1));
+            EXPECT_EQ(b.rect, c.rects[i]) << "box " << i + 1;
+            EXPECT_EQ(b.stopLabel, u(c.stopLabels[i]));
+            EXPECT_EQ(b.breakLabel, u(c.breakLabels[i]));
+        }
+        ASSERT_EQ(d.arrows.size(), c.arrows.size());
+        for (std::size_t i = 0; i < d.arrows.size(); ++i) {
+            EXPECT_EQ(d.arrows[i].from, std::get<0>(c.arrows[i]));
+            EXPECT_EQ(d.arrows[i].to, std::get<1>(c.arrows[i]));
+            EXPECT_EQ(d.arrows[i].breakExit, std::get<2>(c.arrows[i]));
+        }
+    }
+}
+
+TEST(UISchemesDiagram, BoxSummaryTextsOfTheBoxes)
+{
+    TEDeviceZORV_U_Sheme sheme;
+    TEDeviceZORVQueryRecord r = foreverTask();
+    r.Params = {8 | 16 | 32 | 64, 16, 30, 2};
+    r.Begin.Condition = 8 | 4;
+    r.Begin.Time = 2;
+    r.Begin.TimeUOM = 3;
+    r.Begin.Sensor = 1 | 8 | 0x80;
+    r.Begin.ValueT = 20;
+    r.Begin.ValueP = 5;
+    static_cast<TEDeviceZORVQuery*>(sheme.NewQuery())->Record = r;
+    const shemediagram::TDiagram d = shemediagram::Build(sheme, 600, kGrid, kFixed, 10, {});
+    ASSERT_EQ(d.boxes.size(), 1u);
+    const QStringList lines = d.boxes[0].summary.split(QLatin1Char('\n'));
+    ASSERT_GE(lines.size(), 6);
+    EXPECT_EQ(lines[0], u("Задание № 1"));
+    EXPECT_EQ(lines[1], u("Запуск"));
+    EXPECT_TRUE(lines[2].startsWith(u("\tчерез 2 ")));
+    EXPECT_EQ(lines[3], u("\tИЛИ"));
+    EXPECT_TRUE(lines[4].startsWith(u("\tТ > 20.00"))) << lines[4].toStdString();
+    EXPECT_TRUE(lines[4].contains(u(" И P < 5.00"))) << lines[4].toStdString();
+    EXPECT_EQ(lines[5], u("Измерять"));
+    EXPECT_EQ(lines[6], u("\tT*, P, PWR"));
+}
+
+TEST(UISchemesDiagram, KeptPlacesSnapAndArrowSides)
+{
+    TEDeviceZORV_G_Sheme sheme;
+    static_cast<TEDeviceZORVQuery*>(sheme.NewQuery())->Record = cyclesTo(0xC0);
+    static_cast<TEDeviceZORVQuery*>(sheme.NewQuery())->Record = foreverTask();
+    // The file keeps task 2 below and left of task 1: it stays there, the arrow leaves task 1 on
+    // its left side and enters task 2 on its right side.
+    const std::vector<std::optional<shemefile::TPreviewBox>> kept = {std::nullopt, shemefile::TPreviewBox{0, 200, 90, 50}};
+    shemediagram::TDiagram d = shemediagram::Build(sheme, 600, kGrid, kFixed, 10, kept);
+    ASSERT_EQ(d.boxes.size(), 2u);
+    EXPECT_FALSE(d.boxes[0].fromPreview);
+    EXPECT_TRUE(d.boxes[1].fromPreview);
+    EXPECT_EQ(d.boxes[1].rect, QRect(0, 200, 90, 50));
+    ASSERT_EQ(d.arrows.size(), 1u);
+    EXPECT_EQ(d.arrows[0].start, QPoint(8, 8 + 60 - 4 - 10 + 5));
+    EXPECT_EQ(d.arrows[0].end, QPoint(89, 225));
+    // Moved to the right of task 1: right side into left side.
+    d.Box(2)->rect.moveTopLeft(QPoint(300, 8));
+    shemediagram::Route(d);
+    EXPECT_EQ(d.arrows[0].start, QPoint(107, 59));
+    EXPECT_EQ(d.arrows[0].end, QPoint(300, 33));
+
+    const struct {
+        QRect in;
+        QRect out;
+    } snaps[] = {{QRect(13, 21, 50, 40), QRect(8, 16, 50, 40)},
+                 {QRect(16, 16, 50, 40), QRect(16, 16, 50, 40)},
+                 {QRect(7, 0, 5, 5), QRect(0, 0, 5, 5)}};
+    for (const auto& s : snaps) EXPECT_EQ(shemediagram::Snap(s.in, kGrid), s.out);
+}
+
+TEST(UISchemesDiagram, ViewKeepsMovedBoxesInTheSchemeFile)
+{
+    const QString folder = testsupport::scratchDir("ui-schemes-diagram");
     TApplicationEmbeddedShemes library;
     library.SetFolder(folder);
     library.SetExtension(QStringLiteral("escf"));
     RegisterShemeKinds_ZORV(library);
-    ASSERT_NE(library.CreateSheme(zorvkind::kWellhead, u("устье"), QString()), nullptr);
-    ASSERT_NE(library.CreateSheme(zorvkind::kDownhole, u("забой"), QString()), nullptr);
-    // The editor hook answers OK after choosing a cycle stop; the task then lands in the file.
+    auto* sheme = dynamic_cast<TEDeviceZORVSheme*>(library.CreateSheme(zorvkind::kDownhole, u("две"), QString()));
+    ASSERT_NE(sheme, nullptr);
+    static_cast<TEDeviceZORVQuery*>(sheme->NewQuery())->Record = cyclesTo(0xC0);
+    static_cast<TEDeviceZORVQuery*>(sheme->NewQuery())->Record = foreverTask();
+    ASSERT_EQ(sheme->Save(), 0);
+    {
+        TShemeDiagramView view;
+        view.SetSheme(sheme, 800);
+        ASSERT_EQ(view.Diagram().boxes.size(), 2u);
+        view.SetSelected(2);
+        EXPECT_EQ(sheme->SelectedQuery, 2);
+        view.MoveBox(2, QPoint(45, 277));
+        EXPECT_EQ(view.Diagram().Box(2)->rect.topLeft(), QPoint(40, 272));
+        view.TearDown();
+    }
+    shemefile::TPreviewBox kept;
+    ASSERT_TRUE(sheme->ReadPreview(2, &kept));
+    EXPECT_EQ(kept.L, 40);
+    EXPECT_EQ(kept.T, 272);
+    ASSERT_TRUE(sheme->ReadPreview(1, &kept));
+    EXPECT_EQ(kept.L, 8);
+    // Shown again, task 2 is where it was left; the tasks were not touched by the preview write.
+    TShemeDiagramView again;
+    again.SetSheme(sheme, 800);
+    EXPECT_EQ(again.Diagram().Box(2)->rect.topLeft(), QPoint(40, 272));
+    again.SetSheme(nullptr);
+    TApplicationEmbeddedShemes reread;
+    reread.SetFolder(folder);
+    reread.SetExtension(QStringLiteral("escf"));
+    RegisterShemeKinds_ZORV(reread);
+    ASSERT_EQ(reread.LoadFolder(), 1);
+    EXPECT_EQ(reread.Sheme(0)->Queries().Count(), 2);
+}
+
+// ---- the library window -------------------------------------------------------------------------
+
+struct LibraryFixture : ::testing::Test {
+    QString folder;
+    TApplicationEmbeddedShemes library;
+    std::vector<QString> questions;
+    bool answer = true;
+    bool dontShowAgain = false;
+    std::function<bool(TfrmEmbeddedShemeEditParams&)> params;
+
+    void SetUp() override
+    {
+        folder = testsupport::scratchDir(QStringLiteral("ui-schemes-library-")
+                                         + QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        library.SetFolder(folder);
+        library.SetExtension(QStringLiteral("escf"));
+        RegisterShemeKinds_ZORV(library);
+        TfrmEmbeddedShemeSetup::SetQuestionHook([this](const QString& q, bool* dont) {
+            questions.push_back(q);
+            if (dont) *dont = dontShowAgain;
+            return answer;
+        });
+        TfrmEmbeddedShemeSetup::SetParamsHook([this](TfrmEmbeddedShemeEditParams& d) { return params && params(d); });
+    }
+    void TearDown() override
+    {
+        TfrmEmbeddedShemeSetup::SetQuestionHook({});
+        TfrmEmbeddedShemeSetup::SetParamsHook({});
+        SetShemeEditorHooks({});
+    }
+    QStringList files(const QString& filter) const { return QDir(folder).entryList({filter}, QDir::Files); }
+    static QStringList children(QTreeWidgetItem* node)
+    {
+        QStringList out;
+        for (int i = 0; i < node->childCount(); ++i) out << node->child(i)->text(0);
+        return out;
+    }
+};
+
+TEST_F(LibraryFixture, CreateRenameAndDeleteOnTheFolder)
+{
+    TfrmEmbeddedShemeSetup window(library, false);
+    EXPECT_EQ(window.windowTitle(), u("Схемы работы"));
+    ASSERT_EQ(window.tree->topLevelItemCount(), 2);
+    EXPECT_EQ(window.tree->topLevelItem(0)->text(0), u("М/Т Кервит устьевой"));
+    EXPECT_EQ(window.tree->topLevelItem(1)->text(0), u("М/Т Кервит глубинный"));
+    EXPECT_TRUE(window.actNew->isEnabled());
+    EXPECT_FALSE(window.actEdit->isEnabled());
+    EXPECT_FALSE(window.actQueryAdd->isEnabled());
+
+    window.tree->setCurrentItem(window.tree->topLevelItem(1));
+    params = [](TfrmEmbeddedShemeEditParams& d) {
+        EXPECT_EQ(d.windowTitle(), u("Добавить схему"));
+        EXPECT_TRUE(d.kind->isEnabled());
+        EXPECT_EQ(d.KindId(), zorvkind::kDownhole);  // preset from the selected kind
+        EXPECT_FALSE(d.okButton->isEnabled());
+        d.name->setText(u("   "));
+        EXPECT_FALSE(d.okButton->isEnabled());
+        d.name->setText(u("  Забой: по минуте "));
+        d.description->setPlainText(u("для скважины 12"));
+        EXPECT_TRUE(d.okButton->isEnabled());
+        return true;
+    };
+    window.actNew->trigger();
+    ASSERT_EQ(library.ShemeCount(), 1);
+    TEmbeddedSheme* created = library.Sheme(0);
+    EXPECT_EQ(created->Name, u("Забой: по минуте"));
+    EXPECT_EQ(created->Description, u("для скважины 12"));
+    EXPECT_EQ(created->DeviceUID, zorvkind::kDownhole);
+    EXPECT_EQ(window.CurrentSheme(), created);
+    EXPECT_EQ(children(window.tree->topLevelItem(1)), QStringList{u("Забой: по минуте")});
+    EXPECT_EQ(files(QStringLiteral("*.ESCF")).size(), 1);
+    EXPECT_TRUE(window.actEdit->isEnabled());
+    EXPECT_TRUE(window.actQueryAdd->isEnabled());
+    EXPECT_FALSE(window.actQueryEdit->isEnabled());
+
+    params = [](TfrmEmbeddedShemeEditParams& d) {
+        EXPECT_EQ(d.windowTitle(), u("Изменить схему"));
+        EXPECT_FALSE(d.kind->isEnabled());
+        EXPECT_EQ(d.name->text(), u("Забой: по минуте"));
+        d.name->setText(u("Забой"));
+        return true;
+    };
+    window.actEdit->trigger();
+    EXPECT_EQ(window.tree->topLevelItem(1)->child(0)->text(0), u("Забой"));
+    TCustomEmbeddedSheme header;
+    header.Folder = folder;
+    header.Extension = QStringLiteral("escf");
+    header.FileName = created->FileName;
+    ASSERT_TRUE(header.ReadHeader());
+    EXPECT_EQ(header.Name, u("Забой"));
+
+    answer = false;
+    window.actDelete->trigger();
+    EXPECT_EQ(library.ShemeCount(), 1);
+    answer = true;
+    window.actDelete->trigger();
+    ASSERT_EQ(questions.size(), 2u);
+    EXPECT_EQ(questions[1], u("Удалить текущую схему?"));
+    EXPECT_EQ(library.ShemeCount(), 0);
+    EXPECT_EQ(window.tree->topLevelItem(1)->childCount(), 0);
+    EXPECT_TRUE(files(QStringLiteral("*.ESCF")).isEmpty());
+    EXPECT_EQ(files(QStringLiteral("*.del")).size(), 1);
+    EXPECT_FALSE(window.actDelete->isEnabled());
+}
+
+TEST_F(LibraryFixture, TasksAddMoveDeleteAndTheMessageLabel)
+{
+    auto* sheme = dynamic_cast<TEDeviceZORVSheme*>(library.CreateSheme(zorvkind::kWellhead, u("устье"), QString()));
+    ASSERT_NE(sheme, nullptr);
+    static_cast<TEDeviceZORVQuery*>(sheme->NewQuery())->Record = cyclesTo(0xC0);
+    ASSERT_EQ(sheme->Save(), 0);
+    // The editor answers OK after ticking the first channel for writing; the task lands in the file.
     SetShemeEditorHooks({[](TEmbeddedSheme&, TEmbeddedQuery& q, bool isNew) {
                              EXPECT_TRUE(isNew);
                              TfrmEDevice_MFD_ZORV_Sheme_Edit editor(static_cast<TEDeviceZORVQuery&>(q));
-                             editor.measureList->item(0)->setCheckState(Qt::Checked);
+                             editor.writeList->item(0)->setCheckState(Qt::Checked);
                              editor.accept();
                              return true;
                          },
                          {}});
-    TfrmShemeLibrary window(library, false);
-    ASSERT_EQ(window.kinds->count(), 2);
-    ASSERT_EQ(window.schemes->count(), 1);
-    EXPECT_EQ(window.schemes->item(0)->text(), u("устье"));
-    window.SelectKind(1);
-    ASSERT_EQ(window.schemes->count(), 1);
-    EXPECT_EQ(window.schemes->item(0)->text(), u("забой"));
-    window.addTaskButton->click();
-    ASSERT_EQ(window.tasks->rowCount(), 1);
-    EXPECT_EQ(window.tasks->item(0, 1)->text(), u("#1 : PWR (1 секунда)"));
-    // The scheme was saved with its task: a fresh load of the folder finds it.
-    {
-        TApplicationEmbeddedShemes again;
-        again.SetFolder(folder);
-        again.SetExtension(QStringLiteral("escf"));
-        RegisterShemeKinds_ZORV(again);
-        again.LoadFolder();
-        int tasks = 0;
-        for (int i = 0; i < again.ShemeCount(); ++i) tasks += again.Sheme(i)->Queries().Count();
-        EXPECT_EQ(tasks, 1);
+    TfrmEmbeddedShemeSetup window(library, false);
+    EXPECT_EQ(window.CurrentSheme(), sheme);
+    EXPECT_EQ(window.diagram->Sheme(), sheme);
+    // Its only task goes on to a task that is not there yet.
+    EXPECT_EQ(window.MessageText(), u("Внимание\n    • Задание #1: Задание для перехода не найдено"));
+    window.actQueryAdd->trigger();
+    EXPECT_TRUE(window.MessageText().isEmpty());
+    ASSERT_EQ(sheme->Queries().Count(), 2);
+    EXPECT_EQ(window.CurrentTask(), 2);
+    EXPECT_EQ(children(window.tree->topLevelItem(0)->child(0)), (QStringList{u("Задание № 1"), u("Задание № 2")}));
+    EXPECT_EQ(window.diagram->Diagram().boxes.size(), 2u);
+    EXPECT_EQ(window.diagram->Selected(), 2);
+
+    // Enabled states by the selected node.
+    struct Row {
+        int task;
+        bool edit, up, down;
+    };
+    for (const Row r : {Row{0, false, false, false}, Row{1, true, false, true}, Row{2, true, true, false}}) {
+        window.SelectSheme(sheme, r.task);
+        EXPECT_EQ(window.actQueryEdit->isEnabled(), r.edit) << r.task;
+        EXPECT_EQ(window.actQueryDelete->isEnabled(), r.edit) << r.task;
+        EXPECT_EQ(window.actQueryUp->isEnabled(), r.up) << r.task;
+        EXPECT_EQ(window.actQueryDown->isEnabled(), r.down) << r.task;
     }
-    SetShemeEditorHooks({});
-    window.deleteButton->click();
-    EXPECT_EQ(window.schemes->count(), 0);
-    EXPECT_EQ(library.ShemeCount(), 1);
+
+    // Task 1 goes to the next task; moved down it is the last one and its jump finds nothing.
+    window.SelectSheme(sheme, 1);
+    window.actQueryDown->trigger();
+    EXPECT_EQ(window.CurrentTask(), 2);
+    EXPECT_EQ(sheme->Task(1)->Record.End.QueryE, 0xC0);
+    EXPECT_EQ(window.MessageText(), u("Внимание\n    • Задание #2: Задание для перехода не найдено"));
+    {
+        TApplicationEmbeddedShemes reread;
+        reread.SetFolder(folder);
+        reread.SetExtension(QStringLiteral("escf"));
+        RegisterShemeKinds_ZORV(reread);
+        ASSERT_EQ(reread.LoadFolder(), 1);
+        auto* kept = dynamic_cast<TEDeviceZORVSheme*>(reread.Sheme(0));
+        ASSERT_EQ(kept->Queries().Count(), 2);
+        EXPECT_EQ(kept->Task(1)->Record.End.QueryE, 0xC0);
+    }
+    window.actQueryUp->trigger();
+    EXPECT_EQ(window.CurrentTask(), 1);
+    EXPECT_TRUE(window.MessageText().isEmpty());
+
+    window.SelectSheme(sheme, 2);
+    window.actQueryDelete->trigger();
+    EXPECT_EQ(questions.back(), u("Удалить текущее задание?"));
+    EXPECT_EQ(sheme->Queries().Count(), 1);
+    EXPECT_EQ(window.CurrentTask(), 0);
+    EXPECT_EQ(window.CurrentSheme(), sheme);
+    // Task 1 now jumps to a task that is gone.
+    EXPECT_TRUE(window.MessageText().startsWith(u("Внимание\n")));
+}
+
+TEST_F(LibraryFixture, ChooseModeOffersOnlyTheRequestedKind)
+{
+    TEmbeddedSheme* u1 = library.CreateSheme(zorvkind::kWellhead, u("устье"), QString());
+    TEmbeddedSheme* g1 = library.CreateSheme(zorvkind::kDownhole, u("забой"), QString());
+    TfrmEmbeddedShemeSetup window(library, true);
+    window.SetChooseKind(zorvkind::kDownhole);
+    EXPECT_EQ(window.CurrentSheme(), g1);
+    EXPECT_TRUE(window.actSelect->isEnabled());
+    EXPECT_TRUE(window.selectButton->isEnabled());
+    window.SelectSheme(u1);
+    EXPECT_FALSE(window.actSelect->isEnabled());
+    window.SelectSheme(g1);
+    window.actSelect->trigger();
+    EXPECT_EQ(window.result(), QDialog::Accepted);
+    EXPECT_EQ(window.CurrentSheme(), g1);
+
+    TfrmEmbeddedShemeSetup browse(library, false);
+    EXPECT_FALSE(browse.actSelect->isEnabled());
+    EXPECT_FALSE(browse.selectButton->isVisibleTo(&browse));
+}
+
+TEST_F(LibraryFixture, SettingsSectionRoundTrip)
+{
+    TConfigItemShemeSetup setup(QStringLiteral("ShemeSetup"));
+    ASSERT_TRUE(setup.m_emptyShemes);
+    ASSERT_EQ(setup.m_queryListWidth, 0);
+    // An empty library, "Больше не показывать" ticked: nothing is made and the offer is off.
+    dontShowAgain = true;
+    {
+        TfrmEmbeddedShemeSetup window(library, false);
+        window.SetSetupItem(&setup);
+        EXPECT_FALSE(window.OfferDefaults());
+        ASSERT_EQ(questions.size(), 1u);
+        EXPECT_EQ(questions[0], u("Список схем работ не содержит записей\rСоздать список по умолчанию?"));
+        EXPECT_FALSE(setup.m_emptyShemes);
+        EXPECT_FALSE(window.OfferDefaults());
+        EXPECT_EQ(questions.size(), 1u);
+        EXPECT_EQ(library.ShemeCount(), 0);
+        window.show();
+        window.splitter->setSizes({222, 600});
+        window.reject();
+    }
+    EXPECT_EQ(setup.m_queryListWidth, 222);
+    EXPECT_FALSE(setup.Place().isEmpty());
+    // The next window opens with the stored width.
+    {
+        TfrmEmbeddedShemeSetup window(library, false);
+        window.SetSetupItem(&setup);
+        window.show();
+        EXPECT_EQ(window.splitter->sizes().value(0), 222);
+        window.reject();
+    }
+    // With the offer on and "yes", the defaults of both kinds are made and listed.
+    setup.m_emptyShemes = true;
+    dontShowAgain = false;
+    TfrmEmbeddedShemeSetup window(library, false);
+    window.SetSetupItem(&setup);
+    EXPECT_TRUE(window.OfferDefaults());
+    EXPECT_EQ(library.ShemeCount(), 12);
+    EXPECT_EQ(window.tree->topLevelItem(0)->childCount(), 6);
+    EXPECT_EQ(window.tree->topLevelItem(1)->childCount(), 6);
+    EXPECT_NE(window.CurrentSheme(), nullptr);
+    EXPECT_EQ(window.diagram->Diagram().boxes.size(), 1u);
+    EXPECT_FALSE(window.OfferDefaults());  // no longer empty
+}
+
+TEST_F(LibraryFixture, UnreadableFilesAreListedWithTheirError)
+{
+    ASSERT_NE(library.CreateSheme(zorvkind::kWellhead, u("хорошая"), QString()), nullptr);
+    TEmbeddedSheme* gone = library.CreateSheme(zorvkind::kDownhole, u("удалённая"), QString());
+    library.DeleteSheme(gone);
+    const struct {
+        const char* file;
+        QByteArray content;
+        const char* error;  // nullptr: not listed
+    } cases[] = {
+        {"binary.escf", QByteArray("\x00\x01\x02\xff garbage", 12), "нет раздела [common]: это не файл схемы работы"},
+        {"nouid.escf", "[common]\r\nName=x\r\n", "в разделе [common] не указан DeviceUID"},
+        {"baduid.escf", "[common]\r\nDeviceUID=not-a-guid\r\n", "неверный DeviceUID: not-a-guid"},
+        {"foreign.escf", "[common]\r\nDeviceUID={11111111-2222-3333-4444-555555555555}\r\n", nullptr},
+        {"notes.txt", "[common]\r\n", nullptr},
+    };
+    for (const auto& c : cases) ASSERT_TRUE(testsupport::writeAll(QDir(folder).filePath(QString::fromLatin1(c.file)), c.content));
+    ASSERT_EQ(library.LoadFolder(), 1);
+
+    const std::vector<TBrokenShemeFile> broken = FindBrokenShemeFiles(library);
+    std::map<QString, QString> found;
+    for (const TBrokenShemeFile& b : broken) found[b.fileName] = b.error;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const auto it = found.find(QString::fromLatin1(c.file));
+        if (!c.error) {
+            EXPECT_EQ(it, found.end());
+            continue;
+        }
+        ASSERT_NE(it, found.end());
+        EXPECT_EQ(it->second, u(c.error));
+    }
+    EXPECT_EQ(broken.size(), 3u);
+
+    TfrmEmbeddedShemeSetup window(library, false);
+    EXPECT_TRUE(window.brokenBox->isVisibleTo(&window));
+    ASSERT_EQ(window.brokenFiles->count(), 3);
+    EXPECT_EQ(window.brokenFiles->item(0)->text(), u("baduid.escf: неверный DeviceUID: not-a-guid"));
+}
+
+TEST_F(LibraryFixture, NoUnreadableFilesNoList)
+{
+    ASSERT_NE(library.CreateSheme(zorvkind::kWellhead, u("хорошая"), QString()), nullptr);
+    TfrmEmbeddedShemeSetup window(library, false);
+    EXPECT_FALSE(window.brokenBox->isVisibleTo(&window));
+}
+
+TEST(UISchemesParams, KindsSortedAndReadOnlyWhenOnlyOne)
+{
+    TApplicationEmbeddedShemes library;
+    RegisterShemeKinds_ZORV(library);
+    TfrmEmbeddedShemeEditParams add(library, TfrmEmbeddedShemeEditParams::Mode::Add, nullptr);
+    ASSERT_EQ(add.kind->count(), 2);
+    EXPECT_EQ(add.kind->itemText(0), u("М/Т Кервит глубинный"));
+    EXPECT_EQ(add.kind->itemText(1), u("М/Т Кервит устьевой"));
+    EXPECT_TRUE(add.kind->isEnabled());
+
+    TApplicationEmbeddedShemes single;
+    single.RegisterKind(ShemeKind_ZORV_U());
+    TfrmEmbeddedShemeEditParams one(single, TfrmEmbeddedShemeEditParams::Mode::Add, nullptr);
+    EXPECT_FALSE(one.kind->isEnabled());
+    EXPECT_EQ(one.KindId(), zorvkind::kWellhead);
 }
 
 }  // namespace

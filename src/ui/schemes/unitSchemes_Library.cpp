@@ -2,19 +2,33 @@
 
 #include "unitEDevice_MFD_ZORV_Sheme.h"
 #include "unitEmbedded_Sheme_Manager.h"
-#include "unitSchemes_Texts.h"
+#include "unitSchemes_DiagramView.h"
+#include "unitSchemes_EditParams.h"
+#include "unitSchemes_FolderCheck.h"
 
+#include "unitConfig_Sections.h"
 #include "unitCore_SystemLocale.h"
 #include "unitRES_controls.h"
+#include "unitUI_Boxes.h"
+#include "unitUI_FormPlace.h"
 
+#include <QAction>
 #include <QApplication>
-#include <QComboBox>
+#include <QCheckBox>
+#include <QDir>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QInputDialog>
+#include <QLabel>
 #include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QStyle>
+#include <QToolBar>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -26,147 +40,486 @@ QString tr8(const char* text)
     return locale ? locale->Translate(t) : t;
 }
 
-}  // namespace
+// Tree node roles: the level, the kind's index, the scheme, the task's number.
+enum NodeLevel { kKindNode = 0, kShemeNode = 1, kTaskNode = 2 };
+constexpr int kLevelRole = Qt::UserRole;
+constexpr int kKindRole = Qt::UserRole + 1;
+constexpr int kShemeRole = Qt::UserRole + 2;
+constexpr int kTaskRole = Qt::UserRole + 3;
 
-TfrmShemeLibrary::TfrmShemeLibrary(IApplicationEmbeddedShemes& library, bool choose, QWidget* parent)
-    : QDialog(parent), m_library(library)
+TEmbeddedSheme* shemeOf(const QTreeWidgetItem* item)
 {
-    setWindowTitle(tr8("Библиотека схем работы"));
-    auto* v = new QVBoxLayout(this);
-    kinds = new QComboBox(this);
-    for (int i = 0; i < library.KindCount(); ++i)
-        if (const TEmbeddedShemeIdentify* k = library.Kind(i)) kinds->addItem(k->Name);
-    v->addWidget(kinds);
-    auto* body = new QHBoxLayout;
-    schemes = new QListWidget(this);
-    tasks = new QTableWidget(0, 2, this);
-    tasks->setHorizontalHeaderLabels({tr8("№"), tr8("Параметры")});
-    tasks->verticalHeader()->hide();
-    tasks->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tasks->setSelectionBehavior(QAbstractItemView::SelectRows);
-    tasks->horizontalHeader()->setStretchLastSection(true);
-    body->addWidget(schemes, 1);
-    body->addWidget(tasks, 2);
-    v->addLayout(body, 1);
-    auto* buttons = new QHBoxLayout;
-    createButton = new QPushButton(tr8("Создать"), this);
-    addTaskButton = new QPushButton(tr8("Добавить задание"), this);
-    editTaskButton = new QPushButton(tr8("Изменить задание"), this);
-    deleteTaskButton = new QPushButton(tr8("Удалить задание"), this);
-    checkButton = new QPushButton(tr8("Проверить"), this);
-    deleteButton = new QPushButton(tr8("Удалить схему"), this);
-    for (QPushButton* b : {createButton, addTaskButton, editTaskButton, deleteTaskButton, checkButton, deleteButton})
-        buttons->addWidget(b);
-    buttons->addStretch(1);
-    if (choose) {
-        auto* ok = new QPushButton(tr8("OK"), this);
-        ok->setObjectName(QStringLiteral("_BTNOK"));
-        auto* cancel = new QPushButton(tr8("Отмена"), this);
-        cancel->setObjectName(QStringLiteral("_BTNCANCEL"));
-        buttons->addWidget(ok);
-        buttons->addWidget(cancel);
-        connect(ok, &QPushButton::clicked, this, [this] { if (CurrentSheme()) accept(); });
-        connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    } else {
-        auto* close = new QPushButton(tr8("Закрыть"), this);
-        close->setObjectName(QStringLiteral("_BTNCLOSE"));
-        buttons->addWidget(close);
-        connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    }
-    v->addLayout(buttons);
-
-    connect(kinds, &QComboBox::currentIndexChanged, this, [this](int i) { SelectKind(i); });
-    connect(schemes, &QListWidget::currentRowChanged, this, [this] { fillTasks(); });
-    connect(createButton, &QPushButton::clicked, this, [this] { createSheme(); });
-    connect(addTaskButton, &QPushButton::clicked, this, [this] {
-        if (TEmbeddedSheme* s = CurrentSheme()) {
-            s->EditQuery(nullptr);
-            fillTasks();
-        }
-    });
-    connect(editTaskButton, &QPushButton::clicked, this, [this] {
-        TEmbeddedSheme* s = CurrentSheme();
-        const int row = tasks->currentRow();
-        if (s && row >= 0) {
-            s->EditQuery(s->Queries().Item(row));
-            fillTasks();
-        }
-    });
-    connect(deleteTaskButton, &QPushButton::clicked, this, [this] {
-        TEmbeddedSheme* s = CurrentSheme();
-        const int row = tasks->currentRow();
-        if (s && row >= 0) {
-            s->DeleteQuery(s->Queries().Item(row));
-            fillTasks();
-        }
-    });
-    connect(checkButton, &QPushButton::clicked, this, [this] {
-        if (TEmbeddedSheme* s = CurrentSheme()) s->Check();
-    });
-    connect(deleteButton, &QPushButton::clicked, this, [this] {
-        if (TEmbeddedSheme* s = CurrentSheme()) {
-            m_library.DeleteSheme(s);
-            Refresh();
-        }
-    });
-    resize(760, 420);
-    PrepareForm(this);
-    SelectKind(kinds->currentIndex());
+    return item ? reinterpret_cast<TEmbeddedSheme*>(item->data(0, kShemeRole).value<quintptr>()) : nullptr;
 }
 
-void TfrmShemeLibrary::SelectKind(int index)
+int levelOf(const QTreeWidgetItem* item) { return item ? item->data(0, kLevelRole).toInt() : -1; }
+
+TfrmEmbeddedShemeSetup::QuestionHook& questionHook()
 {
-    if (index != kinds->currentIndex()) {
-        kinds->setCurrentIndex(index);  // comes back here through the signal
+    static TfrmEmbeddedShemeSetup::QuestionHook hook;
+    return hook;
+}
+
+TfrmEmbeddedShemeSetup::ParamsHook& paramsHook()
+{
+    static TfrmEmbeddedShemeSetup::ParamsHook hook;
+    return hook;
+}
+
+}  // namespace
+
+void TfrmEmbeddedShemeSetup::SetQuestionHook(QuestionHook hook) { questionHook() = std::move(hook); }
+void TfrmEmbeddedShemeSetup::SetParamsHook(ParamsHook hook) { paramsHook() = std::move(hook); }
+
+TfrmEmbeddedShemeSetup::TfrmEmbeddedShemeSetup(IApplicationEmbeddedShemes& library, bool choose, QWidget* parent)
+    : QDialog(parent), m_library(library), m_choose(choose)
+{
+    setWindowTitle(tr8("Схемы работы"));
+    setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+    buildActions();
+    auto* v = new QVBoxLayout(this);
+    auto* toolbar = new QToolBar(this);
+    toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    toolbar->addActions({actNew, actEdit, actDelete});
+    toolbar->addSeparator();
+    toolbar->addActions({actQueryAdd, actQueryEdit, actQueryDelete, actQueryUp, actQueryDown});
+    v->addWidget(toolbar);
+
+    splitter = new QSplitter(Qt::Horizontal, this);
+    auto* left = new QWidget(splitter);
+    auto* lv = new QVBoxLayout(left);
+    lv->setContentsMargins(0, 0, 0, 0);
+    tree = new QTreeWidget(left);
+    tree->setColumnCount(1);
+    tree->setHeaderLabels({tr8("Список схем/заданий")});
+    tree->setContextMenuPolicy(Qt::ActionsContextMenu);
+    tree->addActions({actNew, actEdit, actDelete, actQueryAdd, actQueryEdit, actQueryDelete, actQueryUp, actQueryDown});
+    lv->addWidget(tree, 1);
+    brokenBox = new QGroupBox(tr8("Файлы схем, которые не удалось прочитать"), left);
+    auto* bl = new QVBoxLayout(brokenBox);
+    brokenFiles = new QListWidget(brokenBox);
+    brokenFiles->setWordWrap(true);
+    brokenFiles->setMaximumHeight(110);
+    bl->addWidget(brokenFiles);
+    lv->addWidget(brokenBox);
+
+    auto* right = new QGroupBox(tr8("Просмотр задания"), splitter);
+    auto* rv = new QVBoxLayout(right);
+    auto* scroll = new QScrollArea(right);
+    scroll->setWidgetResizable(true);
+    diagram = new TShemeDiagramView;
+    scroll->setWidget(diagram);
+    rv->addWidget(scroll, 1);
+    messageBox = new QWidget(right);
+    auto* mh = new QHBoxLayout(messageBox);
+    mh->setContentsMargins(0, 0, 0, 0);
+    messagePicture = new QLabel(messageBox);
+    messagePicture->setAlignment(Qt::AlignTop);
+    message = new QLabel(messageBox);
+    message->setWordWrap(true);
+    message->setTextFormat(Qt::PlainText);
+    message->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    mh->addWidget(messagePicture);
+    mh->addWidget(message, 1);
+    rv->addWidget(messageBox);
+    splitter->addWidget(left);
+    splitter->addWidget(right);
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({260, 640});
+    v->addWidget(splitter, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    selectButton = new QPushButton(actSelect->text(), this);
+    closeButton = new QPushButton(actClose->text(), this);
+    selectButton->setVisible(m_choose);
+    buttons->addWidget(selectButton);
+    buttons->addWidget(closeButton);
+    v->addLayout(buttons);
+    connect(selectButton, &QPushButton::clicked, actSelect, &QAction::trigger);
+    connect(closeButton, &QPushButton::clicked, actClose, &QAction::trigger);
+
+    connect(tree, &QTreeWidget::currentItemChanged, this, [this] { selectionChanged(); });
+    connect(diagram, &TShemeDiagramView::taskClicked, this, [this](int number) { SelectSheme(CurrentSheme(), number); });
+
+    resize(960, 560);
+    PrepareForm(this);
+    if (TConfigItemShemeSetup* s = setup()) {
+        ApplyFormPlace(*s, *this, false);
+        if (s->m_queryListWidth > 0) splitter->setSizes({s->m_queryListWidth, std::max(200, width() - s->m_queryListWidth)});
+    }
+    Refresh();
+    SelectKind(0);
+}
+
+TfrmEmbeddedShemeSetup::~TfrmEmbeddedShemeSetup()
+{
+    if (diagram) diagram->TearDown();
+}
+
+void TfrmEmbeddedShemeSetup::buildActions()
+{
+    auto make = [this](const char* caption, QStyle::StandardPixmap icon, auto slot) {
+        auto* a = new QAction(style()->standardIcon(icon), tr8(caption), this);
+        a->setToolTip(a->text());
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    actNew = make("Новая схема", QStyle::SP_FileIcon, [this] { newSheme(); });
+    actEdit = make("Параметры схемы", QStyle::SP_FileDialogDetailedView, [this] { editSheme(); });
+    actDelete = make("Удалить схему", QStyle::SP_TrashIcon, [this] { deleteSheme(); });
+    actQueryAdd = make("Новое задание в схеме", QStyle::SP_FileDialogNewFolder, [this] { addTask(); });
+    actQueryEdit = make("Изменить текущее задание", QStyle::SP_FileDialogContentsView, [this] { editTask(); });
+    actQueryDelete = make("Удалить текущее задание", QStyle::SP_DialogDiscardButton, [this] { deleteTask(); });
+    actQueryUp = make("Передвинуть задание вверх", QStyle::SP_ArrowUp, [this] { moveTask(-1); });
+    actQueryDown = make("Передвинуть задание вниз", QStyle::SP_ArrowDown, [this] { moveTask(1); });
+    actSelect = make("Выбрать для работы", QStyle::SP_DialogApplyButton, [this] {
+        if (actSelect->isEnabled()) accept();
+    });
+    actClose = make("Завершить работу", QStyle::SP_DialogCloseButton, [this] { reject(); });
+    actDelete->setShortcut(QKeySequence::Delete);
+    actQueryEdit->setShortcut(Qt::Key_F2);
+    actQueryUp->setShortcut(Qt::CTRL | Qt::Key_Up);
+    actQueryDown->setShortcut(Qt::CTRL | Qt::Key_Down);
+}
+
+TConfigItemShemeSetup* TfrmEmbeddedShemeSetup::setup() const
+{
+    return m_setupOverride ? m_setupOverride : m_library.SetupItem();
+}
+
+void TfrmEmbeddedShemeSetup::SetSetupItem(TConfigItemShemeSetup* item)
+{
+    m_setupOverride = item;
+    if (item && item->m_queryListWidth > 0)
+        splitter->setSizes({item->m_queryListWidth, std::max(200, width() - item->m_queryListWidth)});
+}
+
+void TfrmEmbeddedShemeSetup::Refresh()
+{
+    const TEmbeddedSheme* keepSheme = CurrentSheme();
+    const int keepTask = CurrentTask();
+    const int keepKind = levelOf(tree->currentItem()) == kKindNode ? tree->currentItem()->data(0, kKindRole).toInt() : -1;
+    m_refreshing = true;
+    tree->clear();
+    for (int k = 0; k < m_library.KindCount(); ++k) {
+        const TEmbeddedShemeIdentify* kind = m_library.Kind(k);
+        if (!kind) continue;
+        auto* kindNode = new QTreeWidgetItem(tree, {kind->Name});
+        kindNode->setData(0, kLevelRole, kKindNode);
+        kindNode->setData(0, kKindRole, k);
+        kindNode->setToolTip(0, kind->Description);
+        QFont bold = kindNode->font(0);
+        bold.setBold(true);
+        kindNode->setFont(0, bold);
+        for (int i = 0; i < m_library.ShemeCount(); ++i) {
+            TEmbeddedSheme* s = m_library.Sheme(i);
+            if (!s || !s->Kind() || s->Kind()->Identifier != kind->Identifier) continue;
+            auto* node = new QTreeWidgetItem(kindNode, {s->Name.isEmpty() ? s->FileName : s->Name});
+            node->setData(0, kLevelRole, kShemeNode);
+            node->setData(0, kKindRole, k);
+            node->setData(0, kShemeRole, QVariant::fromValue(quintptr(s)));
+            node->setToolTip(0, s->Description);
+            for (int n = 1; n <= s->Queries().Count(); ++n) {
+                auto* task = new QTreeWidgetItem(node, {tr8("Задание № ") + QString::number(n)});
+                task->setData(0, kLevelRole, kTaskNode);
+                task->setData(0, kKindRole, k);
+                task->setData(0, kShemeRole, QVariant::fromValue(quintptr(s)));
+                task->setData(0, kTaskRole, n);
+            }
+        }
+        kindNode->setExpanded(true);
+    }
+    m_refreshing = false;
+    QTreeWidgetItem* again = keepSheme ? findNode(keepSheme, keepTask) : nullptr;
+    if (!again && keepKind >= 0 && keepKind < tree->topLevelItemCount()) again = tree->topLevelItem(keepKind);
+    if (again) tree->setCurrentItem(again);
+    selectionChanged();
+    updateBroken();
+}
+
+QTreeWidgetItem* TfrmEmbeddedShemeSetup::findNode(const TEmbeddedSheme* sheme, int task) const
+{
+    for (int k = 0; k < tree->topLevelItemCount(); ++k) {
+        QTreeWidgetItem* kindNode = tree->topLevelItem(k);
+        for (int i = 0; i < kindNode->childCount(); ++i) {
+            QTreeWidgetItem* node = kindNode->child(i);
+            if (shemeOf(node) != sheme) continue;
+            if (task > 0 && task <= node->childCount()) return node->child(task - 1);
+            return node;
+        }
+    }
+    return nullptr;
+}
+
+void TfrmEmbeddedShemeSetup::SelectKind(int index)
+{
+    if (index < 0 || index >= tree->topLevelItemCount()) return;
+    QTreeWidgetItem* kindNode = tree->topLevelItem(index);
+    kindNode->setExpanded(true);
+    tree->setCurrentItem(kindNode->childCount() > 0 ? kindNode->child(0) : kindNode);
+}
+
+void TfrmEmbeddedShemeSetup::SetChooseKind(const TEGUID& kind)
+{
+    m_chooseKind = kind;
+    for (int k = 0; k < tree->topLevelItemCount(); ++k) {
+        const TEmbeddedShemeIdentify* id = m_library.Kind(tree->topLevelItem(k)->data(0, kKindRole).toInt());
+        if (id && id->Identifier == kind) {
+            SelectKind(k);
+            break;
+        }
+    }
+    updateActions();
+}
+
+void TfrmEmbeddedShemeSetup::SelectSheme(const TEmbeddedSheme* sheme, int task)
+{
+    if (QTreeWidgetItem* node = sheme ? findNode(sheme, task) : nullptr) {
+        if (node->parent()) node->parent()->setExpanded(true);
+        tree->setCurrentItem(node);
+    }
+}
+
+TEmbeddedSheme* TfrmEmbeddedShemeSetup::CurrentSheme() const { return shemeOf(tree->currentItem()); }
+
+int TfrmEmbeddedShemeSetup::CurrentTask() const
+{
+    const QTreeWidgetItem* item = tree->currentItem();
+    return levelOf(item) == kTaskNode ? item->data(0, kTaskRole).toInt() : 0;
+}
+
+void TfrmEmbeddedShemeSetup::selectionChanged()
+{
+    if (m_refreshing) return;
+    auto* sheme = dynamic_cast<TEDeviceZORVSheme*>(CurrentSheme());
+    if (diagram->Sheme() != sheme) {
+        const QWidget* viewport = diagram->parentWidget();
+        diagram->SetSheme(sheme, viewport ? viewport->width() - 8 : 0);
+    } else {
+        diagram->Rebuild();
+    }
+    diagram->SetSelected(CurrentTask());
+    updateMessage();
+    updateActions();
+}
+
+void TfrmEmbeddedShemeSetup::updateActions()
+{
+    TEmbeddedSheme* s = CurrentSheme();
+    const int task = CurrentTask();
+    const int count = s ? s->Queries().Count() : 0;
+    actNew->setEnabled(m_library.KindCount() > 0);
+    actEdit->setEnabled(s != nullptr);
+    actDelete->setEnabled(s != nullptr);
+    actQueryAdd->setEnabled(s != nullptr && count < s->Queries().Capacity());
+    actQueryEdit->setEnabled(task > 0);
+    actQueryDelete->setEnabled(task > 0);
+    actQueryUp->setEnabled(task > 1);
+    actQueryDown->setEnabled(task > 0 && task < count);
+    const bool kindFits = s && (!m_chooseKind || (s->Kind() && s->Kind()->Identifier == *m_chooseKind));
+    actSelect->setEnabled(m_choose && kindFits);
+    selectButton->setEnabled(actSelect->isEnabled());
+    actClose->setEnabled(true);
+}
+
+void TfrmEmbeddedShemeSetup::updateMessage()
+{
+    const auto* sheme = dynamic_cast<const TEDeviceZORVSheme*>(CurrentSheme());
+    QStringList lines;
+    bool anyError = false;
+    for (int i = 0; sheme && i < sheme->Queries().Count(); ++i) {
+        const TEDeviceZORVQuery* task = sheme->Task(i);
+        if (!task) continue;
+        const TQueryValidation v = task->Validate(querygroup::kAll);
+        if (v.messages.isEmpty()) continue;
+        anyError = anyError || v.HasError();
+        lines << QStringLiteral("\t• ") + tr8("Задание #") + QString::number(i + 1) + QStringLiteral(": ")
+                     + v.Text().replace(QLatin1Char('\n'), QStringLiteral(" ")).replace(QLatin1Char('\t'), QString());
+    }
+    if (lines.isEmpty()) {
+        message->clear();
+        messageBox->hide();
+        return;
+    }
+    const bool error = anyError;
+    message->setText(tr8(error ? "Ошибка" : "Внимание") + QLatin1Char('\n') + lines.join(QLatin1Char('\n')).replace(QLatin1Char('\t'), QStringLiteral("    ")));
+    messagePicture->setPixmap(
+        style()->standardIcon(error ? QStyle::SP_MessageBoxCritical : QStyle::SP_MessageBoxWarning).pixmap(32, 32));
+    messageBox->show();
+}
+
+QString TfrmEmbeddedShemeSetup::MessageText() const { return messageBox->isHidden() ? QString() : message->text(); }
+
+void TfrmEmbeddedShemeSetup::updateBroken()
+{
+    brokenFiles->clear();
+    for (const TBrokenShemeFile& f : FindBrokenShemeFiles(m_library)) {
+        auto* item = new QListWidgetItem(style()->standardIcon(QStyle::SP_MessageBoxWarning), f.fileName + QStringLiteral(": ") + f.error, brokenFiles);
+        item->setToolTip(QDir::toNativeSeparators(QDir(m_library.Folder()).filePath(f.fileName)));
+    }
+    brokenBox->setVisible(brokenFiles->count() > 0);
+}
+
+bool TfrmEmbeddedShemeSetup::ask(const QString& question, bool* dontShowAgain)
+{
+    if (questionHook()) return questionHook()(question, dontShowAgain);
+    QMessageBox box(QMessageBox::Question, windowTitle(), question, QMessageBox::Yes | QMessageBox::No, this);
+    QCheckBox* check = nullptr;
+    if (dontShowAgain) {
+        check = new QCheckBox(tr8("Больше не показывать"), &box);
+        box.setCheckBox(check);
+    }
+    PrepareForm(&box);
+    const bool yes = box.exec() == QMessageBox::Yes;
+    if (dontShowAgain) *dontShowAgain = check->isChecked();
+    return yes;
+}
+
+bool TfrmEmbeddedShemeSetup::runParams(TfrmEmbeddedShemeEditParams& dialog)
+{
+    if (paramsHook()) return paramsHook()(dialog);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool TfrmEmbeddedShemeSetup::OfferDefaults()
+{
+    TConfigItemShemeSetup* s = setup();
+    if (m_library.ShemeCount() > 0 || (s && !s->m_emptyShemes)) return false;
+    bool dontShowAgain = false;
+    const bool yes = ask(tr8("Список схем работ не содержит записей") + QLatin1Char('\r') + tr8("Создать список по умолчанию?"),
+                         &dontShowAgain);
+    if (dontShowAgain) {
+        if (s) s->m_emptyShemes = false;
+        return false;
+    }
+    if (!yes) return false;
+    diagram->SetSheme(nullptr);  // the folder load replaces every scheme
+    tree->clear();
+    m_library.CreateDefaults();
+    m_library.LoadFolder();
+    Refresh();
+    SelectKind(0);
+    return true;
+}
+
+void TfrmEmbeddedShemeSetup::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (m_shown) return;
+    m_shown = true;
+    OfferDefaults();
+}
+
+void TfrmEmbeddedShemeSetup::done(int result)
+{
+    if (TConfigItemShemeSetup* s = setup()) {
+        if (isVisible()) StoreFormPlace(*s, *this);
+        const QList<int> sizes = splitter->sizes();
+        if (!sizes.isEmpty() && sizes.first() > 0) s->m_queryListWidth = sizes.first();
+    }
+    diagram->TearDown();
+    QDialog::done(result);
+}
+
+void TfrmEmbeddedShemeSetup::newSheme()
+{
+    if (m_library.KindCount() == 0) return;
+    TfrmEmbeddedShemeEditParams dialog(m_library, TfrmEmbeddedShemeEditParams::Mode::Add, CurrentSheme(), this);
+    if (!CurrentSheme() && tree->currentItem())
+        if (const TEmbeddedShemeIdentify* k = m_library.Kind(tree->currentItem()->data(0, kKindRole).toInt()))
+            dialog.SetKind(k->Identifier);
+    if (m_chooseKind) dialog.SetKind(*m_chooseKind);
+    if (!runParams(dialog)) return;
+    int code = 0;
+    TEmbeddedSheme* created = m_library.CreateSheme(dialog.KindId(), dialog.ShemeName(), dialog.ShemeDescription(), &code);
+    if (!created) {
+        uibox::Show(uibox::Kind::Error, tr8("Схема не создана") + QLatin1Char('\r') + tr8("Код: ") + QString::number(code), this);
         return;
     }
     Refresh();
+    SelectSheme(created);
 }
 
-void TfrmShemeLibrary::Refresh()
+void TfrmEmbeddedShemeSetup::editSheme()
 {
-    const TEmbeddedShemeIdentify* kind = m_library.Kind(kinds->currentIndex());
-    schemes->clear();
-    for (int i = 0; i < m_library.ShemeCount(); ++i) {
-        TEmbeddedSheme* s = m_library.Sheme(i);
-        if (!s || !kind || !s->Kind() || s->Kind()->Identifier != kind->Identifier) continue;
-        auto* item = new QListWidgetItem(s->Name.isEmpty() ? s->FileName : s->Name, schemes);
-        item->setToolTip(s->Description);
-        item->setData(Qt::UserRole, i);
-    }
-    if (schemes->count() > 0) schemes->setCurrentRow(0);
-    fillTasks();
-}
-
-TEmbeddedSheme* TfrmShemeLibrary::CurrentSheme() const
-{
-    const QListWidgetItem* item = schemes->currentItem();
-    return item ? m_library.Sheme(item->data(Qt::UserRole).toInt()) : nullptr;
-}
-
-void TfrmShemeLibrary::fillTasks()
-{
-    auto* s = dynamic_cast<TEDeviceZORVSheme*>(CurrentSheme());
-    const int count = s ? s->Queries().Count() : 0;
-    tasks->setRowCount(count);
-    for (int i = 0; i < count; ++i) {
-        const TEDeviceZORVQuery* t = s->Task(i);
-        tasks->setItem(i, 0, new QTableWidgetItem(QString::number(i + 1)));
-        tasks->setItem(i, 1, new QTableWidgetItem(t ? zorvtask::GridLine2(t->Record, i + 1) : QStringLiteral("NIL")));
-    }
-    const bool any = s != nullptr;
-    for (QPushButton* b : {addTaskButton, editTaskButton, deleteTaskButton, checkButton, deleteButton}) b->setEnabled(any);
-}
-
-void TfrmShemeLibrary::createSheme()
-{
-    const TEmbeddedShemeIdentify* kind = m_library.Kind(kinds->currentIndex());
-    if (!kind) return;
-    bool ok = false;
-    const QString name = QInputDialog::getText(this, tr8("Создать"), tr8("Название"), QLineEdit::Normal, QString(), &ok);
-    if (!ok || name.trimmed().isEmpty()) return;
-    m_library.CreateSheme(kind->Identifier, name.trimmed(), QString());
+    TEmbeddedSheme* s = CurrentSheme();
+    if (!s) return;
+    TfrmEmbeddedShemeEditParams dialog(m_library, TfrmEmbeddedShemeEditParams::Mode::Edit, s, this);
+    if (!runParams(dialog)) return;
+    s->Name = dialog.ShemeName();
+    s->Description = dialog.ShemeDescription();
+    const int code = s->Save();
+    if (code != 0)
+        uibox::Show(uibox::Kind::Error, tr8("Схема не сохранена") + QLatin1Char('\r') + tr8("Код: ") + QString::number(code), this);
     Refresh();
+}
+
+void TfrmEmbeddedShemeSetup::deleteSheme()
+{
+    TEmbeddedSheme* s = CurrentSheme();
+    if (!s || !ask(tr8("Удалить текущую схему?"))) return;
+    const int kindIndex = tree->currentItem()->data(0, kKindRole).toInt();
+    diagram->SetSheme(nullptr);
+    delete findNode(s, 0);
+    m_library.DeleteSheme(s);
+    Refresh();
+    if (kindIndex < tree->topLevelItemCount()) tree->setCurrentItem(tree->topLevelItem(kindIndex));
+}
+
+void TfrmEmbeddedShemeSetup::addTask()
+{
+    TEmbeddedSheme* s = CurrentSheme();
+    if (!s || s->Queries().Count() >= s->Queries().Capacity()) return;
+    TEmbeddedQuery* created = nullptr;
+    const bool ok = s->EditQuery(nullptr, &created);
+    Refresh();
+    if (ok && created) SelectSheme(s, s->Queries().NumberOf(created));
+}
+
+void TfrmEmbeddedShemeSetup::editTask()
+{
+    TEmbeddedSheme* s = CurrentSheme();
+    const int number = CurrentTask();
+    if (!s || number <= 0) return;
+    s->EditQuery(s->Queries().ByNumber(number));
+    Refresh();
+}
+
+void TfrmEmbeddedShemeSetup::deleteTask()
+{
+    TEmbeddedSheme* s = CurrentSheme();
+    const int number = CurrentTask();
+    if (!s || number <= 0 || !ask(tr8("Удалить текущее задание?"))) return;
+    s->DeleteQuery(s->Queries().ByNumber(number));
+    Refresh();
+    SelectSheme(s);
+}
+
+void TfrmEmbeddedShemeSetup::moveTask(int delta)
+{
+    TEmbeddedSheme* s = CurrentSheme();
+    const int number = CurrentTask();
+    const int other = number + delta;
+    if (!s || number <= 0) return;
+    // Each step names the check that failed, so a report tells where the tree and the list parted.
+    int error = 0;
+    if (other < 1) error = 1;
+    else if (other > s->Queries().Count()) error = 2;
+    else if (!findNode(s, number)) error = 3;
+    else if (!s->SwapQueries(number, other)) error = 4;
+    else if (s->Save() != 0) error = 5;
+    if (error) {
+        uibox::Show(uibox::Kind::Error, QStringLiteral("Error:") + QString::number(error), this);
+        return;
+    }
+    Refresh();
+    if (!findNode(s, other)) {
+        uibox::Show(uibox::Kind::Error, QStringLiteral("Error:6"), this);
+        return;
+    }
+    SelectSheme(s, other);
 }
 
 void InstallShemeLibraryWindow()
@@ -174,13 +527,12 @@ void InstallShemeLibraryWindow()
     if (const std::shared_ptr<IApplicationEmbeddedShemes> library = GetApplicationEmbeddedShemes()) {
         TShemeWindowHooks hooks;
         hooks.open = [](IApplicationEmbeddedShemes& lib) {
-            TfrmShemeLibrary window(lib, false, QApplication::activeWindow());
+            TfrmEmbeddedShemeSetup window(lib, false, QApplication::activeWindow());
             window.exec();
         };
         hooks.choose = [](IApplicationEmbeddedShemes& lib, const TEGUID& kindId) -> TEmbeddedSheme* {
-            TfrmShemeLibrary window(lib, true, QApplication::activeWindow());
-            for (int i = 0; i < lib.KindCount(); ++i)
-                if (lib.Kind(i) && lib.Kind(i)->Identifier == kindId) window.SelectKind(i);
+            TfrmEmbeddedShemeSetup window(lib, true, QApplication::activeWindow());
+            window.SetChooseKind(kindId);
             return window.exec() == QDialog::Accepted ? window.CurrentSheme() : nullptr;
         };
         library->SetWindowHooks(std::move(hooks));

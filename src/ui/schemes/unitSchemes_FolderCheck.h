@@ -1,0 +1,16 @@
+#pragma once
+// The scheme files of the library folder that the library could not list, each with what is wrong
+// with it, so the window can show them instead of dropping them silently. A file of a kind that is
+// not registered here is not an error (another program's kind) and is not reported.
+#include <QString>
+
+#include <vector>
+
+class IApplicationEmbeddedShemes;
+
+struct TBrokenShemeFile {
+    QString fileName;  // without the folder
+    QString error;
+};
+
+std::vector<TBrokenShemeFile> FindBrokenShemeFiles(const IApplicationEmbeddedShemes& library);
