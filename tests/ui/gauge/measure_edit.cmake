@@ -4,4 +4,4 @@ vorlane_gtest(NAME test_ui_gauge_resource
   LIBS vorlane_ui_gauge_resource)
 vorlane_gtest(NAME test_ui_gauge_measure_edit
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/testUI_MeasureEdit.cpp
-  LIBS vorlane_ui_gauge_measure_edit)
+  LIBS vorlane_ui_gauge_measure_edit vorlane_database)

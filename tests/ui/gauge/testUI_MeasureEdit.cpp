@@ -1,15 +1,19 @@
 // The measurement edit dialog: bindings shown from the info's IDs, what OK and Cancel do to the
 // info, and the editing of a stored measurement file (round trip, a failed save).
+#include "unitApplicationDB.h"
+#include "unitCore_IniFile.h"
 #include "unitEDevice_MFD_ZORV_Dialog_MeasureEdit.h"
 #include "unitLocation_Services.h"
 #include "unitMeasure_EditStored.h"
 #include "unitStorage.h"
 #include "unitStorage_MFD_Codes.h"
+#include "unitStorage_MeasureDataMFD.h"
 #include "unitStorage_MeasureInfoMFD.h"
 #include "unitTestSupport.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -436,4 +440,79 @@ TEST(MeasureEditFile, AFailedSaveIsReportedAndLeavesTheOldFile)
         EXPECT_EQ(testsupport::readAll(path), original) << limit;
         EXPECT_EQ(QDir(dir).entryList(QDir::Files), QStringList{"m.zorv"}) << "no temporary file is left behind";
     }
+}
+
+namespace {
+// A database over a scratch folder and one stored measurement of its list (file and cache side by
+// side, as the store keeps them).
+struct StoredItem {
+    QString dir;
+    QString file;
+    QString cache;
+    std::shared_ptr<TApplicationDB> db;
+    TdbMeasure record;
+
+    explicit StoredItem(const char* name, qsizetype dataBytes = 4096)
+        : dir(testsupport::scratchDir(QString::fromLatin1(name)))
+    {
+        file = writeMeasureFile(dir + "/2026/12/14-06-30-00.vl.data", dataBytes);
+        cache = dir + "/2026/12/14-06-30-00.vl.cache";
+        db = std::make_shared<TApplicationDB>([](const TEGUID&) { return std::optional<TName>(); });
+        record.path = file;
+    }
+};
+}  // namespace
+
+TEST(MeasureEditStored, EditsTheFileAndItsCacheThroughTheListItem)
+{
+    StoredItem stored("measure_edit_item");
+    TMeasureData_MFD_ZORV item(&stored.record, stored.db);
+    int asked = 0;
+    ASSERT_EQ(measureedit::EditStoredMeasure(item, [&](TMeasureInfoMFD& info) {
+                  ++asked;
+                  EXPECT_EQ(info.Name, QStringLiteral("Замер"));  // what the list shows
+                  info.Name = QStringLiteral("после ремонта");
+                  info.Brush = {};
+                  return true;
+              }),
+              measureedit::kSaved);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(item.Info.Name, QStringLiteral("после ремонта"));
+
+    TMeasureStorage file;
+    file.FileName = stored.file;
+    ASSERT_EQ(file.Load(), 0);
+    TMeasureInfoMFD info;
+    info.LoadFromStorage(file);
+    EXPECT_EQ(info.Name, QStringLiteral("после ремонта"));
+    EXPECT_EQ(info.Brush, TMeasureInfoItem{});
+    EXPECT_EQ(info.Size, 5000);
+    TIniFile cache(stored.cache);
+    EXPECT_EQ(cache.ReadString("Info", "Name"), QStringLiteral("после ремонта"));
+
+    // Declined: nothing changes.
+    const QByteArray bytes = testsupport::readAll(stored.file);
+    EXPECT_EQ(measureedit::EditStoredMeasure(item, [](TMeasureInfoMFD& i) { i.Name = QStringLiteral("x"); return false; }),
+              measureedit::kCancelled);
+    EXPECT_EQ(item.Info.Name, QStringLiteral("после ремонта"));
+    EXPECT_EQ(testsupport::readAll(stored.file), bytes);
+}
+
+TEST(MeasureEditStored, AFailedSaveKeepsTheFileAndTheListItemAsTheyWere)
+{
+    StoredItem stored("measure_edit_item_fail", 256 * 1024);
+    const QByteArray original = testsupport::readAll(stored.file);
+    TMeasureData_MFD_ZORV item(&stored.record, stored.db);
+    int rc;
+    {
+        FileSizeLimit guard(4096);
+        rc = measureedit::EditStoredMeasure(item, [](TMeasureInfoMFD& info) {
+            info.Name = QStringLiteral("lost");
+            return true;
+        });
+    }
+    EXPECT_LT(rc, 0);
+    EXPECT_EQ(item.Info.Name, QStringLiteral("Замер"));
+    EXPECT_EQ(testsupport::readAll(stored.file), original);
+    EXPECT_FALSE(QFileInfo::exists(stored.cache) && TIniFile(stored.cache).ReadString("Info", "Name") == QStringLiteral("lost"));
 }
