@@ -9,6 +9,7 @@
 #include "unitLocation_Windows.h"
 #include "unitReportChartView.h"
 #include "unitDictionary_View.h"
+#include "unitGauge_Dialogs.h"
 #include "unitMain.h"
 #include "unitSchemes_Main.h"
 #include "unitUI_Devices.h"
@@ -22,6 +23,7 @@ void InstallMainWindowPlugins()
     chartreport::InstallChartViewReport();  // the chart window's "Печать"
     InstallApplicationUpdateWindow();  // actFileUpdate
     InstallDeviceWindows();            // gauge widgets; actDeviceConnect, actDictNew
+    InstallGaugeDialogs();             // the gauge widget's "Развернуть" and download: the gauge dialogs
     InstallShemeMainWindow();          // actDeviceShemeEdit; the task editor, check dialog, library hooks
     InstallDictionaryWindow();         // SetDictionary: the dictionary tree and its information grid
 }

@@ -1,0 +1,483 @@
+// The gauge dialog and the download dialog on the virtual bench, through the real link, worker
+// thread and protocol: the actions' enabled states by the service switches and the gauge's state,
+// the rows by model, stop / clock / binding end to end, the download of two recorded measurements
+// into a scratch store with an abandon, and an unplug while the dialogs are open.
+#include "unitEDevice_MFD_ZORV_Dialog_Download.h"
+#include "unitEDevice_MFD_ZORV_Dialog_Main.h"
+#include "unitGauge_DialogHooks.h"
+
+#include "unitApp_Services.h"
+#include "unitApp_Startup.h"
+#include "unitApp_Virtual.h"
+#include "UsbBackend.h"
+#include "unitApplicationDB.h"
+#include "unitCore_ApplicationSystem.h"
+#include "unitCore_DeviceTime.h"
+#include "unitDevice_Manager.h"
+#include "unitEDevice_MFD_ZORV.h"
+#include "unitEmbedded_Device_Identify.h"
+#include "unitLocation_Tree.h"
+#include "unitSim_Control.h"
+#include "unitSim_GaugeCore.h"
+#include "unitStorage_Download.h"
+#include "unitStorage_MeasureMFD.h"
+#include "unitUI_Boxes.h"
+
+#include "unitTestSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTableWidget>
+#include <QThread>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString U(const char* s) { return QString::fromUtf8(s); }
+
+bool WaitFor(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+constexpr std::int64_t kHour = 3600'000;
+
+vsim::TaskWords ForeverTask(std::uint16_t write, std::uint32_t periodMs)
+{
+    vsim::TaskWords t{};
+    t[0] = t[1] = write;
+    t[2] = std::uint16_t(periodMs >> 16);
+    t[3] = std::uint16_t(periodMs);
+    t[4] = 1;   // start at the next second
+    t[10] = 1;  // work without end
+    return t;
+}
+
+void SetSwitches(bool su, bool calibrate)
+{
+    auto system = GetApplicationSystem();
+    system->SetSwitch(QStringLiteral("su_mode"), su);
+    system->SetSwitch(QStringLiteral("calibrate_mode"), calibrate);
+}
+
+// A measurement database over a scratch folder.
+struct ScratchStore {
+    QString root;
+    QString data;
+    std::shared_ptr<TApplicationDB> db;
+    explicit ScratchStore(const QString& name) : root(testsupport::scratchDir(name)), data(root + QStringLiteral("/Data"))
+    {
+        QDir(data).removeRecursively();
+        QDir().mkpath(data);
+        db = std::make_shared<TApplicationDB>(
+            [](const TEGUID& model) -> std::optional<TName> {
+                if (const TEDeviceIdentify* t = GetApplicationDevices()->FindType(model)) return t->name;
+                return std::nullopt;
+            },
+            [d = data](const QString& n) -> QString { return n == QLatin1String("Configuration.Directories.Data") ? d : QString(); });
+    }
+    int Files() const
+    {
+        int n = 0;
+        std::function<void(const QString&)> walk = [&](const QString& folder) {
+            QDir f(folder);
+            for (const QString& sub : f.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) walk(f.filePath(sub));
+            n += int(f.entryList({QStringLiteral("*.vl.data")}, QDir::Files).size());
+        };
+        walk(data);
+        return n;
+    }
+};
+
+class GaugeDialogs : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        const QString folder = testsupport::scratchDir("gauge-dialog-bench");
+        QString message;
+        s_bench = ApplyVirtualOption({"Vorlane", "--virtual=" + folder + "/bench.json"}, &message);
+        ASSERT_NE(s_bench, nullptr) << message.toStdString();
+        s_list = new TStartupList(MakeServiceList());
+        ASSERT_EQ(s_list->Start(), 0);
+        RunSplashSteps(SplashSteps(), {}, {});
+        TEDeviceZORV::SetPacePercent(5);
+        // The service switches as the program registers them.
+        auto system = GetApplicationSystem();
+        for (const QString& name : {QStringLiteral("su_mode"), QStringLiteral("calibrate_mode")}) {
+            system->SetSwitch(name, true);
+            if (!system->IsSwitch(name)) system->RegisterSwitch(name);
+            system->SetSwitch(name, false);
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        TEDeviceZORV::SetPacePercent(100);
+        s_list->Stop();
+        delete s_list;
+        s_list = nullptr;
+        InstallUsbBackend(nullptr);
+        s_bench.reset();
+    }
+    void SetUp() override
+    {
+        s_boxes.clear();
+        uibox::SetHook([](uibox::Kind kind, const QString& text) {
+            s_boxes << (kind == uibox::Kind::Error ? QStringLiteral("E:") : QStringLiteral("I:")) + text;
+        });
+        SetSwitches(false, false);
+    }
+    void TearDown() override
+    {
+        gaugedialog::Hooks() = {};
+        uibox::SetHook({});
+        SetSwitches(false, false);
+        auto manager = GetConnectDevices();
+        for (int i = manager->DeviceCount() - 1; i >= 0; --i) manager->ReleaseDevice(manager->DeviceItem(i));
+        EXPECT_TRUE(WaitFor([&] { return manager->DeviceCount() == 0; }, 10000));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // The gauge on one connection kind (USB: the wellhead ZW1; 1-Wire: the downhole ZD1), polling.
+    static TEDeviceZORV* Connect(std::uint8_t kind)
+    {
+        auto manager = GetConnectDevices();
+        TDeviceSocketParamList points;
+        auto p = std::make_unique<TDeviceSocketParam>();
+        p->linkClass = kLinkClassUSB;
+        p->connectionKind = kind;
+        p->selected = true;
+        p->path = ConnectionKindText(kind);
+        points.Add(std::move(p));
+        TEDeviceLocateList list;
+        manager->LocatePoints(points, list);
+        if (list.Count() < 1) return nullptr;
+        QPointer<TEDevice> d = manager->CreateDevice(*list.Item(0)->identity);
+        if (!d) return nullptr;
+        TDevice* link = d->Link();
+        const std::uint32_t expected = link->Point().expectedTypeCode;
+        link->Point().CopyFrom(*list.Item(0)->point);
+        if (expected) link->Point().expectedTypeCode = expected;
+        if (manager->StartDevice(d) != 0 || !d) return nullptr;
+        auto* g = qobject_cast<TEDeviceZORV*>(d.data());
+        const std::uint32_t target = g->PollRounds() + 1;
+        WaitFor([&] { return !g || g->PollRounds() >= target; }, 20000);
+        return g;
+    }
+
+    static vsim::GaugeCore& Sim(TEDeviceZORV* device) { return *s_bench->gauge(device->factory.serial); }
+
+    // Gives the gauge a one-task scheme (a stopped gauge holding it) and reads it into the driver.
+    static void GiveSheme(TEDeviceZORV* device)
+    {
+        Sim(device).edit([](vsim::GaugeState& s) {
+            s.tasks = {ForeverTask(0x78, 60000)};
+            s.committedTasks = s.tasks;
+        });
+        device->StopPolling();
+        ASSERT_EQ(device->ExecuteCommand(401), 0);
+        device->ResumePolling();
+    }
+
+    static std::shared_ptr<vsim::SimControl> s_bench;
+    static TStartupList* s_list;
+    static QStringList s_boxes;
+};
+std::shared_ptr<vsim::SimControl> GaugeDialogs::s_bench;
+TStartupList* GaugeDialogs::s_list = nullptr;
+QStringList GaugeDialogs::s_boxes;
+
+}  // namespace
+
+TEST(GaugeDialogText, GroupedDigits)
+{
+    struct Row {
+        std::int64_t value;
+        const char* text;
+    } rows[] = {{0, "0"}, {999, "999"}, {1000, "1`000"}, {1234567, "1`234`567"}, {-45678, "-45`678"}, {100000000, "100`000`000"}};
+    for (const Row& r : rows) EXPECT_EQ(gaugedialog::Grouped(r.value), QString::fromLatin1(r.text)) << r.value;
+}
+
+TEST_F(GaugeDialogs, ActionsEnabledBySwitchesAndGaugeState)
+{
+    TEDeviceZORV* device = Connect(ckUSB);
+    ASSERT_NE(device, nullptr);
+    enum State { idle, running, gone };
+    struct Row {
+        bool su, calibrate;
+        State state;
+        bool commands, inspector;
+    } rows[] = {
+        {false, false, idle, true, false},    {true, false, idle, true, true},     {false, true, idle, true, true},
+        {true, true, idle, true, true},       {false, false, running, false, false}, {true, false, running, false, false},
+        {false, true, running, false, false}, {false, false, gone, false, false},  {true, true, gone, false, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << "su " << r.su << " calibrate " << r.calibrate << " state " << r.state);
+        SetSwitches(r.su, r.calibrate);
+        TfrmEDevice_MFD_ZORV_Dialog_Main dialog(nullptr, device);
+        ASSERT_EQ(dialog.Prepare(), 0);
+        std::map<QString, bool> seen;
+        auto snapshot = [&] {
+            for (QAction* a : dialog.findChildren<QAction*>())
+                if (!a->objectName().isEmpty()) seen[a->objectName()] = a->isEnabled();
+        };
+        if (r.state == running) {
+            // The wizard's hook runs inside the command: the dialog's actions are off meanwhile.
+            gaugedialog::Hooks().runToWork = [&](QWidget*, TEDevice*) { snapshot(); };
+            dialog.EnterWorkModeWizard();
+            gaugedialog::Hooks().runToWork = nullptr;
+        } else {
+            if (r.state == gone) {
+                TOnChangeMessage leaving;
+                leaving.kind = TOnChangeMessage::kDevice;
+                leaving.device = device;
+                dialog.HandleDeviceEvent(devevent::kLeaving, leaving);
+            }
+            snapshot();
+        }
+        for (const char* name : {"actShemeToDevice", "actTimeSync", "actEnterWorkMode", "actLeaveWorkMode", "actEnterWorkModeS",
+                                 "actStorage", "actLocation", "actLocationObject", "actLocationOwner", "actOptionsFWU"})
+            EXPECT_EQ(seen[QString::fromLatin1(name)], r.commands) << name;
+        EXPECT_EQ(seen[QStringLiteral("actOptionsInspector")], r.inspector);
+        EXPECT_TRUE(seen[QStringLiteral("actClose")]);
+        if (r.state == gone) EXPECT_EQ(dialog.StatusBarText(), U("Отключено"));
+        else EXPECT_EQ(dialog.StatusBarText(), U("Подключено"));
+    }
+
+    // The download dialog: "Очистить память прибора" only for the service levels.
+    for (bool service : {false, true}) {
+        SetSwitches(service, false);
+        TfrmEDevice_MFD_ZORV_Dialog_Download download(nullptr, device);
+        ASSERT_EQ(download.Prepare(), 0);
+        EXPECT_EQ(download.actEraseStorage->isEnabled(), service);
+        EXPECT_TRUE(download.actDownload->isEnabled());
+    }
+}
+
+TEST_F(GaugeDialogs, RowsFollowTheModelsChannelsAndTheServiceColumn)
+{
+    TEDeviceZORV* wellhead = Connect(ckUSB);
+    TEDeviceZORV* downhole = Connect(ckOneWire);
+    ASSERT_NE(wellhead, nullptr);
+    ASSERT_NE(downhole, nullptr);
+    ASSERT_EQ(wellhead->ChannelMask(), 120u);
+    ASSERT_EQ(downhole->ChannelMask(), 248u);
+    GiveSheme(wellhead);
+    GiveSheme(downhole);
+    const QStringList common = {U("Серийный номер"), U("Время устройства"), U("Время системы"), U("Состояние прибора"),
+                                U("Температура"), U("Давление")};
+    const QStringList tail = {U("Измерений"), U("Метрология"), QString(), U("Привязка"), U("Цех"), U("Бригада"),
+                              U("Месторождение"), U("Куст"), U("Скважина")};
+    struct Row {
+        TEDeviceZORV* device;
+        bool su;
+        QStringList labels;
+        int columns;
+    } rows[] = {{wellhead, false, common + tail, 2},
+                {downhole, false, common + QStringList{U("Влажность")} + tail, 2},
+                {wellhead, true, common + tail, 3}};
+    for (const Row& r : rows) {
+        SetSwitches(r.su, false);
+        TfrmEDevice_MFD_ZORV_Dialog_Main dialog(nullptr, r.device);
+        ASSERT_EQ(dialog.Prepare(), 0);
+        EXPECT_EQ(dialog.RowLabels(), r.labels);
+        EXPECT_EQ(dialog.InfoGrid()->columnCount(), r.columns);
+        EXPECT_EQ(dialog.RowValue(TfrmEDevice_MFD_ZORV_Dialog_Main::rowSerial), QString::number(r.device->factory.serial));
+        EXPECT_EQ(dialog.ShemeLines().size(), 1);
+        EXPECT_TRUE(dialog.ShemeLines().value(0).startsWith(QStringLiteral("#1 : "))) << dialog.ShemeLines().value(0).toStdString();
+        EXPECT_TRUE(dialog.MemoryText().contains(U("Остаток памяти без перезаписи")));
+        if (r.su) {
+            EXPECT_TRUE(dialog.RowValue(TfrmEDevice_MFD_ZORV_Dialog_Main::rowP).contains(QStringLiteral(" / ")));
+        }
+    }
+    // A device that is not a gauge of the family is refused with its code.
+    QObject notDevice;
+    TfrmEDevice_MFD_ZORV_Dialog_Main refused(nullptr, &notDevice);
+    EXPECT_EQ(refused.Prepare(), TfrmEDevice_MFD_ZORV_Dialog_Main::kNotDevice);
+}
+
+TEST_F(GaugeDialogs, StopClockAndObjectBindingReachTheGauge)
+{
+    TEDeviceZORV* device = Connect(ckUSB);
+    ASSERT_NE(device, nullptr);
+    GiveSheme(device);
+    TfrmEDevice_MFD_ZORV_Dialog_Main dialog(nullptr, device);
+    ASSERT_EQ(dialog.Prepare(), 0);
+    EXPECT_EQ(dialog.ShemeLines().size(), 1);
+
+    // Run, then stop: the gauge leaves its work mode and the status row says so.
+    if (!device->WorkEngaged()) {
+        dialog.EnterWorkMode();
+        ASSERT_TRUE(device->WorkEngaged()) << s_boxes.join('|').toStdString();
+    }
+    dialog.LeaveWorkMode();
+    EXPECT_FALSE(device->WorkEngaged());
+    EXPECT_EQ(Sim(device).statusWord(s_bench->bus().clock().nowMs()) & TEDeviceZORV::kWorkEngaged, 0);
+    EXPECT_EQ(dialog.RowValue(TfrmEDevice_MFD_ZORV_Dialog_Main::rowStatus), U("Остановлен"));
+
+    // Clock: a cancelled question sends nothing; a typed moment reaches the gauge's clock.
+    int asked = 0;
+    QDateTime typed(QDate(2031, 5, 6), QTime(7, 8, 9));
+    bool answer = false;
+    gaugedialog::Hooks().askClock = [&](QWidget*, QDateTime& value, bool& useSystem) {
+        ++asked;
+        value = typed;
+        useSystem = false;
+        return answer;
+    };
+    const std::uint32_t before = Sim(device).rtcSeconds(s_bench->bus().clock().nowMs());
+    dialog.SyncTime();
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(s_boxes.isEmpty());
+    EXPECT_LT(std::abs(std::int64_t(Sim(device).rtcSeconds(s_bench->bus().clock().nowMs())) - std::int64_t(before)), 5);
+    answer = true;
+    dialog.SyncTime();
+    const std::uint32_t want = devicetime::toDevice(TWallTime::from(typed.date(), typed.time()));
+    const std::uint32_t now = Sim(device).rtcSeconds(s_bench->bus().clock().nowMs());
+    EXPECT_GE(now, want);
+    EXPECT_LT(now - want, 10u);
+    EXPECT_EQ(s_boxes, QStringList{U("I:Дата и время успешно установлены")});
+    // A moment before 2000 is refused before anything is sent.
+    s_boxes.clear();
+    typed = QDateTime(QDate(1999, 12, 31), QTime(23, 0));
+    dialog.SyncTime();
+    EXPECT_EQ(s_boxes, QStringList{U("E:Ошибка при работе\rНеверное значение времени")});
+
+    // Object binding: field, pad and well as picked; the gauge keeps them and the rows show them.
+    s_boxes.clear();
+    gaugedialog::Hooks().pickObject = [](QWidget*, TLocationObjectData& chosen) {
+        chosen.Level = 3;
+        chosen.Field().ID = 123;
+        chosen.Pad().ID = 45;
+        chosen.Well().ID = 6789;
+        return true;
+    };
+    dialog.BindObject();
+    EXPECT_EQ(s_boxes, QStringList{U("I:Параметры успешно сохранены")});
+    EXPECT_EQ(device->ObjectIds(), (std::array<std::uint32_t, 3>{123, 45, 6789}));
+    const auto stored = Sim(device).state().committedLocations;
+    EXPECT_EQ(stored[2], 123u);
+    EXPECT_EQ(stored[3], 45u);
+    EXPECT_EQ(stored[4], 6789u);
+    EXPECT_NE(dialog.RowValue(TfrmEDevice_MFD_ZORV_Dialog_Main::rowWell), QStringLiteral("---"));
+    EXPECT_EQ(dialog.RowValue(TfrmEDevice_MFD_ZORV_Dialog_Main::rowShop), QStringLiteral("---"));
+    EXPECT_TRUE(dialog.actLocationObject->isEnabled());
+}
+
+TEST_F(GaugeDialogs, DownloadDialogStoresTwoMeasurementsAndAbandonsMidWay)
+{
+    // Two recorded measurements on the wellhead gauge, taken before it is connected.
+    {
+        TEDeviceZORV* probe = Connect(ckUSB);
+        ASSERT_NE(probe, nullptr);
+        vsim::GaugeCore& gauge = Sim(probe);
+        gauge.edit([](vsim::GaugeState& s) { s.images.clear(); });
+        const std::int64_t now = s_bench->bus().clock().nowMs();
+        ASSERT_TRUE(gauge.preRecord({ForeverTask(0x78, 60000)}, now - 30 * kHour, now - 26 * kHour).isEmpty());
+        ASSERT_TRUE(gauge.preRecord({ForeverTask(0x78, 60000)}, now - 24 * kHour, now - 20 * kHour).isEmpty());
+        auto manager = GetConnectDevices();
+        manager->ReleaseDevice(probe);
+        ASSERT_TRUE(WaitFor([&] { return manager->DeviceCount() == 0; }, 10000));
+    }
+    TEDeviceZORV* device = Connect(ckUSB);
+    ASSERT_NE(device, nullptr);
+
+    // Abandon: the first cancel is answered "No" (it goes on), the second "Yes" in the second entry.
+    {
+        ScratchStore store(QStringLiteral("gauge-dialog-abandon"));
+        TfrmEDevice_MFD_ZORV_Dialog_Download dialog(nullptr, device, store.db);
+        ASSERT_EQ(dialog.Prepare(), 0);
+        ASSERT_EQ(dialog.ReadDirectory(), 0);
+        ASSERT_EQ(dialog.Grid()->rowCount(), 2);
+        EXPECT_EQ(dialog.Column(TfrmEDevice_MFD_ZORV_Dialog_Download::colActions),
+                  QStringList({U("Новое. Загрузить"), U("Новое. Загрузить")}));
+        dialog.Service().List()->BlockSize = 256;  // several blocks per measurement
+        QStringList questions;
+        gaugedialog::Hooks().askYesNo = [&](QWidget*, const QString& q) {
+            questions << q;
+            return questions.size() > 1;
+        };
+        int requested = 0;
+        QTimer poke;
+        QObject::connect(&poke, &QTimer::timeout, [&] {
+            TMeasureListMFD* list = dialog.Service().List();
+            if (!list || list->Count() < 2) return;
+            if (requested == 0 && list->Item(0)->IsBusy()) ++requested, dialog.RequestAbort();
+            if (requested == 1 && list->Item(1)->IsBusy()) ++requested, dialog.RequestAbort();
+        });
+        poke.start(1);
+        dialog.Download();
+        poke.stop();
+        EXPECT_EQ(questions, QStringList({U("Прервать выгрузку?"), U("Прервать выгрузку?")}));
+        EXPECT_EQ(store.Files(), 1);
+        EXPECT_EQ(dialog.Messages(), QStringList{U("Отказ от выгрузки")});
+        EXPECT_EQ(dialog.Column(TfrmEDevice_MFD_ZORV_Dialog_Download::colActions),
+                  QStringList({U("Есть в системе. Не загружать"), U("Новое. Загрузить")}));
+        EXPECT_TRUE(dialog.actDownload->isEnabled());
+    }
+
+    // A fresh store: both stored; then nothing is new.
+    ScratchStore store(QStringLiteral("gauge-dialog-download"));
+    TfrmEDevice_MFD_ZORV_Dialog_Download dialog(nullptr, device, store.db);
+    ASSERT_EQ(dialog.Prepare(), 0);
+    EXPECT_TRUE(dialog.windowTitle().endsWith(U(" --- Выгрузка данных")));
+    ASSERT_EQ(dialog.ReadDirectory(), 0);
+    dialog.UnselectAll();
+    EXPECT_EQ(dialog.Column(TfrmEDevice_MFD_ZORV_Dialog_Download::colCheck), QStringList({QString(), QString()}));
+    EXPECT_EQ(dialog.Column(TfrmEDevice_MFD_ZORV_Dialog_Download::colActions),
+              QStringList({U("Новое. Не загружать"), U("Новое. Не загружать")}));
+    dialog.SelectAll();
+    dialog.Download();
+    EXPECT_EQ(store.Files(), 2);
+    EXPECT_TRUE(dialog.Messages().isEmpty()) << dialog.Messages().join('|').toStdString();
+    EXPECT_EQ(dialog.Column(TfrmEDevice_MFD_ZORV_Dialog_Download::colActions),
+              QStringList({U("Есть в системе. Не загружать"), U("Есть в системе. Не загружать")}));
+    const TMeasureMFD* first = dialog.Service().List()->Item(0);
+    EXPECT_EQ(dialog.Column(TfrmEDevice_MFD_ZORV_Dialog_Download::colSize)[0], gaugedialog::Grouped(first->Entry.Size));
+    dialog.SelectNew();
+    EXPECT_EQ(dialog.Messages(), QStringList{U("Новых измерений нет")});
+    EXPECT_EQ(dialog.Column(TfrmEDevice_MFD_ZORV_Dialog_Download::colCheck), QStringList({QString(), QString()}));
+}
+
+TEST_F(GaugeDialogs, UnplugClosesTheDownloadDialogFirstThenTells)
+{
+    TEDeviceZORV* device = Connect(ckUSB);
+    ASSERT_NE(device, nullptr);
+    const QString path = device->Link()->Point().path;
+    QStringList order;
+    bool downloadSeen = false;
+    gaugedialog::Hooks().runModal = [&](QDialog& d) {
+        if (auto* main = qobject_cast<TfrmEDevice_MFD_ZORV_Dialog_Main*>(&d)) {
+            main->show();
+            // The download dialog opens from the gauge dialog; the gauge goes while it is up.
+            QTimer::singleShot(300, [&] { s_bench->unplug(path); });
+            main->OpenDownload();
+            order << QStringLiteral("download closed");
+            EXPECT_TRUE(WaitFor([&] { return s_boxes.contains(U("I:Устройство было отключено")); }, 5000));
+            order << QStringLiteral("told");
+            EXPECT_EQ(main->StatusBarText(), U("Отключено"));
+            EXPECT_FALSE(main->actStorage->isEnabled());
+            EXPECT_TRUE(main->actClose->isEnabled());
+            main->reject();
+            return;
+        }
+        downloadSeen = true;
+        d.exec();
+    };
+    EXPECT_EQ(ShowGaugeDialog(nullptr, device), 0);
+    EXPECT_TRUE(downloadSeen);
+    EXPECT_EQ(order, QStringList({QStringLiteral("download closed"), QStringLiteral("told")}));
+    EXPECT_EQ(s_boxes.count(U("I:Устройство было отключено")), 1);  // the gauge dialog tells, not its child
+    ASSERT_TRUE(s_bench->plug(path));
+}
