@@ -188,7 +188,9 @@ TEST_F(FirmwareBench, UnconfirmedCommandsEndWithTheirCode)
         bench->bus->trace().clear();
         EXPECT_EQ(device->UpdateFirmware(file), c.result);
         const LoaderStats s = Loader(bench->bus->trace());
-        if (c.chunks >= 0) EXPECT_EQ(s.chunks, c.chunks);
+        if (c.chunks >= 0) {
+            EXPECT_EQ(s.chunks, c.chunks);
+        }
         // Bounded: every round of retries is the link's reply-retries count (10) at most.
         EXPECT_LT(s.frames, 400);
         EXPECT_EQ(Software(0), before);
