@@ -1,6 +1,8 @@
 // The dictionary tree offscreen, on generated stores.
 #include "unitDatabase_StoreGenerator.h"
+#include "unitConfig_Sections.h"
 #include "unitDictionary_View.h"
+#include "unitSystemConfig.h"
 #include "unitTestSupport.h"
 
 #include <QApplication>
@@ -31,6 +33,9 @@ struct Store {
             },
             [data](const QString& n) { return n == QLatin1String("Configuration.Directories.Data") ? data : QString(); });
         if (makeData) QDir(root).mkpath(QStringLiteral("Data"));
+        // The sort order lives in the process's configuration: each test starts from the default.
+        GetSystemConfig()->Main()->DictView()->m_sortBy = 0;
+        GetSystemConfig()->Main()->DictView()->m_sortDirect = 0;
     }
     void generate(const TEGUID& model, std::uint32_t serial, int measures, int pictureEvery)
     {
@@ -169,4 +174,29 @@ TEST(DictionaryView, RefreshDuringCountingCountsAgain)
     EXPECT_FALSE(view.Items().Counting());
     const QModelIndex model = view.Tree()->model()->index(0, 0);
     EXPECT_EQ(cell(view, model, 2, 1), QStringLiteral("4"));
+}
+
+TEST(DictionaryView, SortOrderIsKeptInTheConfiguration)
+{
+    Store s(QStringLiteral("ui_dict_sort_config"));
+    s.generate(kModelA, 7, 1, 0);
+    s.generate(kModelA, 30, 1, 0);
+    TConfigItemDictView* settings = GetSystemConfig()->Main()->DictView();
+    {
+        TDictionaryView view(s.db);
+        view.Refresh();
+        view.HeaderClicked(0);  // descending
+        EXPECT_EQ(settings->m_sortBy, 0);
+        EXPECT_EQ(settings->m_sortDirect, 1);
+        view.HeaderClicked(1);
+        EXPECT_EQ(settings->m_sortBy, 1);
+    }
+    // A new tree starts from what the configuration holds.
+    settings->m_sortBy = 0;
+    settings->m_sortDirect = 1;
+    TDictionaryView view(s.db);
+    view.Refresh();
+    EXPECT_EQ(view.SortDirect(), 1);
+    const QModelIndex model = view.Tree()->model()->index(0, 0);
+    EXPECT_EQ(cell(view, model, 0, 0), QStringLiteral("00000030"));
 }

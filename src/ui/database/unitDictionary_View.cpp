@@ -1,8 +1,13 @@
 #include "unitDictionary_View.h"
 
+#include "unitConfig_Sections.h"
 #include "unitCore_SystemLocale.h"
+#include "unitDictionary_MeasureArea.h"
+#include "unitMeasureDataVide_ZORV.h"
+#include "unitSystemConfig.h"
 
 #include <QFont>
+#include <algorithm>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QMessageBox>
@@ -14,6 +19,13 @@ namespace {
 const QColor kModelColour(66, 133, 244);
 
 QString tr(const char* text) { return QString::fromUtf8(text); }
+
+// The sort settings live in the configuration (Main.DictView) when the program has one.
+TConfigItemDictView* dictSettings()
+{
+    TSystemConfig* config = GetSystemConfig();
+    return config && config->Main() ? config->Main()->DictView() : nullptr;
+}
 
 // A node that sorts the way the dictionary does: models by ShortName as plain bytes, devices by
 // serial number.
@@ -85,6 +97,11 @@ TDictionaryView::TDictionaryView(std::shared_ptr<IApplicationDB> db)
     });
     m_countTimer.setSingleShot(true);
     connect(&m_countTimer, &QTimer::timeout, this, [this] { countTick(); });
+
+    if (const TConfigItemDictView* settings = dictSettings()) {
+        m_sortBy = std::clamp(settings->m_sortBy, 0, 2);
+        m_sortDirect = settings->m_sortDirect == 1 ? 1 : 0;
+    }
 }
 
 TDictionaryView::~TDictionaryView()
@@ -222,6 +239,10 @@ void TDictionaryView::countTick()
 
 void TDictionaryView::ApplySort()
 {
+    if (TConfigItemDictView* settings = dictSettings()) {
+        settings->m_sortBy = m_sortBy;
+        settings->m_sortDirect = m_sortDirect;
+    }
     m_tree->header()->setSortIndicator(m_sortBy, m_sortDirect == 0 ? Qt::AscendingOrder : Qt::DescendingOrder);
     if (m_sortBy != 0) return;  // only "Номер" imposes an order
     m_model->sort(0, m_sortDirect == 0 ? Qt::AscendingOrder : Qt::DescendingOrder);
@@ -280,7 +301,13 @@ void InstallDictionaryWindow()
     TfrmMain::AddPlugin([](TfrmMain& window) {
         auto view = std::make_unique<TDictionaryView>();
         TDictionaryView* raw = view.get();
-        raw->OnFocusChanged = [&window] { window.UpdateActions(); };
+        // The family's models get their measurement list (the models are registered by now).
+        RegisterMeasureDataVide_ZORV();
+        auto* area = new TDictionaryMeasureArea(*raw, &window, raw);
+        raw->OnFocusChanged = [&window, raw, area] {
+            area->Focused(raw->Focused());
+            window.UpdateActions();
+        };
         window.SetDictionary(std::move(view));
     });
 }
