@@ -209,6 +209,94 @@ TEST(UISchemesCheck, RowsAndCloseAfterThePass)
     EXPECT_EQ(dialog.Grid()->item(1, 2)->text(), u("Задание для перехода не найдено"));
 }
 
+TEST(UISchemesEdit, EditRangesAreTheTasksLimits)
+{
+    TEDeviceZORV_G_Sheme sheme;
+    auto* t = static_cast<TEDeviceZORVQuery*>(sheme.NewQuery());
+    TfrmEDevice_MFD_ZORV_Sheme_Edit editor(*t);
+    const struct {
+        const char* edit;
+        QSpinBox* box;
+        int min, max;
+    } cases[] = {
+        {"start temperature", editor.startTEdit.value, -55, 150},
+        {"start pressure", editor.startPEdit.value, 1, 1000},
+        {"break temperature", editor.breakTEdit.value, -55, 150},
+        {"break pressure", editor.breakPEdit.value, 1, 1000},
+        {"stop exit task", editor.stopExitNumber, 0, 30},
+        {"break exit task", editor.breakExitNumber, 0, 30},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edit);
+        EXPECT_EQ(c.box->minimum(), c.min);
+        EXPECT_EQ(c.box->maximum(), c.max);
+        c.box->setValue(c.max + 1);  // a value past the limit is held at it
+        EXPECT_EQ(c.box->value(), c.max);
+        c.box->setValue(c.min - 1);
+        EXPECT_EQ(c.box->value(), c.min);
+    }
+    // The pressure typed for a start condition goes into the task as it stands.
+    editor.startP->setChecked(true);
+    editor.startPEdit.value->setValue(1000);
+    EXPECT_EQ(t->Record.Begin.ValueP, 1000);
+}
+
+TEST(UISchemesCheck, MessagesOfEachRule)
+{
+    using Edit = std::function<void(TEDeviceZORVQueryRecord&)>;
+    const struct {
+        const char* rule;
+        Edit edit;
+        const char* message;  // what "Результат" says (its start for the range messages)
+        int severity;
+    } cases[] = {
+        {"clean", [](TEDeviceZORVQueryRecord& r) { r.End.QueryE = 0; }, "", 0},
+        {"no start condition", [](TEDeviceZORVQueryRecord& r) { r.Begin.Condition = 0; r.End.QueryE = 0; },
+         "Необходимо задать условие для начала работы задания", -1},
+        {"start temperature unit", [](TEDeviceZORVQueryRecord& r) { r.Begin.ValueTUOM = 3; r.End.QueryE = 0; },
+         "Неверная единица измерения температуры при запуске", -1},
+        {"start pressure unit", [](TEDeviceZORVQueryRecord& r) { r.Begin.ValuePUOM = 6; r.End.QueryE = 0; },
+         "Неверная единица измерения давления при запуске", -1},
+        {"period unit", [](TEDeviceZORVQueryRecord& r) { r.Params.PeriodUOM = 7; r.End.QueryE = 0; },
+         "Неверная единица измерения времени при измерениях", -1},
+        {"period of 50 ms", [](TEDeviceZORVQueryRecord& r) { r.Params.Period = 50; r.Params.PeriodUOM = 1; r.End.QueryE = 0; },
+         "Дискретность измерений должна находиться в диапазоне:\n\tминимум: 100 ", -1},
+        {"nothing measured", [](TEDeviceZORVQueryRecord& r) { r.Params.Measure = 0; r.End.QueryE = 0; },
+         "Каналы измерений не выбраны", -1},
+        {"nothing written", [](TEDeviceZORVQueryRecord& r) { r.Params.Write = 0; r.End.QueryE = 0; },
+         "Каналы записи не выбраны", 1},
+        {"stop unit", [](TEDeviceZORVQueryRecord& r) { r.End.ValueUOM = 6; r.End.QueryE = 0; },
+         "Неверная единица измерения времени при завершении задания", -1},
+        {"a 30 second run", [](TEDeviceZORVQueryRecord& r) { r.End.Condition = 4; r.End.Value = 30; r.End.ValueUOM = 2; r.End.QueryE = 0; },
+         "Интервал работы задания должен находиться в диапазоне:\n\tминимум: 1 ", -1},
+        {"jump without a number", [](TEDeviceZORVQueryRecord& r) { r.End.QueryE = 0x40; }, "Не указан номер задания для перехода", -1},
+        {"jump to itself", [](TEDeviceZORVQueryRecord& r) { r.End.QueryE = 0x41; }, "Задание для перехода на это же задание", -1},
+        {"next after the last", [](TEDeviceZORVQueryRecord& r) { r.End.QueryE = 0xC0; }, "Задание для перехода не найдено", 1},
+        {"break temperature unit", [](TEDeviceZORVQueryRecord& r) { r.End.ValueTUOM = 2; r.End.QueryE = 0; },
+         "Неверная единица измерения температуры при прерывании задания", -1},
+        {"break pressure unit", [](TEDeviceZORVQueryRecord& r) { r.End.ValuePUOM = 9; r.End.QueryE = 0; },
+         "Неверная единица измерения давления при прерывании задания", -1},
+        {"break jump to a missing task", [](TEDeviceZORVQueryRecord& r) { r.End.QueryE = 0; r.End.QueryB = 0x45; },
+         "Задание для перехода не найдено", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rule);
+        TEDeviceZORV_G_Sheme sheme;
+        TEDeviceZORVQueryRecord r = goodTask();
+        c.edit(r);
+        static_cast<TEDeviceZORVQuery*>(sheme.NewQuery())->Record = r;
+        TfrmEDevice_MFD_ZORV_Sheme_Check dialog(sheme);
+        dialog.RunCheck();
+        ASSERT_EQ(dialog.Grid()->rowCount(), 1);
+        const QTableWidgetItem* result = dialog.Grid()->item(0, 2);
+        const QString full = result->toolTip();
+        if (QByteArray(c.message).endsWith(' ')) EXPECT_TRUE(full.startsWith(u(c.message))) << full.toStdString();
+        else EXPECT_EQ(full, u(c.message));
+        const QColor expected = c.severity < 0 ? QColor(Qt::red) : c.severity > 0 ? QColor(0xB0, 0x60, 0x00) : QColor();
+        if (c.severity != 0) EXPECT_EQ(result->foreground().color(), expected);
+    }
+}
+
 // ---- the diagram ------------------------------------------------------------------------------
 
 // Every box 100 x 60, text lines 10 high: the placement does not depend on a font.

@@ -189,7 +189,7 @@ QWidget* TfrmEDevice_MFD_ZORV_Sheme_Edit::buildWelcome()
     v->addWidget(heading);
     v->addWidget(text);
     v->addStretch(1);
-    v->addWidget(new QLabel(tr8("Для продолжения нажмите \"Далее\""), page));
+    v->addWidget(new QLabel(tr8("Для продолжения нажмите кнопку 'Далее >'"), page));
     return page;
 }
 
@@ -387,9 +387,10 @@ QWidget* TfrmEDevice_MFD_ZORV_Sheme_Edit::buildFinish()
 {
     auto* w = new QWidget(this);
     auto* v = new QVBoxLayout(w);
-    v->addWidget(new QLabel(tr8("Задание сформировано\r\n\r\nНажмите \"Готово\" для сохранения этого задания\r\nесли все "
-                                "параметры введены верно\r\n\r\nили \"Назад\" для исправлений"),
-                            w));
+    // The text keeps its CR LF pairs; a label breaks lines at LF only.
+    const QString text = tr8("Задание сформировано\r\n\r\nНажмите \"Готово\" для сохранения этого задания\r\nесли все "
+                             "параметры введены верно\r\n\r\nили \"Назад\" для исправлений");
+    v->addWidget(new QLabel(QString(text).remove(QLatin1Char('\r')), w));
     v->addStretch(1);
     return w;
 }
