@@ -231,6 +231,14 @@ void TEDeviceZORV::FinishOperation(int result)
 
 bool TEDeviceZORV::Accepted()
 {
+    if (!ReplyError()) return true;
+    m_refused = true;
+    FinishScript(-1, -1);
+    return false;
+}
+
+bool TEDeviceZORV::AcceptedOrRepeat()
+{
     if (ReplyError()) {
         RepeatStep();
         return false;

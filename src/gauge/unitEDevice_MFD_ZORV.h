@@ -152,8 +152,12 @@ private:
     void EndOperation(int result);
     // The operation's end step: the end hook, then EndOperation(result).
     void FinishOperation(int result);
-    // A reply that carries an error status repeats its step (bounded by the reply retries): false.
+    // A reply that carries an error status ends the running script with -1 (the gauge refused the
+    // step; nothing of the reply is used and nothing goes on as if it had been done): false.
     bool Accepted();
+    // The few steps that ask again on an error status (the task length read 4023, the image open
+    // 3702 and close 3705): the step repeats, bounded by the reply retries: false.
+    bool AcceptedOrRepeat();
     // Accepted() and then ReadStatus().
     bool StatusAccepted();
     // Moves the operation on to `to` (a progress step), with the step text `text` when given, and
@@ -189,6 +193,7 @@ private:
     bool m_writingOwner = false;  // 4050..4055 write the owner (else the object)
     bool m_endedOnPurpose = false;
     bool m_busyTimedOut = false;  // the operation ended because the gauge stayed busy
+    bool m_refused = false;       // the operation ended on a reply with an error status
     // Busy waits.
     QElapsedTimer m_busyTimer;
     bool m_busyTimerOn = false;

@@ -235,7 +235,7 @@ bool TEDeviceZORV::HandleDownload(int step)
         return true;
     }
     case 3702:
-        if (!Accepted()) return true;
+        if (!AcceptedOrRepeat()) return true;
         m_reading->BytesReceived = 0;
         m_reading->BlockLength = list->BlockSize;
         SetStep(3703);
@@ -283,7 +283,7 @@ bool TEDeviceZORV::HandleDownload(int step)
         return true;
     }
     case 3705:
-        if (!Accepted()) return true;
+        if (!AcceptedOrRepeat()) return true;
         m_closeReached = true;
         SetStep(3706);
         return true;

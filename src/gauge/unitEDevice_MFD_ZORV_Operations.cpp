@@ -98,15 +98,17 @@ int TEDeviceZORV::RunOperation(const TOperation& op)
     if (!self) return -1;
     m_endedOnPurpose = false;
     m_busyTimedOut = false;
+    m_refused = false;
     ResetBusyWait();
     const int result = RunScript(op.firstStep);
     if (!self) return result;
     ProgressClose();
     if (result != 0) {
         // The description follows what failed: the operation's own verdict, a gauge that stayed
-        // busy, or else the link (lost, answers missed).
+        // busy, a step the gauge refused, or else the link (lost, answers missed).
         const int described = m_busyTimedOut     ? gaugestring::kGaugeBusy
                               : m_endedOnPurpose ? op.Description(result)
+                              : m_refused        ? gaugestring::kGaugeRefused
                                                  : gaugestring::kLinkFailure;
         zorvdetail::Show(FailureText(op, result, described));
     }
@@ -341,7 +343,8 @@ bool TEDeviceZORV::HandleOperation(int step)
         Pace(100);
         return true;
     case 4023:
-        if (!Accepted()) return true;
+        // The one step of the operations that asks again when the gauge answers an error status.
+        if (!AcceptedOrRepeat()) return true;
         m_taskLength = m_protocol->ReadWord(0);
         // A task record is 36 bytes; anything else is not a record this program can read.
         if (m_taskLength != zorvtask::kRecordBytes) {

@@ -7,7 +7,7 @@
 void RegisterStrings_Gauge()
 {
     using namespace gaugestring;
-    static constexpr std::array<TStringEntry, 44> kTexts = {{
+    static constexpr std::array<TStringEntry, 45> kTexts = {{
         {kRunTitle, "Запускаем рабочий режим"},
         {kStopTitle, "Заканчиваем рабочий режим"},
         {kReadShemeTitle, "Чтение схемы работы"},
@@ -29,6 +29,7 @@ void RegisterStrings_Gauge()
         {kUnknown, "Unknown"},
         {kLinkFailure, "Нет связи с прибором"},
         {kGaugeBusy, "Прибор не завершил операцию"},
+        {kGaugeRefused, "Прибор отклонил команду"},
         {kRunAlready, "Рабочий режим уже запущен"},
         {kShemeDamaged, "Схема работы повреждена"},
         {kShemeEmpty, "Пустая схема работы"},

@@ -26,6 +26,7 @@ constexpr int kErrorDescription = 47030;
 constexpr int kUnknown = 47031;
 constexpr int kLinkFailure = 47032;
 constexpr int kGaugeBusy = 47033;
+constexpr int kGaugeRefused = 47034;
 // Code descriptions.
 constexpr int kRunAlready = 47041;
 constexpr int kShemeDamaged = 47042;

@@ -222,6 +222,56 @@ TEST_F(GaugeDownload, SizesThatCannotBeBelievedEndBeforeReading)
     }
 }
 
+// An error status asks again where the reading relies on it (positioning, opening and closing an
+// image, a block); at any other step the command ends with -1 at once, and nothing the refused
+// reply would have given (a count, a size, an entry) is used.
+TEST_F(GaugeDownload, ErrorStatusRepeatsOnlyWhereTheReadAsksAgain)
+{
+    SetImages({Image(0x1000, 800000000, 40), Image(0x2000, 800003600, 20)});
+    TEDeviceZORV* d = bench->Connect(TZORVModel::ZW1);
+    ASSERT_NE(d, nullptr);
+    d->StopPolling();
+    struct Case {
+        int sub;
+        int command;  // 501 or 502 (entry 0)
+        int result;
+        std::size_t sent;  // requests of the sub-command on the wire
+        int listed;        // entries in the list afterwards (502 keeps the list as it was)
+    };
+    const Case cases[] = {
+        {10001, 501, -1, 1, 0},  // open the directory
+        {10002, 501, -1, 1, 0},  // entry count
+        {10004, 501, -1, 1, 0},  // entry size
+        {10008, 501, -1, 1, 0},  // entry
+        {10009, 501, -1, 1, 2},  // close the directory
+        {10005, 501, 0, 2, 2},   // positioning asks again
+        {10010, 502, 0, 2, 2},   // image open asks again
+        {10011, 502, 0, 3, 2},   // a block asks again (40 bytes in two blocks)
+        {10012, 502, 0, 2, 2},   // image close asks again
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sub);
+        bench->control->clearFaults();
+        ASSERT_EQ(d->ExecuteCommand(501), 0);
+        d->MeasureList()->BlockSize = 20;
+        vsim::FaultRule rule;
+        rule.device = bench->paths[0];
+        rule.function = 61;
+        rule.subCommand = c.sub;
+        rule.action = vsim::FaultAction::CommandStatus;
+        rule.arg = 3;
+        bench->control->injectFault(rule);
+        bench->control->clearTrace();
+        EXPECT_EQ(c.command == 501 ? d->ExecuteCommand(501) : Read(d, 0), c.result);
+        EXPECT_EQ(bench->Commands(c.sub).size(), c.sent);
+        EXPECT_EQ(d->MeasureList()->Count(), c.listed);
+        if (c.command == 502) {
+            EXPECT_EQ(d->MeasureList()->Item(0)->RawImage.Bytes().size(), 40);
+        }
+    }
+    bench->control->clearFaults();
+}
+
 TEST_F(GaugeDownload, LostPositioningAnswerResynchronises)
 {
     // A lost positioning answer is repeated from the first entry and the read still completes.

@@ -409,6 +409,69 @@ TEST_F(GaugeOperations, RefusedTaskReadRepeats)
     EXPECT_EQ(d->CurrentSheme()->Queries().Count(), 1);
 }
 
+// A step the gauge answers with an error status is not sent again: the operation ends with -1 and
+// says the gauge refused, instead of going on as if the step had been done. Only the task length
+// read asks again (the whole scheme read then completes).
+TEST_F(GaugeOperations, RefusedStepsEndTheOperationOnce)
+{
+    TEDeviceZORV* d = bench->Connect(TZORVModel::ZW1);
+    ASSERT_NE(d, nullptr);
+    auto sheme = MakeSheme(false, 2);
+    ASSERT_EQ(d->SetCommandObject(402, sheme.get()), 0);
+    TLocationObjectSet object;
+    object.SetIds({5, 6, 7});
+    ASSERT_EQ(d->SetCommandObject(406, &object), 0);
+    const auto refuse = [](int function, int sub, int reg) {
+        vsim::FaultRule r;
+        r.function = function;
+        r.subCommand = sub;
+        r.regFirst = r.regLast = reg;
+        r.action = function == 61 ? vsim::FaultAction::CommandStatus : vsim::FaultAction::Exception;
+        r.arg = 3;
+        return r;
+    };
+    struct Case {
+        const char* what;
+        int command;
+        vsim::FaultRule rule;
+        int result;
+        int sent;  // requests of the refused kind on the wire
+        std::function<int()> count;
+    };
+    const Case cases[] = {
+        {"task write", 402, refuse(61, 402, -1), -1, 1, [&] { return int(bench->Commands(402).size()); }},
+        {"settings store before work", 103, refuse(16, -1, 513), -1, 1, [&] { return bench->Count(16, 513); }},
+        {"task count read", 401, refuse(3, -1, 770), -1, 1, [&] { return bench->Count(3, 770); }},
+        {"task length read", 401, refuse(61, 401, -1), 0, 2 * 2 + 1, [&] { return int(bench->Commands(401).size()); }},
+        {"object write", 406, refuse(16, -1, 2308), -1, 1, [&] { return bench->Count(16, 2308); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.command != 402) {
+            ASSERT_EQ(d->ExecuteCommand(402), 0);  // the gauge holds the two tasks
+        }
+        const std::array<std::uint32_t, 3> objectBefore = d->ObjectIds();
+        bench->control->clearFaults();
+        bench->control->clearTrace();
+        messages.clear();
+        vsim::FaultRule rule = c.rule;
+        rule.device = bench->paths[0];
+        bench->control->injectFault(rule);
+        EXPECT_EQ(d->ExecuteCommand(c.command), c.result);
+        EXPECT_EQ(c.count(), c.sent);
+        if (c.result != 0) {
+            ASSERT_FALSE(messages.isEmpty());
+            // Run, stop and scheme write describe the failure; the others show their first line.
+            const bool described = c.command == 402 || c.command == 103;
+            EXPECT_EQ(messages.last().contains(QString::fromUtf8("Прибор отклонил команду")), described)
+                << messages.last().toStdString();
+            EXPECT_EQ(d->ObjectIds(), objectBefore);  // nothing taken as written
+        }
+        EXPECT_FALSE(d->WorkEngaged());
+    }
+    bench->control->clearFaults();
+}
+
 TEST_F(GaugeOperations, SchemeReadOfEmptyAndOverfullGauges)
 {
     TEDeviceZORV* d = bench->Connect(TZORVModel::ZW3);
