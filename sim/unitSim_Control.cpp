@@ -68,18 +68,35 @@ QString SimControl::preRecord(std::uint32_t serial, const QVector<TaskWords>& ta
 }
 
 void SimControl::attachStore(const QString& path) { m_store.emplace(path); }
+void SimControl::attachStore(const StateStore& loaded) { m_store.emplace(loaded); }
+
+void SimControl::markEdited(const QString& path)
+{
+    if (!m_store) return;
+    if (const auto dev = m_bus->findDevice(path)) m_store->markEdited(dev->instance());
+}
 
 bool SimControl::save(QString* error)
 {
     if (!m_store) return true;
     m_ticksSinceSave = 0;
+    if (m_storeLockHeld) return m_store->save(*m_bus, error);
+    // Another program may have edited the bench since: take its edits first, then write, all under
+    // the lock so that no edit falls between the read and the write.
+    BenchLock lock(m_store->path());
+    QString why;
+    if (!lock.acquire(m_storeLockWaitMs, &why) || (m_store->changedOnDisk() && !m_store->mergeFromDisk(*m_bus, &why))) {
+        if (error) *error = why;
+        return false;
+    }
     return m_store->save(*m_bus, error);
 }
 
 void SimControl::onTick()
 {
-    if (!m_store || ++m_ticksSinceSave < 10) return;
-    save();
+    if (!m_store) return;
+    // An edit from outside (an unplug while a download runs) reaches this bench within a tick.
+    if (++m_ticksSinceSave >= 10 || (!m_storeLockHeld && m_store->changedOnDisk())) save();
 }
 
 std::shared_ptr<SimControl> InstallVirtualBench(const QString& optionValue, const QString& defaultDir,
@@ -96,6 +113,18 @@ std::shared_ptr<SimControl> InstallVirtualBench(const QString& optionValue, cons
     auto bus = std::make_shared<VirtualUsbBus>();
     StateStore store(path);
     QString why;
+    // Nothing, not even the lock file, appears beside a file that is not a bench.
+    why = StateStore::refuseReason(path);
+    if (why.isEmpty()) store.check(&why);
+    if (!why.isEmpty()) {
+        if (error) *error = why;
+        return nullptr;
+    }
+    BenchLock lock(path);
+    if (!lock.acquire(SimControl::kStoreLockWaitMs, &why)) {
+        if (error) *error = why;
+        return nullptr;
+    }
     if (!store.load(*bus, &why)) {
         if (!why.isEmpty()) {
             if (error) *error = why;
@@ -105,8 +134,11 @@ std::shared_ptr<SimControl> InstallVirtualBench(const QString& optionValue, cons
         StateStore::buildDefaultBench(*bus);
     }
     auto control = std::make_shared<SimControl>(bus);
-    control->attachStore(path);
-    if (!control->save(&why)) {
+    control->attachStore(store);
+    control->setStoreLockHeld(true);  // the first save is still part of the load
+    const bool saved = control->save(&why);
+    control->setStoreLockHeld(false);
+    if (!saved) {
         if (error) *error = why;
         return nullptr;
     }

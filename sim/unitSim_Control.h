@@ -1,7 +1,8 @@
 #pragma once
 // SimControl: what tests and the demo do to the bench from outside - plug and unplug devices, set
 // the bench clock and a gauge's clock, seed recorded history, inject faults, read the frame trace -
-// and the bench's persistence while it runs (saved every 10 s of the 1 s tick and on request).
+// and the bench's persistence while it runs (saved every 10 s of the 1 s tick and on request, and
+// within a tick of another program's edit of the file, which it takes in first).
 //
 // InstallVirtualBench() is the --virtual[=BENCH] option of the programs: it loads (or creates) the
 // bench file and installs the bench as the process's USB backend.
@@ -47,9 +48,19 @@ public:
     QVector<TraceEntry> trace() const { return m_bus->trace().entries(); }
     void clearTrace() { m_bus->trace().clear(); }
 
-    // Persistence.
+    // Persistence. A save takes the bench lock (waiting up to kStoreLockWaitMs) and first merges
+    // what another program changed in the file; a program that holds the lock for its whole run
+    // (the bench tool) says so, and then saves directly.
+    static constexpr int kStoreLockWaitMs = 5000;
     void attachStore(const QString& path);
+    void attachStore(const StateStore& loaded);  // a store that has loaded this bench
     std::optional<StateStore> store() const { return m_store; }
+    void setStoreLockHeld(bool held) { m_storeLockHeld = held; }
+    void setStoreLockWait(int ms) { m_storeLockWaitMs = ms; }
+    // Marks the device at `path` (or the gauge's device) as edited on purpose, so that benches
+    // running in other programs take the edit at their next tick.
+    void markEdited(const QString& path);
+    void markGaugeEdited(std::uint32_t serial) { markEdited(pathOfGauge(serial)); }
     bool save(QString* error = nullptr);
 
 private:
@@ -58,12 +69,14 @@ private:
     std::shared_ptr<VirtualUsbBus> m_bus;
     std::optional<StateStore> m_store;
     int m_ticksSinceSave = 0;
+    bool m_storeLockHeld = false;
+    int m_storeLockWaitMs = kStoreLockWaitMs;
 };
 
 // The --virtual[=BENCH] option: BENCH is a bench file (or a folder holding VirtualBench.json); empty
 // means <defaultDir>/VirtualBench.json, or StateStore::defaultPath() when defaultDir is empty too.
-// A missing file gets the default bench, a damaged one is kept beside as "<file>.bad" (the reason
-// goes to *warning) and replaced by the default bench. The bench is then installed as the process's
+// A missing file gets the default bench; a file that is not a bench, or a damaged one, is refused
+// (*error names it) and left as it is. The bench is then installed as the process's
 // USB backend and saved at the application's exit. Null (and *error) when the file cannot be written.
 std::shared_ptr<SimControl> InstallVirtualBench(const QString& optionValue, const QString& defaultDir,
                                                 QString* warning = nullptr, QString* error = nullptr);

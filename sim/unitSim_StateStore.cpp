@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -374,6 +376,7 @@ bool StateStore::save(VirtualUsbBus& bus, QString* error)
     for (const auto& d : bus.devices()) {
         QJsonObject o;
         o[QStringLiteral("instance")] = d->instance();
+        o[QStringLiteral("revision")] = m_revisions.value(d->instance());
         o[QStringLiteral("plugged")] = d->isPlugged();
         const QJsonObject k = knobsJson(d->knobs());
         if (!k.isEmpty()) o[QStringLiteral("usb")] = k;
@@ -401,7 +404,12 @@ bool StateStore::save(VirtualUsbBus& bus, QString* error)
     root[QStringLiteral("generator")] = kGenerator;
     root[QStringLiteral("savedAtMs")] = num(bus.clock().nowMs());
     root[QStringLiteral("devices")] = devices;
-    if (!writeFile(m_path, QJsonDocument(root).toJson(QJsonDocument::Indented), error)) return false;
+    const QByteArray text = QJsonDocument(root).toJson(QJsonDocument::Indented);
+    if (!writeFile(m_path, text, error)) return false;
+    m_text = text;
+    QHash<QString, int> written;
+    for (const auto& d : bus.devices()) written.insert(d->instance(), m_revisions.value(d->instance()));
+    m_revisions = written;
     // Images of deleted measurements go too.
     const QDir dir(imagesDir());
     for (const auto& name : dir.entryList({QStringLiteral("*.img")}, QDir::Files))
@@ -409,7 +417,7 @@ bool StateStore::save(VirtualUsbBus& bus, QString* error)
     return true;
 }
 
-bool StateStore::load(VirtualUsbBus& bus, QString* error)
+bool StateStore::readDevices(QVector<QJsonObject>* devices, QString* error)
 {
     QString dummy;
     if (!error) error = &dummy;
@@ -423,17 +431,13 @@ bool StateStore::load(VirtualUsbBus& bus, QString* error)
         *error = QStringLiteral("cannot read %1").arg(m_path);
         return false;
     }
-    QJsonParseError pe;
-    const QJsonDocument doc = QJsonDocument::fromJson(f.read(64 * 1024 * 1024), &pe);
+    const QByteArray text = f.read(64 * 1024 * 1024);
     f.close();
+    QJsonParseError pe;
+    const QJsonDocument doc = QJsonDocument::fromJson(text, &pe);
 
-    struct Entry {
-        QJsonObject o;
-        GaugeState gauge;
-        bool hasGauge = false;
-    };
-    QVector<Entry> entries;
     QString why;
+    devices->clear();
     if (doc.isNull() || !doc.isObject()) {
         why = pe.errorString();
     } else if (doc[QStringLiteral("format")].toInt() != kFormat) {
@@ -442,21 +446,21 @@ bool StateStore::load(VirtualUsbBus& bus, QString* error)
         why = QStringLiteral("recorded by another bench version");
     } else {
         for (const auto& v : doc[QStringLiteral("devices")].toArray()) {
-            Entry e;
-            e.o = v.toObject();
-            const QString kind = e.o[QStringLiteral("kind")].toString();
+            const QJsonObject o = v.toObject();
+            const QString kind = o[QStringLiteral("kind")].toString();
             if (kind != QLatin1String("gauge") && kind != QLatin1String("repeater")) {
                 why = QStringLiteral("unknown device kind \"%1\"").arg(kind);
                 break;
             }
-            if (e.o.contains(QStringLiteral("gauge"))) {
-                if (!gaugeFrom(e.o[QStringLiteral("gauge")].toObject(), imagesDir(), &e.gauge, &why)) break;
-                e.hasGauge = true;
-            } else if (kind == QLatin1String("gauge")) {
+            if (kind == QLatin1String("gauge") && !o.contains(QStringLiteral("gauge"))) {
                 why = QStringLiteral("a gauge device without its gauge");
                 break;
             }
-            entries.append(e);
+            if (o.contains(QStringLiteral("gauge"))) {
+                GaugeState probe;
+                if (!gaugeFrom(o[QStringLiteral("gauge")].toObject(), imagesDir(), &probe, &why)) break;
+            }
+            devices->append(o);
         }
     }
     if (!why.isEmpty()) {
@@ -465,36 +469,150 @@ bool StateStore::load(VirtualUsbBus& bus, QString* error)
                      .arg(m_path, why);
         return false;
     }
+    m_text = text;
+    return true;
+}
 
+bool StateStore::check(QString* error)
+{
+    QString dummy;
+    if (!error) error = &dummy;
+    QVector<QJsonObject> devices;
+    if (readDevices(&devices, error)) return true;
+    return error->isEmpty();  // a missing file (no reason) is no fault
+}
+
+bool StateStore::load(VirtualUsbBus& bus, QString* error)
+{
+    QVector<QJsonObject> devices;
+    if (!readDevices(&devices, error)) return false;
+    m_revisions.clear();
     // Every gauge catches up to the present before its device is plugged.
-    const std::int64_t now = bus.clock().nowMs();
-    for (auto& e : entries) {
-        std::shared_ptr<GaugeCore> gauge;
-        if (e.hasGauge) {
-            gauge = std::make_shared<GaugeCore>(e.gauge);
-            gauge->advanceTo(now);
-        }
-        const bool plugged = e.o[QStringLiteral("plugged")].toBool(true);
-        std::shared_ptr<VirtualUsbDevice> dev;
-        if (e.o[QStringLiteral("kind")].toString() == QLatin1String("gauge")) {
-            dev = bus.addDirectGauge(gauge, false);
-        } else {
-            const RepeaterMode mode = e.o[QStringLiteral("mode")].toString().compare(QLatin1String("MANCH5"), Qt::CaseInsensitive) == 0
-                                          ? RepeaterMode::Manchester
-                                          : RepeaterMode::OneWire;
-            auto rep = std::make_shared<RepeaterCore>(mode);
-            rep->attachGauge(gauge);
-            rep->edit([&](RepeaterState& rs) { rs.serial = std::uint32_t(e.o[QStringLiteral("serial")].toDouble(rs.serial)); });
-            dev = bus.addRepeater(rep, e.o[QStringLiteral("instance")].toString(), false);
-        }
-        dev->setKnobs(knobsFrom(e.o[QStringLiteral("usb")].toObject()));
-        if (plugged) bus.plug(dev->path());
-        // The line keeps its power while the repeater stays plugged (the gauge is up at once).
-        if (auto r = std::dynamic_pointer_cast<RepeaterDevice>(dev); r && plugged && gauge
-            && e.o[QStringLiteral("powered")].toBool())
-            r->repeater()->edit([](RepeaterState& rs) { rs.powered = true; });
+    for (const auto& o : devices) {
+        addDevice(bus, o);
+        m_revisions.insert(o[QStringLiteral("instance")].toString(), o[QStringLiteral("revision")].toInt());
     }
     return true;
+}
+
+std::shared_ptr<GaugeCore> StateStore::gaugeOf(const QJsonObject& o) const
+{
+    if (!o.contains(QStringLiteral("gauge"))) return nullptr;
+    GaugeState s;
+    QString why;
+    if (!gaugeFrom(o[QStringLiteral("gauge")].toObject(), imagesDir(), &s, &why)) return nullptr;
+    return std::make_shared<GaugeCore>(s);
+}
+
+void StateStore::addDevice(VirtualUsbBus& bus, const QJsonObject& o) const
+{
+    const std::int64_t now = bus.clock().nowMs();
+    std::shared_ptr<GaugeCore> gauge = gaugeOf(o);
+    if (gauge) gauge->advanceTo(now);
+    const bool plugged = o[QStringLiteral("plugged")].toBool(true);
+    std::shared_ptr<VirtualUsbDevice> dev;
+    if (o[QStringLiteral("kind")].toString() == QLatin1String("gauge")) {
+        dev = bus.addDirectGauge(gauge, false);
+    } else {
+        const RepeaterMode mode = o[QStringLiteral("mode")].toString().compare(QLatin1String("MANCH5"), Qt::CaseInsensitive) == 0
+                                      ? RepeaterMode::Manchester
+                                      : RepeaterMode::OneWire;
+        auto rep = std::make_shared<RepeaterCore>(mode);
+        rep->attachGauge(gauge);
+        rep->edit([&](RepeaterState& rs) { rs.serial = std::uint32_t(o[QStringLiteral("serial")].toDouble(rs.serial)); });
+        dev = bus.addRepeater(rep, o[QStringLiteral("instance")].toString(), false);
+    }
+    dev->setKnobs(knobsFrom(o[QStringLiteral("usb")].toObject()));
+    if (plugged) bus.plug(dev->path());
+    // The line keeps its power while the repeater stays plugged (the gauge is up at once).
+    if (auto r = std::dynamic_pointer_cast<RepeaterDevice>(dev); r && plugged && gauge && o[QStringLiteral("powered")].toBool())
+        r->repeater()->edit([](RepeaterState& rs) { rs.powered = true; });
+}
+
+bool StateStore::changedOnDisk() const
+{
+    QFile f(m_path);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    return f.read(64 * 1024 * 1024) != m_text;
+}
+
+void StateStore::markEdited(const QString& instance) { m_revisions[instance] = m_revisions.value(instance) + 1; }
+
+bool StateStore::mergeFromDisk(VirtualUsbBus& bus, QString* error)
+{
+    // A program that edits a device on purpose (the bench tool) raises its revision; a running
+    // bench only runs its devices on. So a device whose revision in the file is above the one this
+    // store knows was edited elsewhere and takes the file's entry; a device this store has never
+    // seen was added there, one it knew that the file no longer holds was removed there. The rest
+    // stays as this bench ran it.
+    const QHash<QString, int> known = m_revisions;
+    QVector<QJsonObject> now;
+    if (!readDevices(&now, error)) return false;
+
+    auto findByInstance = [&](const QString& instance) -> std::shared_ptr<VirtualUsbDevice> {
+        for (const auto& d : bus.devices())
+            if (d->instance() == instance) return d;
+        return nullptr;
+    };
+    QSet<QString> inFile;
+    for (const auto& o : now) {
+        const QString instance = o[QStringLiteral("instance")].toString();
+        const int revision = o[QStringLiteral("revision")].toInt();
+        inFile.insert(instance);
+        const auto dev = findByInstance(instance);
+        if (!dev) {
+            if (!known.contains(instance)) {
+                addDevice(bus, o);
+                m_revisions.insert(instance, revision);
+            }
+            continue;
+        }
+        if (revision <= known.value(instance, revision)) continue;
+        m_revisions.insert(instance, revision);
+        dev->setKnobs(knobsFrom(o[QStringLiteral("usb")].toObject()));
+        std::shared_ptr<GaugeCore> gauge;
+        std::shared_ptr<RepeaterCore> repeater;
+        if (auto g = std::dynamic_pointer_cast<DirectGaugeDevice>(dev)) gauge = g->gauge();
+        else if (auto r = std::dynamic_pointer_cast<RepeaterDevice>(dev)) repeater = r->repeater(), gauge = repeater->gauge();
+        if (auto fresh = gaugeOf(o); fresh && gauge) {
+            gauge->setState(fresh->state());
+            gauge->advanceTo(bus.clock().nowMs());
+        }
+        if (repeater)
+            repeater->edit([&](RepeaterState& rs) {
+                rs.serial = std::uint32_t(o[QStringLiteral("serial")].toDouble(rs.serial));
+                rs.powered = o[QStringLiteral("powered")].toBool(rs.powered);
+            });
+        const bool plugged = o[QStringLiteral("plugged")].toBool(true);
+        if (plugged != dev->isPlugged()) plugged ? bus.plug(dev->path()) : bus.unplug(dev->path());
+    }
+    for (auto it = known.constBegin(); it != known.constEnd(); ++it)
+        if (!inFile.contains(it.key())) {
+            if (const auto dev = findByInstance(it.key())) bus.removeDevice(dev->path());
+            m_revisions.remove(it.key());
+        }
+    return true;
+}
+
+BenchLock::BenchLock(const QString& benchPath) : m_file(benchPath + QStringLiteral(".lock")), m_lock(m_file)
+{
+    m_lock.setStaleLockTime(0);  // a holder that died leaves a lock its PID shows to be stale
+}
+
+bool BenchLock::acquire(int waitMs, QString* error)
+{
+    if (m_lock.tryLock(waitMs)) return true;
+    qint64 pid = 0;
+    QString host, app;
+    m_lock.getLockInfo(&pid, &host, &app);
+    if (error) {
+        if (m_lock.error() == QLockFile::LockFailedError && pid > 0)
+            *error = QStringLiteral("the bench is in use by %1 (process %2); try again when it ends")
+                         .arg(app.isEmpty() ? QStringLiteral("another program") : app).arg(pid);
+        else
+            *error = QStringLiteral("cannot lock the bench (%1)").arg(m_file);
+    }
+    return false;
 }
 
 }  // namespace vsim

@@ -7,6 +7,7 @@
 #include "unitCore_DeviceTime.h"
 #include "unitTestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -159,4 +160,58 @@ TEST(SimControl, PreRecordSeedsHistory)
     EXPECT_EQ(s.images[0].onTime, std::uint32_t((benchStart() + 300) / 1000 + 1));
     // 360 cycles of {T, P, PT} + {HR}, battery every 100 cycles, one time record.
     EXPECT_EQ(s.images[0].bytes.size() - int(s.images[0].dataStart) - 6, 11 * (1 + 2 * 360 + 4));
+}
+
+// A program running on a bench (a download through --virtual) and the bench tool editing the same
+// file: the tool's edits reach the running bench within a tick, the running bench's own changes
+// survive its next save, and only one of them writes at a time.
+TEST(SimStateStore, EditsFromAnotherProgramReachARunningBench)
+{
+    const QString file = QDir(testsupport::scratchDir(QStringLiteral("bench-shared"))).filePath(QStringLiteral("b.json"));
+    QString warning, error;
+    auto running = InstallVirtualBench(file, {}, &warning, &error);
+    ASSERT_TRUE(running) << error.toStdString();
+    const QString repeater2 = running->pathOfGauge(21000002);
+    ASSERT_FALSE(repeater2.isEmpty());
+    // The running program's own change, not saved yet.
+    ASSERT_TRUE(running->setGaugeClock(21000003, 1'000'000'000));
+
+    {
+        // The tool: lock, load, edit, save.
+        BenchLock lock(file);
+        ASSERT_TRUE(lock.acquire(0, &error)) << error.toStdString();
+        BenchLock second(file);
+        QString busy;
+        EXPECT_FALSE(second.acquire(0, &busy));
+        EXPECT_TRUE(busy.contains(QString::number(QCoreApplication::applicationPid()))) << busy.toStdString();
+        running->setStoreLockWait(50);
+        EXPECT_FALSE(running->save(nullptr)) << "a save must wait for the lock";
+
+        auto bus = std::make_shared<VirtualUsbBus>();
+        StateStore store(file);
+        ASSERT_TRUE(store.load(*bus, &error)) << error.toStdString();
+        SimControl tool(bus);
+        tool.attachStore(store);
+        tool.setStoreLockHeld(true);
+        ASSERT_TRUE(tool.unplug(tool.pathOfGauge(21000002)));
+        tool.markGaugeEdited(21000002);
+        tool.gauge(21000001)->edit([](GaugeState& s) { s.charge = 0.25; });
+        tool.markGaugeEdited(21000001);
+        ASSERT_TRUE(tool.save(&error)) << error.toStdString();
+    }
+
+    ASSERT_TRUE(running->bus().findDevice(repeater2)->isPlugged());
+    running->bus().tick();  // the next tick sees the file changed
+    EXPECT_FALSE(running->bus().findDevice(repeater2)->isPlugged());
+    EXPECT_NEAR(running->gauge(21000001)->state().charge, 0.25, 1e-6);
+    EXPECT_TRUE(running->gauge(21000003)->state().clockSet);
+
+    // Both programs' changes are in the file now.
+    auto bus = std::make_shared<VirtualUsbBus>();
+    ASSERT_TRUE(StateStore(file).load(*bus, &error)) << error.toStdString();
+    SimControl reread(bus);
+    EXPECT_FALSE(bus->findDevice(repeater2)->isPlugged());
+    EXPECT_NEAR(reread.gauge(21000001)->state().charge, 0.25, 1e-6);
+    EXPECT_TRUE(reread.gauge(21000003)->state().clockSet);
+    InstallUsbBackend(nullptr);
 }

@@ -61,13 +61,21 @@ int main(int argc, char** argv)
     // A path that cannot be a bench is refused before anything is written there.
     QString why = vsim::StateStore::refuseReason(ctx.benchPath);
     if (!why.isEmpty()) return ctx.fail(why);
+    // One writer at a time: a command holds the bench for its whole read-edit-write; pty serves for
+    // long and takes the lock only for each of its saves (merging what others changed meanwhile).
+    const bool holdsLock = cmd != QLatin1String("firmware") && cmd != QLatin1String("pty");
+    // Nothing, not even the lock file, appears beside a file that is not a bench.
+    if (cmd != QLatin1String("firmware") && cmd != QLatin1String("reset") && !store.check(&why)) return ctx.fail(why);
+    vsim::BenchLock lock(ctx.benchPath);
+    if (holdsLock && !lock.acquire(vsim::SimControl::kStoreLockWaitMs, &why)) return ctx.fail(why);
     if (cmd != QLatin1String("firmware") && cmd != QLatin1String("reset") && !store.load(*bus, &why)) {
         if (!why.isEmpty()) return ctx.fail(why);
         bus->clearDevices();
         vsim::StateStore::buildDefaultBench(*bus);
     }
     ctx.bench = std::make_shared<vsim::SimControl>(bus);
-    ctx.bench->attachStore(ctx.benchPath);
+    ctx.bench->attachStore(store);
+    ctx.bench->setStoreLockHeld(holdsLock);
 
     if (cmd == QLatin1String("list")) return cmdList(ctx);
     if (cmd == QLatin1String("reset")) return cmdReset(ctx);

@@ -204,6 +204,7 @@ int cmdPlug(Context& ctx, bool plug)
     const auto dev = findDevice(ctx, ctx.args[0]);
     if (!dev) return ctx.fail(QStringLiteral("no device \"%1\" on the bench").arg(ctx.args[0]));
     plug ? ctx.bench->plug(dev->path()) : ctx.bench->unplug(dev->path());
+    ctx.bench->markEdited(dev->path());  // a program running on this bench sees the cable pulled
     return ctx.save() ? 0 : 1;
 }
 
@@ -275,6 +276,7 @@ int cmdSet(Context& ctx)
     if (!g) return ctx.fail(QStringLiteral("no gauge with serial \"%1\" on the bench").arg(ctx.args[0]));
     const std::int64_t now = ctx.bench->bus().clock().nowMs();
     g->advanceTo(now);
+    ctx.bench->markGaugeEdited(g->state().serial);  // before a new serial= changes how it is found
     // A scenario starts now unless the same command places its start with origin=.
     bool originGiven = false;
     for (const QString& kv : ctx.args.mid(1)) originGiven = originGiven || kv.startsWith(QLatin1String("origin="));

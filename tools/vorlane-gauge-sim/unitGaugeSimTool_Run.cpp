@@ -50,6 +50,7 @@ int cmdPreRecord(Context& ctx)
     t[10] = ctx.hasOption(QStringLiteral("ring")) ? 1 : 0;     // without end: the span ends it
     const QString why = ctx.bench->preRecord(g->state().serial, {t}, from, to);
     if (!why.isEmpty()) return ctx.fail(QStringLiteral("refused: %1").arg(why));
+    ctx.bench->markGaugeEdited(g->state().serial);
     if (!ctx.save()) return 1;
     const GaugeState s = g->state();
     ctx.print(QStringLiteral("%1 measurement(s) in memory, %2 bytes of the last")
