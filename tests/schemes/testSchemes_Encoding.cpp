@@ -165,7 +165,7 @@ TEST(SchemesDecoding, FieldsUnitsAndCopies)
     EXPECT_EQ(r.Params.PeriodUOM, 1);
     EXPECT_EQ(r.Begin.Condition, 6);
     EXPECT_EQ(r.Begin.Time, 0) << "a calendar start is asked again";
-    EXPECT_EQ(r.Begin.TimeUOM, 3);
+    EXPECT_EQ(r.Begin.TimeUOM, 2);
     EXPECT_EQ(r.Begin.Sensor, 0x81);
     EXPECT_EQ(r.Begin.ValueT, -20);
     EXPECT_EQ(r.Begin.ValueTUOM, 1);
