@@ -41,17 +41,15 @@ QString rangeMessage(const char* heading, const char* min, int minUnit, const ch
            + QLatin1Char(' ') + timeUnitName(maxUnit);
 }
 
-// The three rules of an exit that goes to another task. One message per exit: a missing number
-// is not also reported as a target that is not found.
+// The three rules of an exit that goes to another task, each checked on its own: an exit without
+// a number also names no task of the scheme, and both are said.
 void checkExit(std::uint16_t exit, const TValidateContext& where, TQueryValidation& out)
 {
     if (!(exit & zorvexit::kGoto)) return;
     const int target = ExitTarget(exit, where);
-    if (target == 0)
-        out.Fail(TQueryValidation::kError, tr("Не указан номер задания для перехода"));
-    else if (target == where.ownNumber)
-        out.Fail(TQueryValidation::kError, tr("Задание для перехода на это же задание"));
-    else if (target < 1 || target > where.taskCount)
+    if (target == 0) out.Fail(TQueryValidation::kError, tr("Не указан номер задания для перехода"));
+    if (target == where.ownNumber) out.Fail(TQueryValidation::kError, tr("Задание для перехода на это же задание"));
+    if (target < 1 || target > where.taskCount)
         out.Fail(TQueryValidation::kWarning, tr("Задание для перехода не найдено"));
 }
 
