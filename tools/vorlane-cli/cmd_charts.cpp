@@ -137,3 +137,5 @@ VORLANE_CLI_DRAWING_COMMAND(cmdChart, "chart",
     }
     return 0;
 }
+
+VORLANE_CLI_EXAMPLE("chart", "vorlane-cli chart Data/m.vl.data --png=m.png --size=1200x800");

@@ -60,3 +60,6 @@ VORLANE_CLI_COMMAND(cmdConfigPrint, "config print", "FILE",
     std::fflush(stdout);
     return 0;
 }
+
+VORLANE_CLI_EXAMPLE("config check", "vorlane-cli config check Vorlane.config");
+VORLANE_CLI_EXAMPLE("config print", "vorlane-cli config print Vorlane.config");

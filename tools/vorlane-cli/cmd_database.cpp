@@ -335,3 +335,7 @@ VORLANE_CLI_COMMAND(cmdExportCsv, "export csv", "FILE OUT [--json]",
     else ctx.print(QStringLiteral("%1: %2 rows, %3 series").arg(ctx.args[1]).arg(rows).arg(columns));
     return 0;
 }
+
+VORLANE_CLI_EXAMPLE("db list", "vorlane-cli db list --data=/var/lib/vorlane/Data --json");
+VORLANE_CLI_EXAMPLE("measure dump", "vorlane-cli measure dump Data/m.vl.data");
+VORLANE_CLI_EXAMPLE("export csv", "vorlane-cli export csv Data/m.vl.data m.csv");

@@ -145,7 +145,7 @@ VORLANE_CLI_COMMAND(cmdFrameBuild, "frame build",
 }
 
 VORLANE_CLI_COMMAND(cmdFrameParse, "frame parse",
-                    "HEX FUNCTION [--address=N] [--start=N] [--count=N] [--command=N] [--words=W,...] [--no-crc]",
+                    "HEX FUNCTION [--address=N] [--zero-address] [--start=N] [--count=N] [--command=N] [--words=W,...] [--no-crc]",
                     "Parse a reply (hex) against a request and show what it set")
 {
     int rc = 0;
@@ -232,3 +232,7 @@ VORLANE_CLI_COMMAND(cmdUsbList, "usb list", "[--kind=1|2|3]",
     else if (list.Count() == 0) ctx.print(QStringLiteral("no points"));
     return 0;
 }
+
+VORLANE_CLI_EXAMPLE("frame build", "vorlane-cli frame build 3 --start=256 --count=22");
+VORLANE_CLI_EXAMPLE("frame parse", "vorlane-cli frame parse 010304000100022A32 3 --start=10 --count=2");
+VORLANE_CLI_EXAMPLE("usb list", "vorlane-cli usb list --kind=3");

@@ -273,3 +273,7 @@ VORLANE_CLI_COMMAND(cmdPathParse, "path parse", "PATH [--json]", "Parse a device
     if (!r.Valid) return ctx.fail(QStringLiteral("the path does not parse"));
     return 0;
 }
+
+VORLANE_CLI_EXAMPLE("devices", "vorlane-cli devices --virtual");
+VORLANE_CLI_EXAMPLE("info", "vorlane-cli info --device=1 --virtual");
+VORLANE_CLI_EXAMPLE("path parse", "vorlane-cli path parse '\\\\?\\USB#VID_1209&PID_0001#21000001#{09799E2D-B78A-4E7D-8F88-C2C2138414F0}'");

@@ -182,3 +182,5 @@ VORLANE_CLI_COMMAND(cmdDownload, "download",
     if (summary.failed > 0) return ctx.fail(messages.value(0, QStringLiteral("a measurement could not be stored")));
     return 0;
 }
+
+VORLANE_CLI_EXAMPLE("download", "vorlane-cli download --new --device=0 --virtual");

@@ -395,3 +395,9 @@ VORLANE_CLI_COMMAND(cmdGaugeStop, "stop", "[--device=N] [--virtual[=BENCH]] [--j
     return 0;
 }
 
+VORLANE_CLI_EXAMPLE("status", "vorlane-cli status --device=0 --virtual");
+VORLANE_CLI_EXAMPLE("clock", "vorlane-cli clock set 2030-05-06T07:08:09 --virtual");
+VORLANE_CLI_EXAMPLE("scheme read", "vorlane-cli scheme read --out=w_read.ini --virtual");
+VORLANE_CLI_EXAMPLE("scheme write", "vorlane-cli scheme write w.ini --device=1 --virtual");
+VORLANE_CLI_EXAMPLE("run", "vorlane-cli run --start=2030-05-06T08:00:00 --virtual");
+VORLANE_CLI_EXAMPLE("stop", "vorlane-cli stop --device=0 --virtual");

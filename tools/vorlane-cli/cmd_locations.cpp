@@ -291,7 +291,7 @@ VORLANE_CLI_COMMAND(cmdLocationsList, "locations list", "[--owner] [--json]",
 
 VORLANE_CLI_COMMAND(cmdLocationsAdd, "locations add",
                     "field|pad|well|shop|crew --number=N[LETTER] [--letter=L] [--caption=TEXT] [--description=TEXT] "
-                    "[--field=N --pad=N | --shop=N] [--json]",
+                    "[--field=N --pad=N | --area=N --brush=N | --shop=N] [--json]",
                     "Add a location; pads, wells and crews name their parent (number, #ID or {GUID})")
 {
     int rc = 0;
@@ -368,8 +368,14 @@ VORLANE_CLI_COMMAND(cmdGaugeOwner, "owner",
 }
 
 VORLANE_CLI_COMMAND(cmdGaugeObject, "object",
-                    "read|write [--field=N --pad=NL --well=NL] [--device=N] [--virtual[=BENCH]] [--json]",
-                    "Read or write the gauge's object binding (also --area/--brush/--pore); a write keeps the levels not given")
+                    "read|write [--field=N --pad=NL --well=NL | --area=N --brush=NL --pore=NL] [--device=N] [--virtual[=BENCH]] [--json]",
+                    "Read or write the gauge's object binding; a write keeps the levels not given")
 {
     return binding(ctx, false);
 }
+
+VORLANE_CLI_EXAMPLE("locations list", "vorlane-cli locations list --owner");
+VORLANE_CLI_EXAMPLE("locations add", "vorlane-cli locations add well --number=123А --field=1 --pad=7 --caption=\"Скв. 123\"");
+VORLANE_CLI_EXAMPLE("organization", "vorlane-cli organization set --name=\"ООО Промысел\" --logo=logo.png");
+VORLANE_CLI_EXAMPLE("owner", "vorlane-cli owner write --shop=12 --crew=34 --device=0 --virtual");
+VORLANE_CLI_EXAMPLE("object", "vorlane-cli object write --field=1 --pad=7 --well=123А --virtual");

@@ -165,3 +165,5 @@ VORLANE_CLI_DRAWING_COMMAND(cmdReport, "report",
     ctx.print(QStringLiteral("Window: %1 - %2").arg(clitime::Text(shown.Begin()), clitime::Text(shown.End())));
     return 0;
 }
+
+VORLANE_CLI_EXAMPLE("report", "vorlane-cli report Data/m.vl.data --pdf=m.pdf --page-hours=24 --whole");

@@ -111,3 +111,5 @@ VORLANE_CLI_COMMAND(cmdSchemeCheck, "scheme check", "FILE [--cut] [--json]",
     if (check.errors) return ctx.fail(QStringLiteral("%1: %2 task(s) with errors").arg(file.filePath()).arg(check.errors), 2);
     return 0;
 }
+
+VORLANE_CLI_EXAMPLE("scheme check", "vorlane-cli scheme check w.ini --json");

@@ -75,3 +75,5 @@ VORLANE_CLI_COMMAND(cmdSchemeNew, "scheme new",
     }
     return 0;
 }
+
+VORLANE_CLI_EXAMPLE("scheme new", "vorlane-cli scheme new w.ini --kind=downhole --period=10 --unit=s");

@@ -81,3 +81,5 @@ VORLANE_CLI_COMMAND(cmdSensors, "sensors", "", "List the sensor kinds, models an
     }
     return 0;
 }
+
+VORLANE_CLI_EXAMPLE("sensors", "vorlane-cli sensors --json");

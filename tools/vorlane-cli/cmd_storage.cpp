@@ -60,3 +60,5 @@ VORLANE_CLI_COMMAND(cmdContainerDump, "container dump", "FILE [--json]",
     }
     return 0;
 }
+
+VORLANE_CLI_EXAMPLE("container dump", "vorlane-cli container dump Data/m.vl.data");

@@ -110,3 +110,6 @@ VORLANE_CLI_COMMAND(cmdUpdateFetch, "update fetch",
     }
     return 0;
 }
+
+VORLANE_CLI_EXAMPLE("update list", "vorlane-cli update list --server=127.0.0.1:8080");
+VORLANE_CLI_EXAMPLE("update fetch", "vorlane-cli update fetch 3 --server=127.0.0.1:8080");

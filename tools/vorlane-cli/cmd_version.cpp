@@ -16,3 +16,5 @@ VORLANE_CLI_COMMAND(cmdVersion, "version", "", "Show the twelve version strings"
     for (int i = 0; i < names.size(); ++i) ctx.print(QStringLiteral("%1 %2").arg(names[i] + ':', -18).arg(versioninfo::Value(*version, i)));
     return 0;
 }
+
+VORLANE_CLI_EXAMPLE("version", "vorlane-cli version");
