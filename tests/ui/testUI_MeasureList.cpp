@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QListView>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -452,6 +453,18 @@ TEST(MeasureList, DeleteRetiresTheFilesByRenaming)
     // Listed anew, the retired measurement stays away.
     view->Reload();
     EXPECT_EQ(view->Count(), 3);
+
+    // Del in the list deletes the focused measurement; F5 lists the device again.
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(view->Grid(), &del);
+    EXPECT_EQ(view->Count(), 2);
+    EXPECT_EQ(counters.deleted, 2);
+    const QString other = view->DisplayRow(0)->record->path;
+    const QFileInfo otherInfo(other);
+    ASSERT_TRUE(QFile::rename(other, otherInfo.path() + QStringLiteral("/-") + otherInfo.fileName()));
+    QKeyEvent f5(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
+    QApplication::sendEvent(view->Grid(), &f5);
+    EXPECT_EQ(view->Count(), 1);
 }
 
 TEST(MeasureList, EditSavesTheInfoAndCancelKeepsIt)

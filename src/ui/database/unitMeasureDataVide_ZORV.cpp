@@ -2,6 +2,7 @@
 
 #include "unitCore_IniFile.h"
 #include "unitCore_StringTable.h"
+#include "unitCore_SystemLocale.h"
 #include "unitCore_SystemLog.h"
 #include "unitEDevice_MFD_ZORV_Dialog_ChartView.h"
 #include "unitEDevice_MFD_ZORV_Dialog_MeasureEdit.h"
@@ -59,7 +60,7 @@ QString dayText(const QDate& day) { return day.toString(QStringLiteral("dd/MM/yy
 bool offscreen()
 {
     const QString p = QGuiApplication::platformName();
-    return p == QLatin1String("offscreen") || p == QLatin1String("minimal");
+    return p == QLatin1String("offscreen") || p == QLatin1String("minimal") || qEnvironmentVariableIsSet("VORLANE_NO_MODAL_BOXES");
 }
 
 void loadTask(TMeasureListRow& row)
@@ -162,6 +163,9 @@ TMeasureDataVide_ZORV::TMeasureDataVide_ZORV(std::shared_ptr<IApplicationDB> db,
 TMeasureDataVide_ZORV::~TMeasureDataVide_ZORV()
 {
     if (m_made) TearDown();
+    // The views and their model read the rows: they go before the rows do.
+    delete m_stack;
+    delete m_model;
 }
 
 void TMeasureDataVide_ZORV::Make()
@@ -171,6 +175,7 @@ void TMeasureDataVide_ZORV::Make()
     m_rows = std::make_unique<TMeasureListRows>(m_db);
     m_window = new TMeasureDataVide_ZORV_Window([this] { tick(); }, this);
     m_res = new TZORV_Resource(this);
+    m_locale = new TMeasureDataVide_ZORV_Locale(*this);
     m_range.kind = measurelist::TDateFilter::Today;
     m_range.today = today();
     readSettings();
@@ -718,7 +723,47 @@ void TMeasureDataVide_ZORV::DeleteFocused()
     notify(Callbacks().deleted);
 }
 
-void TMeasureDataVide_ZORV::retranslate() { updateTabs(); }
+void TMeasureDataVide_ZORV::Retranslate()
+{
+    if (!m_made) return;
+    m_res->Retranslate();
+    updateTabs();
+    m_model->headerDataChanged(Qt::Horizontal, 0, m_model->columnCount() - 1);
+    const auto& columns = measurevide::GridColumns();
+    for (QAction* a : m_sortMenu->actions())
+        for (const measurevide::TColumn& column : columns)
+            if (column.key == a->data().toInt()) {
+                const QString caption = measurevide::ColumnCaption(column);
+                a->setText(caption.isEmpty() ? measurevide::GroupCaption(column) : caption);
+            }
+    m_strip->update();
+    m_model->Refresh();
+}
+
+// ---- Locale ---------------------------------------------------------------------------------------
+
+TMeasureDataVide_ZORV_Locale::TMeasureDataVide_ZORV_Locale(TMeasureDataVide_ZORV& view) : QObject(&view), m_view(view)
+{
+    if (auto locale = GetSystemLocale()) {
+        m_message = locale->ChangedMessage();
+        if (m_message > 0) locale->Subscribe(this, m_message);
+    }
+}
+
+TMeasureDataVide_ZORV_Locale::~TMeasureDataVide_ZORV_Locale()
+{
+    if (m_message > 0)
+        if (auto locale = GetSystemLocale()) locale->Unsubscribe(this);
+}
+
+bool TMeasureDataVide_ZORV_Locale::event(QEvent* event)
+{
+    if (m_message > 0 && event->type() == QEvent::Type(m_message)) {
+        m_view.Retranslate();
+        return true;
+    }
+    return QObject::event(event);
+}
 
 // ---- Registry -------------------------------------------------------------------------------------
 

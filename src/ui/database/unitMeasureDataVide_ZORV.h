@@ -40,6 +40,23 @@ private:
     bool m_inTick = false;  // a tick while one runs is skipped
 };
 
+class TMeasureDataVide_ZORV;
+
+// Re-applies the list's texts when the language changes (subscribed to the locale service).
+class TMeasureDataVide_ZORV_Locale : public QObject {
+    Q_OBJECT
+public:
+    explicit TMeasureDataVide_ZORV_Locale(TMeasureDataVide_ZORV& view);
+    ~TMeasureDataVide_ZORV_Locale() override;
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    TMeasureDataVide_ZORV& m_view;
+    int m_message = 0;
+};
+
 class TMeasureDataVide_ZORV : public TMeasureDataVide {
     Q_OBJECT
 public:
@@ -97,6 +114,8 @@ public:
     void NotYet();
     // Recomputes the actions' enabled and checked states.
     void UpdateActions();
+    // Sets every text again in the current language.
+    void Retranslate();
 
     TZORV_Resource* Resource() const { return m_res; }
     QMenu* Menu() const { return m_menu; }
@@ -134,7 +153,6 @@ private:
     void select();
     void tick();
     void applySort();
-    void retranslate();
     void updateTabs();
     int focusedRow() const;
     // Whether the row still shows the same measurement (after a window that waited).
@@ -148,6 +166,7 @@ private:
     std::unique_ptr<TMeasureListRows> m_rows;
     TMeasureListModel* m_model = nullptr;
     TMeasureDataVide_ZORV_Window* m_window = nullptr;
+    TMeasureDataVide_ZORV_Locale* m_locale = nullptr;
     TZORV_Resource* m_res = nullptr;
     QMenu* m_menu = nullptr;
     QMenu* m_sortMenu = nullptr;
