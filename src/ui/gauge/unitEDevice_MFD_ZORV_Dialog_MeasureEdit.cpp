@@ -277,3 +277,12 @@ int EditMeasurementFile(const QString& fileName, QWidget* parent)
         return EditMeasurement(info, parent);
     });
 }
+
+int EditStoredMeasurement(TMeasureData_MFD_ZORV& item, QWidget* parent)
+{
+    QPointer<QWidget> guard(parent);
+    return measureedit::EditStoredMeasure(item, [&guard, parent](TMeasureInfoMFD& info) {
+        if (parent && !guard) return false;
+        return EditMeasurement(info, parent);
+    });
+}

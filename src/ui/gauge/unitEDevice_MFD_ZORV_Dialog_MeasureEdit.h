@@ -84,3 +84,8 @@ bool EditMeasurement(TMeasureInfoMFD& info, QWidget* parent = nullptr);
 // A stored measurement file edited in the dialog: measureedit::EditMeasureFile with the dialog as
 // the editor (0 saved, 1 cancelled, or the code of the failed load or save).
 int EditMeasurementFile(const QString& fileName, QWidget* parent = nullptr);
+
+// A measurement of the database's list edited in the dialog: measureedit::EditStoredMeasure with
+// the dialog as the editor (the file and its cache; the item's info back as it was on a failure).
+class TMeasureData_MFD_ZORV;
+int EditStoredMeasurement(TMeasureData_MFD_ZORV& item, QWidget* parent = nullptr);

@@ -516,3 +516,20 @@ TEST(MeasureEditStored, AFailedSaveKeepsTheFileAndTheListItemAsTheyWere)
     EXPECT_EQ(testsupport::readAll(stored.file), original);
     EXPECT_FALSE(QFileInfo::exists(stored.cache) && TIniFile(stored.cache).ReadString("Info", "Name") == QStringLiteral("lost"));
 }
+
+TEST_F(Locations, ListItemEditedInTheDialog)
+{
+    StoredItem stored("measure_edit_item_dialog");
+    TMeasureData_MFD_ZORV item(&stored.record, stored.db);
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<TDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->editDescription->setText(QStringLiteral("после ГРП"));
+        dialog->btnOK->click();
+    });
+    ASSERT_EQ(EditStoredMeasurement(item), measureedit::kSaved);
+    EXPECT_EQ(item.Info.Description, QStringLiteral("после ГРП"));
+    // The bindings found in the locations were written with their current captions.
+    EXPECT_EQ(item.Info.Crew, (TMeasureInfoItem{3, QString::fromUtf8("Бригада 3")}));
+    EXPECT_EQ(TIniFile(stored.cache).ReadString("Info", "Description"), QStringLiteral("после ГРП"));
+}
