@@ -134,6 +134,7 @@ TfrmEDevice_MFD_ZORV_Sheme_Edit::TfrmEDevice_MFD_ZORV_Sheme_Edit(TEDeviceZORVQue
     m_info->setMinimumWidth(260);
     infoLayout->addWidget(m_infoPicture);
     infoLayout->addWidget(m_info, 1);
+    m_infoBox->hide();  // until a page with the side panel takes it
 
     AddPage(buildWelcome());
     AddPage(withInfo(buildStart()), tr8("Условие начала работы задания"),
@@ -658,6 +659,8 @@ void TfrmEDevice_MFD_ZORV_Sheme_Edit::PageShown(int page)
         m_infoBox->setParent(holder);
         holder->layout()->addWidget(m_infoBox);
         m_infoBox->show();
+    } else {
+        m_infoBox->hide();
     }
     Rebuild();
 }

@@ -2,6 +2,8 @@
 
 #include "unitEDevice_MFD_ZORV_Sheme.h"
 
+#include "unitCore_SystemLocale.h"
+
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
@@ -12,6 +14,13 @@
 #include <cmath>
 
 namespace {
+
+QString tr8(const char* text)
+{
+    const QString t = QString::fromUtf8(text);
+    const std::shared_ptr<ISystemLocale> locale = GetSystemLocale();
+    return locale ? locale->Translate(t) : t;
+}
 
 // The summary's lines as the box shows them: tabs become an indent.
 QStringList summaryLines(const QString& summary)
@@ -180,6 +189,13 @@ void TShemeDiagramView::paintEvent(QPaintEvent*)
     QFont bold = font();
     bold.setBold(true);
     const QFontMetrics bm(bold);
+
+    if (m_sheme && m_diagram.boxes.empty()) {
+        p.setPen(QColor(110, 110, 110));
+        p.drawText(rect().adjusted(12, 12, -12, -12), Qt::AlignLeft | Qt::AlignTop,
+                   tr8("В схеме нет заданий") + QLatin1Char('\n') + tr8("Добавьте задание: \"Новое задание в схеме\""));
+        return;
+    }
 
     for (const shemediagram::TArrow& a : m_diagram.arrows) {
         const QColor colour = a.breakExit ? kBreakArrow : kStopArrow;

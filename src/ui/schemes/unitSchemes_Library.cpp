@@ -365,7 +365,9 @@ void TfrmEmbeddedShemeSetup::updateBroken()
 bool TfrmEmbeddedShemeSetup::ask(const QString& question, bool* dontShowAgain)
 {
     if (questionHook()) return questionHook()(question, dontShowAgain);
-    QMessageBox box(QMessageBox::Question, windowTitle(), question, QMessageBox::Yes | QMessageBox::No, this);
+    // The texts break lines with CR; a message box breaks them at LF.
+    QMessageBox box(QMessageBox::Question, windowTitle(), QString(question).replace(QLatin1Char('\r'), QLatin1Char('\n')),
+                    QMessageBox::Yes | QMessageBox::No, this);
     QCheckBox* check = nullptr;
     if (dontShowAgain) {
         check = new QCheckBox(tr8("Больше не показывать"), &box);
