@@ -89,6 +89,12 @@ TDictionaryView::TDictionaryView(std::shared_ptr<IApplicationDB> db)
     }
     m_info->setColumnWidth(0, widest + 16);
     m_info->setFixedHeight(8 * metrics.height() + 32 + 2 * m_info->frameWidth());
+    // Eight one-line rows fill it: a long registry name is elided, never wrapped out of sight.
+    m_info->setWordWrap(false);
+    m_info->setTextElideMode(Qt::ElideRight);
+    m_info->verticalHeader()->setMinimumSectionSize(metrics.height());
+    m_info->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_info->verticalHeader()->setDefaultSectionSize(metrics.height() + 4);
     m_info->hide();
 
     m_items.SetCountedSink([this](TDictionaryItem& item) { repaint(item); });

@@ -30,6 +30,7 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTabBar>
 #include <QTableView>
 #include <QToolBar>
@@ -377,6 +378,15 @@ void TMeasureDataVide_ZORV::buildWidgets()
     m_toolbar->addActions({m_res->actMeasureOrderByAsc, m_res->actMeasureOrderByDesc});
     m_toolbar->addSeparator();
     m_toolbar->addActions({m_res->actMeasureVideGrid, m_res->actMeasureVideExtGrid, m_res->actMeasureVideTumbnail});
+    // The layouts and "Просмотр" get the platform's view pictures where the family has none.
+    const std::pair<QAction*, QStyle::StandardPixmap> pictures[] = {
+        {m_res->actMeasureVideGrid, QStyle::SP_FileDialogListView},
+        {m_res->actMeasureVideExtGrid, QStyle::SP_FileDialogDetailedView},
+        {m_res->actMeasureVideTumbnail, QStyle::SP_FileDialogContentsView},
+        {m_res->actMeasureShow, QStyle::SP_FileDialogInfoView},
+    };
+    for (const auto& [action, pixmap] : pictures)
+        if (action->icon().isNull()) action->setIcon(style()->standardIcon(pixmap));
     // Actions without a picture show their caption on the bar rather than a blank button.
     for (QAction* a : m_toolbar->actions())
         if (!a->isSeparator() && a->icon().isNull())

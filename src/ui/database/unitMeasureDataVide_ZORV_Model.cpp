@@ -186,8 +186,15 @@ std::vector<int> SortOrder(const TMeasureListRows& rows, int key, bool ascending
         }
         }
     };
+    // Rows equal by the key keep the order of their start (the file names hold it).
+    auto tie = [&](const TMeasureListRow& a, const TMeasureListRow& b) -> int {
+        const QString pa = a.record ? a.record->path : QString();
+        const QString pb = b.record ? b.record->path : QString();
+        return pa < pb ? -1 : pa > pb ? 1 : 0;
+    };
     std::stable_sort(order.begin(), order.end(), [&](int x, int y) {
-        const int c = compare(rows.Row(x), rows.Row(y));
+        int c = compare(rows.Row(x), rows.Row(y));
+        if (c == 0) c = tie(rows.Row(x), rows.Row(y));
         return ascending ? c < 0 : c > 0;
     });
     return order;

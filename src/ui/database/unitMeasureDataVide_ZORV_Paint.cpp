@@ -12,7 +12,8 @@
 namespace {
 constexpr int kPad = 4;
 constexpr int kCardLines = 12;
-constexpr int kLeftLines = 7;  // the extended grid: measurement lines left, owner and object right
+constexpr int kLeftLines = 7;
+constexpr int kThumbLines = 7;  // a thumbnail shows the lines that have a value, at most these  // the extended grid: measurement lines left, owner and object right
 
 // Thumbnails are decoded once and kept in the bounded pixmap cache, so memory stays flat however
 // many measurements the list holds.
@@ -36,7 +37,7 @@ TMeasureCardDelegate::TMeasureCardDelegate(bool thumbnail, QObject* parent) : QS
 QSize TMeasureCardDelegate::CellSize(const QFont& font) const
 {
     const QFontMetrics fm(font);
-    if (m_thumbnail) return {kThumbWidth, kPad + kPictureHeight + kPad + kCardLines * fm.height() + kPad};
+    if (m_thumbnail) return {kThumbWidth, kPad + kPictureHeight + kPad + kThumbLines * fm.height() + kPad};
     return {kPictureWidth * 5, kPad + kLeftLines * fm.height() + kPad};
 }
 
@@ -69,9 +70,13 @@ void TMeasureCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     auto drawLines = [&](QRect area, int first, int count, bool withCaptions) {
         const int captionWidth = withCaptions ? std::min(area.width() / 2, fm.horizontalAdvance(QStringLiteral("Каналы измерений: "))) : 0;
         int y = area.top();
+        int drawn = 0;
         for (int i = first; i < first + count && i < lines.size(); ++i) {
             const QString caption = lines[i].section(QLatin1Char('\t'), 0, 0);
             const QString value = lines[i].section(QLatin1Char('\t'), 1);
+            // Without captions (thumbnails) an empty value would only leave a gap.
+            if (!withCaptions && value.isEmpty()) continue;
+            if (!withCaptions && ++drawn > kThumbLines) break;
             QFont font = option.font;
             font.setBold(i == 0);
             painter->setFont(font);
@@ -106,6 +111,11 @@ void TMeasureCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
         }
         // Values only: the cell is narrow; the name first, in bold.
         drawLines(QRect(r.left(), pictureRect.bottom() + kPad, r.width(), r.height()), 0, kCardLines, false);
+        if (option.state & QStyle::State_HasFocus || selected) {
+            painter->setBrush(Qt::NoBrush);
+            painter->setPen(QPen(option.palette.color(QPalette::Highlight), 2));
+            painter->drawRect(option.rect.adjusted(1, 1, -1, -1));
+        }
     } else {
         const int half = r.width() / 2;
         drawLines(QRect(r.left() + 12, r.top(), half - 12, r.height()), 0, kLeftLines, true);

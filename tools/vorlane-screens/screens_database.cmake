@@ -1,0 +1,1 @@
+list(APPEND VORLANE_SCREENS_LIBS vorlane_ui_database vorlane_ui_measurelist vorlane_ui_charts)
