@@ -203,6 +203,7 @@ void GaugeCore::advanceLocked(std::int64_t nowMs)
     if (nowMs < m_lastAdvanceMs) nowMs = m_lastAdvanceMs;
     GaugeWork(*this).advance(nowMs);
     m_lastAdvanceMs = nowMs;
+    if (m_s.mode == WorkMode::Working) m_s.recordedUntilMs = std::max(m_s.recordedUntilMs, nowMs);
 }
 
 QByteArray GaugeCore::handleFrame(const QByteArray& request, std::int64_t nowMs)

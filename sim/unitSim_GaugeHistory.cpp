@@ -4,6 +4,7 @@
 
 #include "unitSim_GaugeWork.h"
 
+#include <QDateTime>
 #include <QMutexLocker>
 
 namespace vsim {
@@ -14,6 +15,14 @@ QString GaugeCore::preRecord(const QVector<TaskWords>& tasks, std::int64_t fromM
     const QString why = validateScheme(tasks);
     if (!why.isEmpty()) return why;
     if (toMs < fromMs) return QStringLiteral("the span ends before it starts");
+    // Memory only grows: history placed before what the gauge already holds would come after it
+    // in memory with earlier times, and one overlapping it would record the same hours twice.
+    if (m_s.mode != WorkMode::Stopped)
+        return QStringLiteral("the gauge is working; stop it before seeding history");
+    if (!m_s.images.isEmpty() && fromMs < m_s.recordedUntilMs)
+        return QStringLiteral("the gauge already holds history up to %1; seed a span that starts after it (--from) "
+                              "or take its measurements off first")
+            .arg(QDateTime::fromMSecsSinceEpoch(m_s.recordedUntilMs).toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")));
     GaugeWork work(*this);
     work.stopAll(fromMs);
     const QVector<TaskWords> kept = m_s.tasks;
@@ -22,6 +31,7 @@ QString GaugeCore::preRecord(const QVector<TaskWords>& tasks, std::int64_t fromM
     m_s.modeBusyUntil = fromMs;
     work.advance(toMs);
     work.stopAll(toMs);
+    m_s.recordedUntilMs = std::max(m_s.recordedUntilMs, toMs);
     m_s.pending = GaugeState::Pending::None;
     m_s.tasks = kept;
     m_lastAdvanceMs = std::max(m_lastAdvanceMs, toMs);

@@ -102,6 +102,7 @@ struct GaugeState {
 
     // Memory.
     QVector<GaugeImage> images;
+    std::int64_t recordedUntilMs = 0;  // bench time up to which the memory holds what was recorded
     std::uint32_t nextAddress = 0;
     std::uint32_t nextSequence = 1;
 

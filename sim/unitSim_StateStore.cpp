@@ -117,6 +117,7 @@ QJsonObject gaugeJson(const GaugeState& s)
     o[QStringLiteral("flags4097")] = s.flags4097;
     o[QStringLiteral("refusal")] = s.refusal;
     o[QStringLiteral("bootCount")] = s.bootCount;
+    o[QStringLiteral("recordedUntilMs")] = num(s.recordedUntilMs);
     o[QStringLiteral("sensorStep")] = double(s.sensorStep);
     o[QStringLiteral("storeBusyUntil")] = num(s.storeBusyUntil);
     o[QStringLiteral("modeBusyUntil")] = num(s.modeBusyUntil);
@@ -204,6 +205,7 @@ bool gaugeFrom(const QJsonObject& o, const QString& imagesDir, GaugeState* out, 
     s.flags4097 = std::uint16_t(o[QStringLiteral("flags4097")].toInt());
     s.refusal = std::uint16_t(o[QStringLiteral("refusal")].toInt());
     s.bootCount = std::uint16_t(o[QStringLiteral("bootCount")].toInt(1));
+    s.recordedUntilMs = i64(o[QStringLiteral("recordedUntilMs")]);
     s.sensorStep = std::uint32_t(o[QStringLiteral("sensorStep")].toDouble());
     s.storeBusyUntil = i64(o[QStringLiteral("storeBusyUntil")]);
     s.modeBusyUntil = i64(o[QStringLiteral("modeBusyUntil")]);

@@ -160,6 +160,17 @@ TEST(SimControl, PreRecordSeedsHistory)
     EXPECT_EQ(s.images[0].onTime, std::uint32_t((benchStart() + 300) / 1000 + 1));
     // 360 cycles of {T, P, PT} + {HR}, battery every 100 cycles, one time record.
     EXPECT_EQ(s.images[0].bytes.size() - int(s.images[0].dataStart) - 6, 11 * (1 + 2 * 360 + 4));
+
+    // Memory only grows: history that would overlap or precede what the gauge holds is refused and
+    // changes nothing; a span after it is taken.
+    const std::int64_t hourEnd = (benchStart() + 300) + 3600 * 1000;
+    const std::int64_t refusedStarts[] = {benchStart() + 300, hourEnd - 1000, benchStart() - kDay};
+    for (std::int64_t from : refusedStarts) {
+        EXPECT_TRUE(c->preRecord(21000002, {foreverTask(0xF8, 10000)}, from, from + 600 * 1000).contains(QStringLiteral("already holds")));
+        EXPECT_EQ(c->gauge(21000002)->state().images.size(), 1);
+    }
+    EXPECT_TRUE(c->preRecord(21000002, {foreverTask(0xF8, 10000)}, hourEnd, hourEnd + 600 * 1000).isEmpty());
+    EXPECT_EQ(c->gauge(21000002)->state().images.size(), 2);
 }
 
 // A program running on a bench (a download through --virtual) and the bench tool editing the same
