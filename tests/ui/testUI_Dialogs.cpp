@@ -117,7 +117,9 @@ TEST(SmallDialogs, LongwordTakesTheWholeRangeAndRefusesBeyond)
         form.Edit()->setText(QString::fromLatin1(c.text));
         quint32 v = 0;
         EXPECT_EQ(form.Value(&v), c.ok) << c.text;
-        if (c.ok) EXPECT_EQ(v, c.value);
+        if (c.ok) {
+            EXPECT_EQ(v, c.value);
+        }
         EXPECT_EQ(form.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->isEnabled(), c.ok) << c.text;
     }
     quint32 number = 1;
