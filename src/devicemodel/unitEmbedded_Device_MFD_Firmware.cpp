@@ -170,8 +170,10 @@ void TEDeviceMFD::PrepareFirmwareStep(int step)
         if (ScriptRunning()) EndFirmware(kFailed);
         return;
     }
+    fw.exchanged = false;
     if (fw.restUntil != 0) {
-        // The loader writes the chunk just sent: no exchange until its rest is over.
+        // The loader writes the chunk just sent: no exchange until its rest is over (the engine
+        // still reports the empty step, and its handling leaves the step as it is).
         if (TickMs() < fw.restUntil) return;
         fw.restUntil = 0;
     }
@@ -230,6 +232,7 @@ void TEDeviceMFD::PrepareFirmwareStep(int step)
         }
     }
     m_protocol->WriteLong(0, argument);
+    fw.exchanged = true;
 }
 
 bool TEDeviceMFD::HandleFirmwareStep(int step)
@@ -246,6 +249,7 @@ bool TEDeviceMFD::HandleFirmwareStep(int step)
         }
         m_progress->Show();
     }
+    if (!fw.exchanged) return true;  // a resting step: nothing was asked
 
     const bool answered = !ReplyError() && m_protocol->Reply().echoedCommand == (m_protocol->Request().command & 0xFF);
     const std::uint32_t echo = answered ? m_protocol->ReadLong(0) : 0;

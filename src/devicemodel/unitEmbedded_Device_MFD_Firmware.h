@@ -83,6 +83,7 @@ struct TFirmwareUpdate {
     std::uint64_t waitStart = 0;     // TickMs() when the present status wait began; 0 = none
     std::uint64_t restUntil = 0;     // TickMs() before which no request goes out (after a chunk)
     std::uint32_t chunksSent = 0;    // data chunks sent (resends included)
+    bool exchanged = false;          // the present step went out (a resting step has no reply)
     bool repeaterTiming = false;     // the read time-out was raised for a repeater link
     bool timingPending = false;      // the link's timing is to be restored at the next report
 };

@@ -68,7 +68,7 @@ protected:
     {
         process = std::make_shared<ClickingProcess>();
         services::InstallProcess(process);
-        firmware::SetChunkRestMs(0);
+        firmware::SetChunkRestMs(10);
         firmware::SetAskAbort({});
         bench = std::make_unique<Bench>();
     }
@@ -312,4 +312,28 @@ TEST_F(FirmwareBench, AbortIsAskedAndASecondUpdateCompletes)
     process->clickAt = -1;
     EXPECT_EQ(device->UpdateFirmware(file), firmware::kOk);
     EXPECT_EQ(Software(0), kNewVersion);
+}
+
+// A loader with its real busy times (erasing after the size, verifying after the check): each
+// command waits for its status; the rest after each chunk goes by without an exchange.
+TEST_F(FirmwareBench, BusyLoaderIsWaitedFor)
+{
+    bench->gauges[0]->edit([](vsim::GaugeState& s) { s.knobs.instantBusy = false; });
+    firmware::SetChunkRestMs(150);
+    const QString file = File(0, 3000);
+    auto device = MakeDevice(bench->paths[0], ckUSB);
+    ASSERT_EQ(device->Connect(), 0);
+    bench->bus->trace().clear();
+    EXPECT_EQ(device->UpdateFirmware(file), firmware::kOk);
+    EXPECT_EQ(Software(0), kNewVersion);
+    // Nothing goes to the loader while it rests after a chunk.
+    std::int64_t chunkAt = -1;
+    for (const vsim::TraceEntry& e : bench->bus->trace().entries()) {
+        if (e.kind != vsim::TraceEntry::Kind::Request || e.bytes.size() < 4 || std::uint8_t(e.bytes[1]) != 60) continue;
+        if (chunkAt >= 0) {
+            EXPECT_GE(e.atMs - chunkAt, 140);
+            chunkAt = -1;
+        }
+        if (std::uint8_t(e.bytes[3]) == 7) chunkAt = e.atMs;
+    }
 }

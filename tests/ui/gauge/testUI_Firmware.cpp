@@ -45,7 +45,7 @@ protected:
     {
         panel = std::make_shared<TProcess>();
         services::InstallProcess(panel);
-        firmware::SetChunkRestMs(0);
+        firmware::SetChunkRestMs(10);
         bench = std::make_unique<Bench>();
         bench->gauges[0]->edit([](vsim::GaugeState& s) { s.knobs.loaderChunkBytes = 512; });
         file = dir.filePath(QStringLiteral("zw1.fwu"));

@@ -1,0 +1,1 @@
+list(APPEND VORLANE_CLI_LIBS vorlane_gauge vorlane_devicemodel vorlane_sim)

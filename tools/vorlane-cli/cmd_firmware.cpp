@@ -1,0 +1,80 @@
+// `firmware FILE`: replaces the program of a chosen gauge (USB, or the virtual bench with --virtual)
+// through its boot loader. The gauge is chosen like `info` does (--device=N from `devices`); Ctrl-C
+// abandons the update like the progress window's abort button (the gauge may stay in its loader,
+// and the next update starts over).
+#include "unitCli_Command.h"
+#include "unitCli_GaugeSession.h"
+
+#include "unitCore_Process.h"
+#include "unitEDevice_MFD_ZORV.h"
+#include "unitEmbedded_Device_MFD_Firmware.h"
+
+#include <QFileInfo>
+#include <QJsonObject>
+#include <QTimer>
+
+#include <atomic>
+#include <csignal>
+
+namespace {
+
+std::atomic<bool> g_abandon{false};
+void onFirmwareInterrupt(int) { g_abandon = true; }
+
+// Ctrl-C (or SIGTERM) clicks the abort button of the headless progress window.
+class InterruptAsAbort {
+public:
+    InterruptAsAbort()
+    {
+        g_abandon = false;
+        m_int = std::signal(SIGINT, onFirmwareInterrupt);
+        m_term = std::signal(SIGTERM, onFirmwareInterrupt);
+        QObject::connect(&m_timer, &QTimer::timeout, [] {
+            if (!g_abandon.exchange(false)) return;
+            if (auto* headless = dynamic_cast<TNullProcess*>(GetProcess().get())) headless->ClickAbort();
+        });
+        m_timer.start(100);
+    }
+    ~InterruptAsAbort()
+    {
+        m_timer.stop();
+        std::signal(SIGINT, m_int);
+        std::signal(SIGTERM, m_term);
+    }
+    InterruptAsAbort(const InterruptAsAbort&) = delete;
+    InterruptAsAbort& operator=(const InterruptAsAbort&) = delete;
+
+private:
+    QTimer m_timer;
+    void (*m_int)(int) = SIG_DFL;
+    void (*m_term)(int) = SIG_DFL;
+};
+
+}  // namespace
+
+VORLANE_CLI_COMMAND(cmdFirmware, "firmware", "FILE [--device=N] [--virtual[=BENCH]] [--json]",
+                    "Replace the gauge's program with a firmware file")
+{
+    int rc = 0;
+    if (!ctx.needArgs(1, QStringLiteral("firmware FILE [--device=N] [--virtual[=BENCH]] [--json]"), &rc)) return rc;
+    const QString file = ctx.args[0];
+    TCliGaugeSession session;
+    if (!session.Open(ctx, &rc)) return rc;
+    TEDeviceZORV* d = session.Device();
+    int result = firmware::kFailed;
+    {
+        InterruptAsAbort interrupt;
+        firmware::SetAskAbort({});  // the interrupt is the operator's decision
+        result = d->UpdateFirmware(file);
+    }
+    const QString text = firmware::ResultText(result);
+    if (result != firmware::kOk) return ctx.fail(QStringLiteral("firmware failed: code %1 (%2)").arg(result).arg(text));
+    const qint64 bytes = QFileInfo(file).size();
+    if (ctx.json) {
+        ctx.printJson(QJsonObject{{"File", file}, {"Bytes", bytes}, {"Result", result}, {"ResultText", text}});
+    } else {
+        ctx.print(QStringLiteral("Sent: %1 bytes").arg(bytes));
+        ctx.print(text);
+    }
+    return 0;
+}
