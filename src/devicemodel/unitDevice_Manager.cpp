@@ -322,6 +322,7 @@ TEDevice* TConnectDevices::FinishChoice(TEDeviceLocateList& list)
         StepResult(Tr("Отказ пользователя"));
         return nullptr;
     }
+    Result(0);
     TEDeviceLocate* entry = list.Item(index);
     TEDevice* device = CreateDevice(*entry->identity);
     if (device && device->Link() && entry->point) {
@@ -345,6 +346,7 @@ TEDevice* TConnectDevices::ConnectType(const TEDeviceIdentify& type)
         Result(-1);
         return nullptr;
     }
+    Result(0);
     Step(Tr("Проверка мастер-прибора"));
     TEMaster* master = GetApplicationMasters()->FindMaster(type.master.guid);
     if (!master) {
@@ -417,12 +419,14 @@ TEDevice* TConnectDevices::CreateDevice(const TEDeviceIdentify& type)
         Result(-1);
         return nullptr;
     }
+    Result(0);
     Step(Tr("Создание прибора"));
     TEDevice* device = type.deviceConstructor ? type.deviceConstructor() : nullptr;
     if (!device) {
         Result(-1);
         return nullptr;
     }
+    Result(0);
     device->master = master;
     // The device takes the type's identity (with its hooks) and, for a located device, its answers.
     device->Identity().Assign(type);
@@ -433,6 +437,7 @@ TEDevice* TConnectDevices::CreateDevice(const TEDeviceIdentify& type)
         device->Release();
         return nullptr;
     }
+    Result(0);
     Step(Tr("Подключение прибора к каналу"));
     Result(0);
     if (!device->status.Any(TEDevice::kInList)) {

@@ -125,18 +125,30 @@ int TEDeviceMFD::HandleReport(int message, TDevice* link)
                 else
                     FinishScript(-1, -1);
             }
+            ForgetStep(link);
             status.Clear(kConnected);
             break;
         case dsECommon: case dsESoftware: case dsEHardware: case dsEConnect:
             status.Set(kLinkFailed);
             status.Clear(kConnected);
             if (ScriptRunning()) FinishScript(-1, -1);
+            ForgetStep(link);
             break;
         default: break;
         }
     }
     UpdateVidgets();
     return 0;
+}
+
+void TEDeviceMFD::ForgetStep(TDevice* link)
+{
+    // The link has left the protocol: a poll step or a request posted before is of no use to the
+    // next connection, which starts from step 0 with nothing pending.
+    SetStep(0);
+    m_request = TEDeviceRequest();
+    m_emptyStep = -1;
+    link->Session().request = rkNone;
 }
 
 // ---- Phase engine -------------------------------------------------------------------------------

@@ -126,6 +126,8 @@ protected:
     // A command error (or a reply that could not be used) at a repeatable step: repeat it, giving up
     // with -1 after the link's reply-retries count.
     void RepeatStep();
+    // After a disconnect or a link failure: step 0, no request prepared or posted.
+    void ForgetStep(TDevice* link);
     void SetStep(int step) { m_protocol->phase.Set(step); }
     std::uint16_t ReplyRetries() const;
     bool ReplyError() const { return m_protocol->LastError() != 0; }

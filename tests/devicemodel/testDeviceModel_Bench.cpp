@@ -13,7 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPointer>
+
+#include <functional>
 
 using namespace benchtest;
 
@@ -183,6 +187,97 @@ TEST_F(DeviceBench, OneScriptAtATimeAndCommands)
     EXPECT_EQ(device->ExecuteCommand(203), 0);  // the present time
     EXPECT_EQ(device->Protocol()->WrittenLong(1281), 0u);
     EXPECT_EQ(device->Disconnect(), 0);
+}
+
+// The connection sequence reports a code for every step it passes, as the wizard's log shows "OK"
+// for each; a failing step reports its code and ends the sequence.
+TEST_F(DeviceBench, EveryPassingConnectionStepReportsZero)
+{
+    struct Row {
+        QString step;
+        int code;  // 1 when no code was reported for the step
+    };
+    std::vector<Row> log;
+    manager->SetOnStep([&](const QString& t) { log.push_back({t, 1}); });
+    manager->SetOnResult([&](int code) {
+        if (!log.empty()) log.back().code = code;
+    });
+    const auto u = [](const char* t) { return QString::fromUtf8(t); };
+    TEDeviceIdentify unconfigured = *TypeOf(vsim::GaugeModel::ZW1);
+    unconfigured.connectionKind = ckNone;
+    struct Case {
+        const char* what;
+        const TEDeviceIdentify* type;
+        bool connects;
+        std::vector<Row> rows;
+    };
+    const Case cases[] = {
+        {"the only gauge of its model", TypeOf(vsim::GaugeModel::ZW1), true,
+         {{u("Канал подключения"), 0}, {u("Проверка мастер-прибора"), 0}, {u("Запрос подключенных приборов"), 0},
+          {u("Обработка списка и выбор прибора"), 0}, {u("Проверка мастер-прибора"), 0}, {u("Создание прибора"), 0},
+          {u("Создание канала для работы"), 0}, {u("Подключение прибора к каналу"), 0}}},
+        {"no connection kind", &unconfigured, false, {{u("Канал подключения"), -2}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        log.clear();
+        QPointer<TEDevice> device = manager->ConnectType(*c.type);
+        EXPECT_EQ(!device.isNull(), c.connects);
+        ASSERT_EQ(log.size(), c.rows.size());
+        for (size_t i = 0; i < log.size(); ++i) {
+            EXPECT_EQ(log[i].step, c.rows[i].step) << i;
+            EXPECT_EQ(log[i].code, c.rows[i].code) << log[i].step.toStdString();
+        }
+        if (device) manager->FreeDevice(device);
+        Flush();
+    }
+    manager->SetOnStep({});
+    manager->SetOnResult({});
+}
+
+// When the link leaves the protocol while only the poll cycle runs (no script), the device forgets
+// the poll step and any request it had posted: the next connection starts from step 0 and its
+// parameter script runs as on a first connection.
+TEST_F(DeviceBench, LinkLeavingTheProtocolForgetsThePollStep)
+{
+    struct Case {
+        const char* what;
+        std::function<void(TEDeviceMFD*)> leave;
+    };
+    const Case cases[] = {
+        {"disconnect", [](TEDeviceMFD* d) { d->Link()->RequestState(dsDisconnecting); }},
+        {"link failure", [this](TEDeviceMFD*) { bench->bus->unplug(bench->paths[0]); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto device = MakeDevice(bench->paths[0], ckUSB);
+        // A poll cycle with traffic: the status block again and again.
+        device->SetRequestBuilder([d = device.get()](TEDeviceRequest& r) {
+            if (d->Step() != TEDeviceMFD::kScriptPolling) return;
+            r.kind = TEDeviceRequest::kRegisters;
+            r.start = 256;
+            r.count = 22;
+        });
+        device->SetReplyHandler([] { return true; });
+        ASSERT_EQ(device->Connect(), 0);
+        ASSERT_EQ(device->StartPolling(), 0);
+        ASSERT_EQ(device->Step(), TEDeviceMFD::kScriptPolling);
+        TDevice* link = device->Link();
+        c.leave(device.get());
+        QElapsedTimer waited;
+        waited.start();
+        while (link->State() != dsIdle && waited.elapsed() < 10000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        ASSERT_EQ(link->State(), dsIdle);
+        EXPECT_EQ(device->Step(), 0);
+        EXPECT_EQ(link->Session().request.load(), rkNone);
+        bench->bus->plug(bench->paths[0]);
+        Flush();
+        EXPECT_EQ(device->Connect(), 0);
+        EXPECT_EQ(device->factory.serial, 21000001u);
+        EXPECT_EQ(device->Disconnect(), 0);
+    }
 }
 
 // Unplugging at each step of the parameter script ends it with -1; the manager's subscribers see
