@@ -51,13 +51,13 @@ TEST(ChartCli, WritesHorizontalAndVerticalPictures)
         TRun r = runCli(QStringList{QStringLiteral("--json"), QStringLiteral("chart"), file, QStringLiteral("--png=") + png} + c.extra);
         ASSERT_EQ(r.code, 0) << r.err.toStdString();
         const QJsonObject o = QJsonDocument::fromJson(r.out).object();
-        EXPECT_EQ(o["Direction"].toInt(), c.direction);
-        EXPECT_EQ(o["Sensors"].toArray().size(), 6) << r.out.toStdString();
+        EXPECT_EQ(o["direction"].toInt(), c.direction);
+        EXPECT_EQ(o["sensors"].toArray().size(), 6) << r.out.toStdString();
         const QImage image(png);
         EXPECT_EQ(image.size(), c.size);
         if (c.extra.join(QString()).contains(QStringLiteral("window"))) {
-            EXPECT_EQ(o["WindowBegin"].toString(), QStringLiteral("11/04/2025 18:00:00"));
-            EXPECT_EQ(o["WindowEnd"].toString(), QStringLiteral("11/04/2025 20:00:00"));
+            EXPECT_EQ(o["windowBegin"].toString(), QStringLiteral("11/04/2025 18:00:00"));
+            EXPECT_EQ(o["windowEnd"].toString(), QStringLiteral("11/04/2025 20:00:00"));
         }
     }
 }
@@ -109,11 +109,11 @@ TEST(ChartCli, WindowAnywhereInTheMeasurementLoadsItsPoints)
             continue;
         }
         ASSERT_EQ(r.code, 0) << c.window << r.err.toStdString();
-        const QJsonArray sensors = QJsonDocument::fromJson(r.out).object()["Sensors"].toArray();
+        const QJsonArray sensors = QJsonDocument::fromJson(r.out).object()["sensors"].toArray();
         ASSERT_FALSE(sensors.isEmpty());
         for (const auto& v : sensors) {
             // Two hours at 10 s (the last case: the hour the recording still has).
-            EXPECT_GE(v.toObject()["InWindow"].toDouble(), 300) << c.window << " " << r.out.toStdString();
+            EXPECT_GE(v.toObject()["inWindow"].toDouble(), 300) << c.window << " " << r.out.toStdString();
         }
     }
 }

@@ -87,9 +87,9 @@ TEST_F(ReportCli, ThreeDaysByOneDayGiveATitlePageAndThreeLandscapeChartPages)
                         QStringLiteral("--whole"), QStringLiteral("--window=2025-04-11T00:00,2025-04-12T00:00")});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     const QJsonObject o = QJsonDocument::fromJson(r.out.toUtf8()).object();
-    EXPECT_EQ(o["Pages"].toInt(), 4);
-    EXPECT_EQ(o["ChartPages"].toInt(), 3);
-    EXPECT_EQ(o["Title"].toString(), QString::fromUtf8("МТ-25 № 1207, 11.04.2025 00:00"));
+    EXPECT_EQ(o["pages"].toInt(), 4);
+    EXPECT_EQ(o["chartPages"].toInt(), 3);
+    EXPECT_EQ(o["title"].toString(), QString::fromUtf8("МТ-25 № 1207, 11.04.2025 00:00"));
 
     EXPECT_EQ(pageSizes(pdf), (QStringList{QStringLiteral("595x842"), QStringLiteral("842x595"),
                                            QStringLiteral("842x595"), QStringLiteral("842x595")}));

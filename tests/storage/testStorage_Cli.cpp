@@ -54,18 +54,18 @@ TEST(ContainerDump, EdgeCases)
     };
     for (const Case& c : cases) {
         const Dump d = dump(seed(c.file));
-        EXPECT_EQ(d.json.value("Result").toInt(), c.result) << c.file;
+        EXPECT_EQ(d.json.value("result").toInt(), c.result) << c.file;
         if (c.result != 0) {
             EXPECT_NE(d.exitCode, 0) << c.file;
             EXPECT_TRUE(d.error.contains(QString::number(c.result))) << c.file << " " << d.error.toStdString();
             continue;
         }
         EXPECT_EQ(d.exitCode, 0) << c.file;
-        EXPECT_EQ(d.json.value("Kind").toDouble(), double(0xA1B2C3D4u)) << c.file;
-        EXPECT_EQ(d.json.value("Stamp").toDouble(), double(0x11223344u)) << c.file;
+        EXPECT_EQ(d.json.value("kind").toDouble(), double(0xA1B2C3D4u)) << c.file;
+        EXPECT_EQ(d.json.value("stamp").toDouble(), double(0x11223344u)) << c.file;
         QList<QPair<int, int>> chunks;
-        for (const QJsonValue& v : d.json.value("Chunks").toArray())
-            chunks.append({v.toObject().value("Id").toInt(), v.toObject().value("Size").toInt()});
+        for (const QJsonValue& v : d.json.value("chunks").toArray())
+            chunks.append({v.toObject().value("id").toInt(), v.toObject().value("size").toInt()});
         EXPECT_EQ(chunks, c.chunks) << c.file;
     }
 }
@@ -80,11 +80,11 @@ TEST(ContainerDump, ASaveCreatesFoldersAndStampsTheFile)
     ASSERT_EQ(s.Save(), storagecode::kOk);
     const Dump d = dump(path);
     ASSERT_EQ(d.exitCode, 0);
-    EXPECT_EQ(d.json.value("Kind").toInt(), 0x1234);
-    EXPECT_EQ(d.json.value("Stamp").toDouble(), double(s.Stamp));
+    EXPECT_EQ(d.json.value("kind").toInt(), 0x1234);
+    EXPECT_EQ(d.json.value("stamp").toDouble(), double(s.Stamp));
     EXPECT_GE(s.Stamp, devicetime::nowDevice() - 5);
 
     const Dump missing = dump(path + ".none");
     EXPECT_NE(missing.exitCode, 0);
-    EXPECT_EQ(missing.json.value("Result").toInt(), -2003);
+    EXPECT_EQ(missing.json.value("result").toInt(), -2003);
 }

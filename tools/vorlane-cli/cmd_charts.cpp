@@ -75,7 +75,7 @@ VORLANE_CLI_DRAWING_COMMAND(cmdChart, "chart",
     int code = set.Open();
     if (code == 0) code = set.Fill();
     if (code != 0) {
-        if (ctx.json) ctx.printJson(QJsonObject{{"File", set.FileName}, {"Result", code}});
+        if (ctx.json) ctx.printJson(QJsonObject{{"file", set.FileName}, {"result", code}});
         return ctx.fail(QStringLiteral("chart: %1: the measurement is damaged or holds no data (code %2)")
                             .arg(set.FileName)
                             .arg(code));
@@ -106,20 +106,20 @@ VORLANE_CLI_DRAWING_COMMAND(cmdChart, "chart",
         if (!s->Visible()) continue;
         // The points the picture's window holds (what was drawn, not only what was loaded).
         const qsizetype inWindow = s->LowerBound(chart.Window.End() + 1) - s->LowerBound(chart.Window.Begin());
-        sensors.append(QJsonObject{{"Caption", s->Caption},
-                                   {"UOM", s->UOM},
-                                   {"Points", double(s->PointCount())},
-                                   {"InWindow", double(inWindow)}});
+        sensors.append(QJsonObject{{"caption", s->Caption},
+                                   {"uom", s->UOM},
+                                   {"points", double(s->PointCount())},
+                                   {"inWindow", double(inWindow)}});
     }
     if (ctx.json) {
-        ctx.printJson(QJsonObject{{"File", set.FileName},
-                                  {"Png", out},
-                                  {"Width", width},
-                                  {"Height", height},
-                                  {"Direction", chart.Direction()},
-                                  {"WindowBegin", clitime::Text(chart.Window.Begin())},
-                                  {"WindowEnd", clitime::Text(chart.Window.End())},
-                                  {"Sensors", sensors}});
+        ctx.printJson(QJsonObject{{"file", set.FileName},
+                                  {"png", out},
+                                  {"width", width},
+                                  {"height", height},
+                                  {"direction", chart.Direction()},
+                                  {"windowBegin", clitime::Text(chart.Window.Begin())},
+                                  {"windowEnd", clitime::Text(chart.Window.End())},
+                                  {"sensors", sensors}});
         return 0;
     }
     ctx.print(QStringLiteral("File:   %1").arg(set.FileName));
@@ -132,8 +132,8 @@ VORLANE_CLI_DRAWING_COMMAND(cmdChart, "chart",
     for (const auto& v : sensors) {
         const QJsonObject o = v.toObject();
         ctx.print(QStringLiteral("  %1 (%2): %3 points")
-                      .arg(o["Caption"].toString(), o["UOM"].toString())
-                      .arg(qint64(o["Points"].toDouble())));
+                      .arg(o["caption"].toString(), o["uom"].toString())
+                      .arg(qint64(o["points"].toDouble())));
     }
     return 0;
 }

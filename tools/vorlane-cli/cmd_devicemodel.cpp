@@ -118,17 +118,17 @@ bool KindPoints(const TCliContext& ctx, TDeviceSocketParamList& points, int* rc)
 QJsonObject EntryJson(int index, const TEDeviceLocate& e)
 {
     const TEDeviceIdentify& id = *e.identity;
-    return QJsonObject{{"Index", index},
-                       {"Model", id.model.name},
-                       {"ModelGuid", id.model.guid.toString()},
-                       {"TypeCode", QStringLiteral("%1").arg(id.factory.typeCode, 8, 16, QLatin1Char('0')).toUpper()},
-                       {"Serial", qint64(id.factory.serial)},
-                       {"Address", qint64(id.factory.address)},
-                       {"Board", id.factory.board.Text()},
-                       {"Software", id.factory.software.Text()},
-                       {"SoftwareDate", id.factory.SoftwareDateText()},
-                       {"ConnectionKind", id.connectionKind},
-                       {"Path", e.point ? e.point->path : QString()}};
+    return QJsonObject{{"index", index},
+                       {"model", id.model.name},
+                       {"modelGuid", id.model.guid.toString()},
+                       {"typeCode", QStringLiteral("%1").arg(id.factory.typeCode, 8, 16, QLatin1Char('0')).toUpper()},
+                       {"serial", qint64(id.factory.serial)},
+                       {"address", qint64(id.factory.address)},
+                       {"board", id.factory.board.Text()},
+                       {"software", id.factory.software.Text()},
+                       {"softwareDate", id.factory.SoftwareDateText()},
+                       {"connectionKind", id.connectionKind},
+                       {"path", e.point ? e.point->path : QString()}};
 }
 
 int Locate(const TCliContext& ctx, TEDeviceLocateList& list, int* rc)
@@ -144,9 +144,9 @@ QJsonArray TreeJson(const TDataInfoList& items)
     QJsonArray out;
     for (int i = 0; i < items.Count(); ++i) {
         const TDataInfoItem* it = items.Item(i);
-        QJsonObject o{{"Id", it->id}, {"Caption", it->caption}};
-        if (it->kind != TDataInfoItem::kGroup) o["Value"] = TEDeviceHelperInfo::ValueText(it);
-        if (it->Children().Count() > 0) o["Items"] = TreeJson(it->Children());
+        QJsonObject o{{"id", it->id}, {"caption", it->caption}};
+        if (it->kind != TDataInfoItem::kGroup) o["value"] = TEDeviceHelperInfo::ValueText(it);
+        if (it->Children().Count() > 0) o["items"] = TreeJson(it->Children());
         out.append(o);
     }
     return out;
@@ -177,18 +177,18 @@ VORLANE_CLI_COMMAND(cmdDevices, "devices", "[--kinds=usb,1wire,manch5] [--virtua
     if (ctx.json) {
         QJsonArray a;
         for (int i = 0; i < list.Count(); ++i) a.append(EntryJson(i, *list.Item(i)));
-        ctx.printJson(QJsonObject{{"Count", list.Count()}, {"Devices", a}});
+        ctx.printJson(QJsonObject{{"count", list.Count()}, {"devices", a}});
     } else {
         ctx.print(QStringLiteral("Devices found: %1").arg(list.Count()));
         for (int i = 0; i < list.Count(); ++i) {
             const QJsonObject o = EntryJson(i, *list.Item(i));
             ctx.print(QStringLiteral("%1  %2  type %3  serial %4  software %5 (%6)  %7  %8")
                           .arg(i)
-                          .arg(o["Model"].toString().isEmpty() ? QStringLiteral("?") : o["Model"].toString())
-                          .arg(o["TypeCode"].toString())
-                          .arg(o["Serial"].toInteger())
-                          .arg(o["Software"].toString(), o["SoftwareDate"].toString(),
-                               ConnectionKindText(list.Item(i)->identity->connectionKind), o["Path"].toString()));
+                          .arg(o["model"].toString().isEmpty() ? QStringLiteral("?") : o["model"].toString())
+                          .arg(o["typeCode"].toString())
+                          .arg(o["serial"].toInteger())
+                          .arg(o["software"].toString(), o["softwareDate"].toString(),
+                               ConnectionKindText(list.Item(i)->identity->connectionKind), o["path"].toString()));
         }
     }
     return 0;
@@ -235,7 +235,7 @@ VORLANE_CLI_COMMAND(cmdInfo, "info", "[--device=N] [--kinds=...] [--virtual[=BEN
     TEDeviceHelperInfo info;
     if (device) device->FillInfo(&info);
     if (ctx.json) {
-        ctx.printJson(QJsonObject{{"Result", result}, {"Status", status}, {"Info", TreeJson(info.Items())}});
+        ctx.printJson(QJsonObject{{"result", result}, {"status", status}, {"info", TreeJson(info.Items())}});
     } else {
         ctx.print(QStringLiteral("Result: %1 (status %2)").arg(result).arg(status));
         PrintTree(ctx, info.Items(), 0);
@@ -254,16 +254,16 @@ VORLANE_CLI_COMMAND(cmdPathParse, "path parse", "PATH [--json]", "Parse a device
     if (!ctx.needArgs(1, QStringLiteral("path parse PATH [--json]"), &rc)) return rc;
     GetApplicationMasters();
     const TDBCCDeviceInterface r = GetDBCC()->ParseDevicePath(ctx.args.at(0));
-    const QJsonObject o{{"Valid", r.Valid},
-                        {"NamespaceKind", r.NamespaceKind},
-                        {"NamespaceName", r.NamespaceName},
-                        {"Enumerator", r.Enumerator},
-                        {"VendorId", QStringLiteral("%1").arg(r.VendorId, 4, 16, QLatin1Char('0')).toUpper()},
-                        {"ProductId", QStringLiteral("%1").arg(r.ProductId, 4, 16, QLatin1Char('0')).toUpper()},
-                        {"Instance", r.Instance},
-                        {"ClassGuid", r.ClassGuid.toString()},
-                        {"ClassName", r.ClassName},
-                        {"KnownClass", r.KnownClass}};
+    const QJsonObject o{{"valid", r.Valid},
+                        {"namespaceKind", r.NamespaceKind},
+                        {"namespaceName", r.NamespaceName},
+                        {"enumerator", r.Enumerator},
+                        {"vendorId", QStringLiteral("%1").arg(r.VendorId, 4, 16, QLatin1Char('0')).toUpper()},
+                        {"productId", QStringLiteral("%1").arg(r.ProductId, 4, 16, QLatin1Char('0')).toUpper()},
+                        {"instance", r.Instance},
+                        {"classGuid", r.ClassGuid.toString()},
+                        {"className", r.ClassName},
+                        {"knownClass", r.KnownClass}};
     if (ctx.json) {
         ctx.printJson(o);
     } else {

@@ -149,14 +149,14 @@ QJsonArray TasksJson(const TEDeviceZORVSheme* sheme)
         QJsonArray words;
         for (std::uint16_t w : q->Encode()) words.append(int(w));
         const TEDeviceZORVQueryRecord& r = q->Record;
-        tasks.append(QJsonObject{{"Number", i + 1},
-                                 {"Measure", r.Params.Measure},
-                                 {"Write", r.Params.Write},
-                                 {"Period", r.Params.Period},
-                                 {"PeriodUOM", r.Params.PeriodUOM},
-                                 {"Begin", r.Begin.Condition},
-                                 {"End", r.End.Condition},
-                                 {"Words", words}});
+        tasks.append(QJsonObject{{"number", i + 1},
+                                 {"measure", r.Params.Measure},
+                                 {"write", r.Params.Write},
+                                 {"period", r.Params.Period},
+                                 {"periodUOM", r.Params.PeriodUOM},
+                                 {"begin", r.Begin.Condition},
+                                 {"end", r.End.Condition},
+                                 {"words", words}});
     }
     return tasks;
 }
@@ -167,8 +167,8 @@ void PrintTasks(const TCliContext& ctx, const QJsonArray& tasks)
     for (const QJsonValue& v : tasks) {
         const QJsonObject o = v.toObject();
         QStringList hex;
-        for (const QJsonValue& w : o["Words"].toArray()) hex << QStringLiteral("%1").arg(w.toInt(), 4, 16, QLatin1Char('0')).toUpper();
-        ctx.print(QStringLiteral("%1: %2").arg(o["Number"].toInt()).arg(hex.join(QLatin1Char(' '))));
+        for (const QJsonValue& w : o["words"].toArray()) hex << QStringLiteral("%1").arg(w.toInt(), 4, 16, QLatin1Char('0')).toUpper();
+        ctx.print(QStringLiteral("%1: %2").arg(o["number"].toInt()).arg(hex.join(QLatin1Char(' '))));
     }
 }
 
@@ -188,47 +188,47 @@ VORLANE_CLI_COMMAND(cmdGaugeStatus, "status", "[--device=N] [--virtual[=BENCH]] 
     TSensor* rtc = d->sensors.FindByKind(sensorkind::kRTC);
     const std::uint32_t clock = rtc && rtc->Value(QStringLiteral("Counter")) ? std::uint32_t(rtc->Value(QStringLiteral("Counter"))->AsInt64()) : 0;
     const TMeasureListMFD* list = d->MeasureList();
-    QJsonObject o{{"Model", d->Identity().name.ShortName},
-                  {"Serial", qint64(d->factory.serial)},
-                  {"Status", int(d->StatusWord())},
-                  {"StatusText", StatusMeaning(d->StatusWord()).join(QStringLiteral(", "))},
-                  {"Clock", MomentText(clock)},
-                  {"BatteryPresent", ValueJson(pwr, "Present")},
-                  {"BatteryNominal", ValueJson(pwr, "Nominal")},
-                  {"BatteryMinimum", ValueJson(pwr, "Minimum")},
-                  {"BatteryMaximum", ValueJson(pwr, "Maximum")},
-                  {"BatteryPercent", ValueJson(pwr, "PercentRemaining")},
-                  {"TRaw", ValueJson(t, "RAW")},
-                  {"T", ValueJson(t, "Value")},
-                  {"PRaw", ValueJson(p, "RAWP")},
-                  {"PTRaw", ValueJson(p, "RAWPT")},
-                  {"P", ValueJson(p, "Value")},
-                  {"MemorySize", qint64(d->storage.memorySize)},
-                  {"FreeMemory", qint64(d->storage.freeMemory)},
-                  {"Measurements", qint64(list ? list->MeasureCount : 0)},
-                  {"WritePosition", qint64(list ? list->WritePosition : 0)},
-                  {"RecordingRecords", qint64(list ? list->RecordingBytes / 11 : 0)}};
+    QJsonObject o{{"model", d->Identity().name.ShortName},
+                  {"serial", qint64(d->factory.serial)},
+                  {"status", int(d->StatusWord())},
+                  {"statusText", StatusMeaning(d->StatusWord()).join(QStringLiteral(", "))},
+                  {"clock", MomentText(clock)},
+                  {"batteryPresent", ValueJson(pwr, "Present")},
+                  {"batteryNominal", ValueJson(pwr, "Nominal")},
+                  {"batteryMinimum", ValueJson(pwr, "Minimum")},
+                  {"batteryMaximum", ValueJson(pwr, "Maximum")},
+                  {"batteryPercent", ValueJson(pwr, "PercentRemaining")},
+                  {"tRaw", ValueJson(t, "RAW")},
+                  {"t", ValueJson(t, "Value")},
+                  {"pRaw", ValueJson(p, "RAWP")},
+                  {"ptRaw", ValueJson(p, "RAWPT")},
+                  {"p", ValueJson(p, "Value")},
+                  {"memorySize", qint64(d->storage.memorySize)},
+                  {"freeMemory", qint64(d->storage.freeMemory)},
+                  {"measurements", qint64(list ? list->MeasureCount : 0)},
+                  {"writePosition", qint64(list ? list->WritePosition : 0)},
+                  {"recordingRecords", qint64(list ? list->RecordingBytes / 11 : 0)}};
     if (hr) {
-        o["HRRaw"] = ValueJson(hr, "RAW");
-        o["HR"] = ValueJson(hr, "Value");
+        o["hrRaw"] = ValueJson(hr, "RAW");
+        o["hr"] = ValueJson(hr, "Value");
     }
     if (ctx.json) {
         ctx.printJson(o);
         return 0;
     }
     auto text = [](const QJsonValue& v) { return v.isNull() || v.isUndefined() ? QStringLiteral("n/a") : v.toVariant().toString(); };
-    ctx.print(QStringLiteral("Gauge: %1 № %2").arg(o["Model"].toString()).arg(d->factory.serial));
-    ctx.print(QStringLiteral("Status: 0x%1 (%2)").arg(d->StatusWord(), 4, 16, QLatin1Char('0')).arg(o["StatusText"].toString()));
-    ctx.print(QStringLiteral("Clock: %1").arg(o["Clock"].toString()));
+    ctx.print(QStringLiteral("Gauge: %1 № %2").arg(o["model"].toString()).arg(d->factory.serial));
+    ctx.print(QStringLiteral("Status: 0x%1 (%2)").arg(d->StatusWord(), 4, 16, QLatin1Char('0')).arg(o["statusText"].toString()));
+    ctx.print(QStringLiteral("Clock: %1").arg(o["clock"].toString()));
     ctx.print(QStringLiteral("Battery: %1 mV (nominal %2, minimum %3, maximum %4), %5 %")
-                  .arg(text(o["BatteryPresent"]), text(o["BatteryNominal"]), text(o["BatteryMinimum"]),
-                       text(o["BatteryMaximum"]), text(o["BatteryPercent"])));
-    ctx.print(QStringLiteral("T: %1 (raw %2)").arg(text(o["T"]), text(o["TRaw"])));
-    ctx.print(QStringLiteral("P: %1 (raw %2, compensation %3)").arg(text(o["P"]), text(o["PRaw"]), text(o["PTRaw"])));
-    if (hr) ctx.print(QStringLiteral("HR: %1 (raw %2)").arg(text(o["HR"]), text(o["HRRaw"])));
+                  .arg(text(o["batteryPresent"]), text(o["batteryNominal"]), text(o["batteryMinimum"]),
+                       text(o["batteryMaximum"]), text(o["batteryPercent"])));
+    ctx.print(QStringLiteral("T: %1 (raw %2)").arg(text(o["t"]), text(o["tRaw"])));
+    ctx.print(QStringLiteral("P: %1 (raw %2, compensation %3)").arg(text(o["p"]), text(o["pRaw"]), text(o["ptRaw"])));
+    if (hr) ctx.print(QStringLiteral("HR: %1 (raw %2)").arg(text(o["hr"]), text(o["hrRaw"])));
     ctx.print(QStringLiteral("Memory: %1 bytes, %2 free; %3 measurement(s), write position %4, about %5 record(s) in the current one")
-                  .arg(o["MemorySize"].toInteger()).arg(o["FreeMemory"].toInteger()).arg(o["Measurements"].toInteger())
-                  .arg(o["WritePosition"].toInteger()).arg(o["RecordingRecords"].toInteger()));
+                  .arg(o["memorySize"].toInteger()).arg(o["freeMemory"].toInteger()).arg(o["measurements"].toInteger())
+                  .arg(o["writePosition"].toInteger()).arg(o["recordingRecords"].toInteger()));
     return 0;
 }
 
@@ -259,7 +259,7 @@ VORLANE_CLI_COMMAND(cmdGaugeClock, "clock", "[set [TIME]] [--device=N] [--virtua
     }
     TSensor* rtc = d->sensors.FindByKind(sensorkind::kRTC);
     const std::uint32_t clock = rtc && rtc->Value(QStringLiteral("Counter")) ? std::uint32_t(rtc->Value(QStringLiteral("Counter"))->AsInt64()) : 0;
-    if (ctx.json) ctx.printJson(QJsonObject{{"Clock", MomentText(clock)}, {"Seconds", qint64(clock)}});
+    if (ctx.json) ctx.printJson(QJsonObject{{"clock", MomentText(clock)}, {"seconds", qint64(clock)}});
     else ctx.print(QStringLiteral("Clock: %1").arg(MomentText(clock)));
     return 0;
 }
@@ -296,7 +296,7 @@ VORLANE_CLI_COMMAND(cmdGaugeSchemeRead, "scheme read", "[--out=FILE] [--device=N
         if (!cliout::ReplaceWith(written, out, &error)) return ctx.fail(QStringLiteral("%1: %2").arg(out, error));
     }
     const QJsonArray tasks = TasksJson(sheme);
-    if (ctx.json) ctx.printJson(QJsonObject{{"Tasks", tasks}, {"File", out}});
+    if (ctx.json) ctx.printJson(QJsonObject{{"tasks", tasks}, {"file", out}});
     else PrintTasks(ctx, tasks);
     return 0;
 }
@@ -342,7 +342,7 @@ VORLANE_CLI_COMMAND(cmdGaugeSchemeWrite, "scheme write", "FILE [--cut] [--device
         return ctx.fail(QStringLiteral("interrupted: the write was finished first, the gauge holds the whole scheme (%1 task(s))")
                             .arg(sheme->Queries().Count()),
                         130);
-    if (ctx.json) ctx.printJson(QJsonObject{{"Written", sheme->Queries().Count()}});
+    if (ctx.json) ctx.printJson(QJsonObject{{"written", sheme->Queries().Count()}});
     else ctx.print(QStringLiteral("Written: %1 task(s)").arg(sheme->Queries().Count()));
     return 0;
 }
@@ -377,7 +377,7 @@ VORLANE_CLI_COMMAND(cmdGaugeRun, "run", "[--start=TIME] [--stop=TIME] [--device=
         if (!ShemeAccepted(ctx, *current, QStringLiteral("the gauge's scheme"), &rc)) return rc;
     const int result = d->ExecuteCommand(103);
     if (result != 0) return Failed(ctx, QStringLiteral("run"), result);
-    if (ctx.json) ctx.printJson(QJsonObject{{"Status", int(d->StatusWord())}, {"StatusText", StatusMeaning(d->StatusWord()).join(QStringLiteral(", "))}});
+    if (ctx.json) ctx.printJson(QJsonObject{{"status", int(d->StatusWord())}, {"statusText", StatusMeaning(d->StatusWord()).join(QStringLiteral(", "))}});
     else ctx.print(QStringLiteral("Started: %1").arg(StatusMeaning(d->StatusWord()).join(QStringLiteral(", "))));
     return 0;
 }
@@ -390,7 +390,7 @@ VORLANE_CLI_COMMAND(cmdGaugeStop, "stop", "[--device=N] [--virtual[=BENCH]] [--j
     TEDeviceZORV* d = session.Device();
     const int result = d->ExecuteCommand(104);
     if (result != 0) return Failed(ctx, QStringLiteral("stop"), result);
-    if (ctx.json) ctx.printJson(QJsonObject{{"Status", int(d->StatusWord())}, {"StatusText", StatusMeaning(d->StatusWord()).join(QStringLiteral(", "))}});
+    if (ctx.json) ctx.printJson(QJsonObject{{"status", int(d->StatusWord())}, {"statusText", StatusMeaning(d->StatusWord()).join(QStringLiteral(", "))}});
     else ctx.print(QStringLiteral("Stopped: %1").arg(StatusMeaning(d->StatusWord()).join(QStringLiteral(", "))));
     return 0;
 }

@@ -95,7 +95,7 @@ VORLANE_CLI_DRAWING_COMMAND(cmdReport, "report",
     int code = set.Open();
     if (code == 0) code = set.Fill();
     if (code != 0) {
-        if (ctx.json) ctx.printJson(QJsonObject{{"File", set.FileName}, {"Result", code}});
+        if (ctx.json) ctx.printJson(QJsonObject{{"file", set.FileName}, {"result", code}});
         return ctx.fail(QStringLiteral("report: %1: the measurement is damaged or holds no data (code %2)")
                             .arg(set.FileName)
                             .arg(code));
@@ -132,7 +132,7 @@ VORLANE_CLI_DRAWING_COMMAND(cmdReport, "report",
     const TExChartInterval shown = chart.Window;
     TMeasurementReport report = PrintMeasurementReport(chart, options);
     if (report.Code != 0) {
-        if (ctx.json) ctx.printJson(QJsonObject{{"File", set.FileName}, {"Result", report.Code}});
+        if (ctx.json) ctx.printJson(QJsonObject{{"file", set.FileName}, {"result", report.Code}});
         if (report.Code == reportcode::kCancelled && declined > 0)
             return ctx.fail(QStringLiteral("report: %1 chart pages, more than --max-pages=%2").arg(declined).arg(maxPages));
         QString why = box.isEmpty() ? report.Error : box.replace(QLatin1Char('\n'), QLatin1String(": ")) +
@@ -145,14 +145,14 @@ VORLANE_CLI_DRAWING_COMMAND(cmdReport, "report",
     const int pages = report.Document->PageCount();
     const QString title = report.Document->Title;
     if (ctx.json) {
-        ctx.printJson(QJsonObject{{"File", set.FileName},
-                                  {"Pdf", out},
-                                  {"Title", title},
-                                  {"Pages", pages},
-                                  {"ChartPages", report.Pictures},
-                                  {"Direction", chart.Direction()},
-                                  {"WindowBegin", clitime::Text(shown.Begin())},
-                                  {"WindowEnd", clitime::Text(shown.End())}});
+        ctx.printJson(QJsonObject{{"file", set.FileName},
+                                  {"pdf", out},
+                                  {"title", title},
+                                  {"pages", pages},
+                                  {"chartPages", report.Pictures},
+                                  {"direction", chart.Direction()},
+                                  {"windowBegin", clitime::Text(shown.Begin())},
+                                  {"windowEnd", clitime::Text(shown.End())}});
         return 0;
     }
     ctx.print(QStringLiteral("File:   %1").arg(set.FileName));

@@ -31,7 +31,7 @@ VORLANE_CLI_COMMAND(cmdContainerDump, "container dump", "FILE [--json]",
     storage.FileName = ctx.args.at(0);
     const int result = storage.Load();
     if (result != storagecode::kOk) {
-        if (ctx.json) ctx.printJson(QJsonObject{{"File", storage.FileName}, {"Result", result}});
+        if (ctx.json) ctx.printJson(QJsonObject{{"file", storage.FileName}, {"result", result}});
         return ctx.fail(QStringLiteral("container %1 failed to load: code %2").arg(storage.FileName).arg(result));
     }
 
@@ -39,14 +39,14 @@ VORLANE_CLI_COMMAND(cmdContainerDump, "container dump", "FILE [--json]",
         QJsonArray chunks;
         for (int i = 0; i < storage.Chunks.Count(); ++i) {
             const TStorageChunk* c = storage.Chunks.Get(i);
-            chunks.append(QJsonObject{{"Id", c->Id}, {"Size", double(c->Size())}});
+            chunks.append(QJsonObject{{"id", c->Id}, {"size", double(c->Size())}});
         }
-        ctx.printJson(QJsonObject{{"File", storage.FileName},
-                                  {"Result", result},
-                                  {"Kind", double(storage.Kind)},
-                                  {"Stamp", double(storage.Stamp)},
-                                  {"StampText", stampText(storage.Stamp)},
-                                  {"Chunks", chunks}});
+        ctx.printJson(QJsonObject{{"file", storage.FileName},
+                                  {"result", result},
+                                  {"kind", double(storage.Kind)},
+                                  {"stamp", double(storage.Stamp)},
+                                  {"stampText", stampText(storage.Stamp)},
+                                  {"chunks", chunks}});
         return 0;
     }
     ctx.print(QStringLiteral("File:   %1").arg(storage.FileName));

@@ -29,8 +29,38 @@ void TCliContext::print(const QString& line) const
     std::fflush(stdout);
 }
 
-void TCliContext::printJson(const QJsonValue& value) const
+QString CliJsonKey(const QString& key)
 {
+    qsizetype upper = 0;
+    while (upper < key.size() && key.at(upper).isUpper()) ++upper;
+    if (upper == 0) return key;
+    if (upper == key.size()) return key.toLower();
+    // "PTRaw": the last capital of a run starts the next word.
+    const qsizetype lowered = (upper > 1 && key.at(upper).isLower()) ? upper - 1 : upper;
+    return key.left(lowered).toLower() + key.mid(lowered);
+}
+
+namespace {
+
+QJsonValue CamelKeys(const QJsonValue& value)
+{
+    if (value.isArray()) {
+        QJsonArray out;
+        for (const QJsonValue& v : value.toArray()) out.append(CamelKeys(v));
+        return out;
+    }
+    if (!value.isObject()) return value;
+    QJsonObject out;
+    const QJsonObject in = value.toObject();
+    for (auto it = in.begin(); it != in.end(); ++it) out.insert(CliJsonKey(it.key()), CamelKeys(it.value()));
+    return out;
+}
+
+}  // namespace
+
+void TCliContext::printJson(const QJsonValue& given) const
+{
+    const QJsonValue value = CamelKeys(given);
     QByteArray b;
     if (value.isObject()) b = QJsonDocument(value.toObject()).toJson(QJsonDocument::Indented);
     else if (value.isArray()) b = QJsonDocument(value.toArray()).toJson(QJsonDocument::Indented);

@@ -26,7 +26,8 @@ public:
 
     // Writes a line of text to stdout (text mode).
     void print(const QString& line) const;
-    // Writes a JSON document to stdout, indented.
+    // Writes a JSON document to stdout, indented. Keys are camelCase in every command's output
+    // ("writePosition", "modelGuid", "uom"); a key written otherwise is brought to that form.
     void printJson(const QJsonValue& value) const;
     // Prints "vorlane-cli: <message>" on stderr and returns `code` (non-zero) for the caller to return.
     int fail(const QString& message, int code = 1) const;
@@ -35,6 +36,10 @@ public:
 };
 
 using TCliHandler = std::function<int(TCliContext&)>;
+
+// A JSON key in the tool's one style, camelCase: "WritePosition" -> "writePosition", "UOM" -> "uom",
+// "PTRaw" -> "ptRaw"; a key already starting in lower case is kept.
+QString CliJsonKey(const QString& key);
 
 // What a usage synopsis allows.
 struct TCliUsageRules {
