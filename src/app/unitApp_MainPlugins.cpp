@@ -11,6 +11,7 @@
 #include "unitDictionary_View.h"
 #include "unitGauge_Dialogs.h"
 #include "unitMain.h"
+#include "unitRunToWork_Main.h"
 #include "unitSchemes_Main.h"
 #include "unitUI_Devices.h"
 
@@ -24,6 +25,7 @@ void InstallMainWindowPlugins()
     InstallApplicationUpdateWindow();  // actFileUpdate
     InstallDeviceWindows();            // gauge widgets; actDeviceConnect, actDictNew
     InstallGaugeDialogs();             // the gauge widget's "Развернуть" and download: the gauge dialogs
+    InstallRunToWorkWindow();          // the gauge dialog's run-to-work wizard
     InstallShemeMainWindow();          // actDeviceShemeEdit; the task editor, check dialog, library hooks
     InstallDictionaryWindow();         // SetDictionary: the dictionary tree and its information grid
 }

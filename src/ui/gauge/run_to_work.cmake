@@ -1,6 +1,6 @@
-# The run-to-work wizard and its entry (vorlane_ui_gauge_runtowork); the main window's menu entry
-# for a connected gauge (vorlane_ui_gauge_runtowork_main), kept apart so the gauge dialog links the
-# wizard without the main window.
+# The run-to-work wizard and its entry (vorlane_ui_gauge_runtowork); its installation as the gauge
+# dialog's run-to-work window (vorlane_ui_gauge_runtowork_main), kept apart so that neither window
+# library needs the other.
 vorlane_library(NAME vorlane_ui_gauge_runtowork
   SOURCES
     unitRunToWork_Logic.h unitRunToWork_Logic.cpp
@@ -12,4 +12,4 @@ vorlane_library(NAME vorlane_ui_gauge_runtowork
 vorlane_library(NAME vorlane_ui_gauge_runtowork_main
   SOURCES
     unitRunToWork_Main.h unitRunToWork_Main.cpp
-  DEPS vorlane_ui_gauge_runtowork vorlane_ui_main)
+  DEPS vorlane_ui_gauge_runtowork vorlane_ui_gauge_dialog)

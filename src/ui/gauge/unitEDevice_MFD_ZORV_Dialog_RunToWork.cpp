@@ -58,6 +58,7 @@ QDateEdit* MakeDateEdit(QWidget* parent)
     auto* e = new QDateEdit(parent);
     e->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     e->setCalendarPopup(true);
+    e->setMinimumWidth(120);
     e->setDate(QDate::currentDate());
     return e;
 }
@@ -120,6 +121,7 @@ TfrmEDevice_MFD_ZORV_Dialog_RunToWork::TfrmEDevice_MFD_ZORV_Dialog_RunToWork(TED
     side->addWidget(m_infoPicture);
     side->addWidget(m_info, 1);
     side->addWidget(syncTime);
+    m_side->hide();  // shown on the pages after the welcome page
 
     AddPage(BuildWelcome());
     AddPage(WithSide(BuildChoice()), ResText("Схемы работы прибора"),
@@ -570,7 +572,11 @@ void TfrmEDevice_MFD_ZORV_Dialog_RunToWork::PageShown(int page)
         m_side->setParent(holder);
         holder->layout()->addWidget(m_side);
         m_side->show();
+    } else {
+        m_side->hide();
     }
+    // The clock option is decided once the work starts.
+    syncTime->setEnabled(page != kWork);
     switch (page) {
     case kWelcome:
         m_timer->stop();

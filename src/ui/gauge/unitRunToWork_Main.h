@@ -1,5 +1,4 @@
 #pragma once
-// The main window's way into the run-to-work wizard while the gauge dialog is not there: the
-// "Устройство" menu gets "Запустить рабочий режим с параметрами" for a connected gauge (asked
-// which one when several are connected).
-void InstallRunToWorkMainWindow();
+// Plugs the run-to-work wizard into the program: the gauge dialog's "Запустить рабочий режим с
+// параметрами" opens it for its gauge.
+void InstallRunToWorkWindow();

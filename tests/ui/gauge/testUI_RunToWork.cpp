@@ -6,6 +6,7 @@
 #include "unitRunToWork.h"
 #include "unitRunToWork_Logic.h"
 
+#include "unitApp_MainPlugins.h"
 #include "unitApp_Services.h"
 #include "unitApp_Startup.h"
 #include "unitApp_Virtual.h"
@@ -14,6 +15,8 @@
 #include "unitEDevice_MFD_ZORV.h"
 #include "unitEmbedded_Sensor_UOM.h"
 #include "unitEmbedded_Sheme_Manager.h"
+#include "unitGauge_DialogHooks.h"
+#include "unitMain.h"
 #include "unitSchemes_Encoding.h"
 #include "unitSim_Control.h"
 #include "unitSim_GaugeCore.h"
@@ -359,6 +362,20 @@ TEST_F(RunToWork, OpeningChecks)
     ASSERT_EQ(g->ExecuteCommand(104), 0);
     ASSERT_TRUE(WaitPolled(g));
     EXPECT_EQ(CheckDevice(g), 0);
+}
+
+// The program's plug-ins make the gauge dialog's run-to-work action open this wizard.
+TEST_F(RunToWork, GaugeDialogOpensTheWizard)
+{
+    TEDeviceZORV* g = Connect();
+    ASSERT_NE(g, nullptr);
+    InstallMainWindowPlugins();
+    TEDevice* shown = nullptr;
+    SetRunToWorkHook([&](TfrmEDevice_MFD_ZORV_Dialog_RunToWork& w) { shown = w.Device(); });
+    gaugedialog::RunToWork(nullptr, g);
+    TfrmMain::ResetPlugins();
+    gaugedialog::Hooks().runToWork = {};
+    EXPECT_EQ(shown, g);
 }
 
 // ---- Pages ---------------------------------------------------------------------------------------
