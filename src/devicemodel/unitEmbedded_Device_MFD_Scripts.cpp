@@ -122,7 +122,11 @@ bool TEDeviceMFD::PrepareStep(int step)
         if (m_clockFromNow) m_protocol->WriteLong(1281, devicetime::nowDevice());
         write(1281, 2);
         return true;
-    case kStepReadBack: read(256, 22); return true;
+    case kStepReadBack:
+        // The read-back already goes to the address the device has after the command.
+        m_protocol->address = m_pendingAddress;
+        read(256, 22);
+        return true;
     default: return false;
     }
 }
@@ -217,7 +221,9 @@ bool TEDeviceMFD::HandleStep(int step)
         m_tableLoader = std::make_unique<TCalibrateTableLoader>(sensors);
         if (m_progressOpen) {
             TProcessParams p = m_progress->GetParams();
-            p.maximum = 2 * m_sensorCount + 4 * m_tableCount + 2 * m_taskCount + 4;
+            // Two steps per sensor, four per table, two per task; the three opening steps come on
+            // top (the bar is full three steps before the end).
+            p.maximum = 2 * m_sensorCount + 4 * m_tableCount + 2 * m_taskCount;
             m_progress->SetParams(p);
         }
         ProgressStep();
@@ -342,7 +348,6 @@ bool TEDeviceMFD::HandleStep(int step)
             RepeatStep();
             return true;
         }
-        m_protocol->address = m_pendingAddress;
         ApplyGeneralInfo();
         FinishScript(0, 0);
         return true;

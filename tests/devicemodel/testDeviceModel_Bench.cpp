@@ -4,6 +4,7 @@
 // every step of the locate and parameter scripts.
 #include "unitTest_DeviceBench.h"
 
+#include "unitCore_Process.h"
 #include "unitDevice_Helper_USB.h"
 #include "unitDevice_Manager.h"
 #include "unitEmbedded_Device_Helper_Info.h"
@@ -278,6 +279,37 @@ TEST_F(DeviceBench, LinkLeavingTheProtocolForgetsThePollStep)
         EXPECT_EQ(device->factory.serial, 21000001u);
         EXPECT_EQ(device->Disconnect(), 0);
     }
+}
+
+// The read-back after a command is asked at the pending address (the address the device has after
+// the command), not at whatever address the command itself was sent to; the parameter script's bar
+// counts two steps per sensor, four per table and two per task.
+TEST_F(DeviceBench, CommandReadBackGoesToThePendingAddress)
+{
+    auto device = MakeDevice(bench->paths[0], ckUSB);
+    int total = -2;
+    std::uint32_t records = 0;
+    device->onStep = [&](int step) {
+        if (step == 203 && total == -2) {
+            total = GetProcess()->GetParams().maximum;
+            const TProtocolModBus* p = device->Protocol();
+            records = 2u * p->ReadWord(768) + 4u * p->ReadWord(769) + 2u * p->ReadWord(770);
+        }
+    };
+    ASSERT_EQ(device->Connect(), 0);
+    EXPECT_GT(records, 0u);
+    EXPECT_EQ(total, int(records));
+    device->onStep = [&](int step) {
+        if (step == 3201) device->Protocol()->address = 77;  // nobody answers there
+    };
+    std::uint32_t serial = 21000777;
+    ASSERT_EQ(device->SetCommandValue(201, &serial), 0);
+    const std::uint16_t pending = device->PendingAddress();
+    EXPECT_EQ(device->ExecuteCommand(201), 0);
+    EXPECT_EQ(device->Protocol()->address, pending);
+    EXPECT_EQ(device->factory.serial, 21000777u);
+    device->onStep = nullptr;
+    EXPECT_EQ(device->Disconnect(), 0);
 }
 
 // Unplugging at each step of the parameter script ends it with -1; the manager's subscribers see
