@@ -130,6 +130,7 @@ TfrmEDevice_MFD_ZORV_Sheme_Edit::TfrmEDevice_MFD_ZORV_Sheme_Edit(TEDeviceZORVQue
     m_infoPicture = new QLabel(m_infoBox);
     m_info = new QLabel(m_infoBox);
     m_info->setWordWrap(true);
+    m_info->setTextFormat(Qt::RichText);
     m_info->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_info->setMinimumWidth(260);
     infoLayout->addWidget(m_infoPicture);
@@ -629,15 +630,30 @@ void TfrmEDevice_MFD_ZORV_Sheme_Edit::Rebuild()
             picture = QStyle::SP_MessageBoxWarning;
         }
     }
-    // The description marks headings with "\b" and indents with tabs; the label shows plain lines.
+    // The description marks headings with "\b" and indents with tabs: the panel shows headings in
+    // bold and tabs as indents.
+    QStringList html;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        QString body = line;
+        int tabs = 0;
+        while (body.startsWith(QLatin1Char('\t'))) {
+            body.remove(0, 1);
+            ++tabs;
+        }
+        const bool heading = body.startsWith(QLatin1Char('\b'));
+        if (heading) body.remove(0, 1);
+        body = QString(tabs * 4, QChar(0x00A0)) + body.toHtmlEscaped();
+        html << (heading ? QStringLiteral("<b>") + body + QStringLiteral("</b>") : body);
+    }
     text.replace(QLatin1Char('\b'), QString()).replace(QLatin1Char('\t'), QStringLiteral("    "));
-    m_info->setText(text);
+    m_plainInfo = text;
+    m_info->setText(html.join(QStringLiteral("<br>")));
     m_infoPicture->setPixmap(style()->standardIcon(picture).pixmap(32, 32));
     setWindowTitle(m_captionBase + (m_task.Record == m_copy ? QString() : QStringLiteral(" [*]")));
     UpdateButtons();
 }
 
-QString TfrmEDevice_MFD_ZORV_Sheme_Edit::InfoText() const { return m_info->text(); }
+QString TfrmEDevice_MFD_ZORV_Sheme_Edit::InfoText() const { return m_plainInfo; }
 
 bool TfrmEDevice_MFD_ZORV_Sheme_Edit::CanLeave(int page, bool forward)
 {

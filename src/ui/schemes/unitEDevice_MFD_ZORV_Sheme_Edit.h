@@ -37,6 +37,7 @@ public:
     bool IsNewTask() const { return m_isNew; }
     // The task built from the controls again (the editor does it after every change).
     void Rebuild();
+    // The side panel's text as plain lines (headings unmarked, tabs as four spaces).
     QString InfoText() const;
     bool HasError() const { return m_error; }
 
@@ -115,6 +116,7 @@ private:
     QString m_captionBase;
     std::vector<TEmbeddedQuerySensorItem> m_items;
     QLabel* m_info = nullptr;
+    QString m_plainInfo;  // what the panel shows, as plain lines
     QLabel* m_infoPicture = nullptr;
     QGroupBox* m_infoBox = nullptr;
     std::vector<QWidget*> m_infoHolders;
