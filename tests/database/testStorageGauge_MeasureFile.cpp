@@ -8,9 +8,12 @@
 #include "unitSensors_Ids.h"
 #include "unitStorage_MeasureDataMFD.h"
 #include "unitStorage_MeasureExport.h"
+#include "unitStorage_MeasureExportLas.h"
 #include "unitStorage_MeasureMFD.h"
 #include "unitStorage_MeasureStorageMFD.h"
 #include "unitTestSupport.h"
+
+#include "lasChecker.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -689,4 +692,112 @@ TEST(StorageGaugeFile, CsvShowsConductivityAsThePercentTheGaugeShows)
     ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines[0].endsWith(QStringLiteral(", %\""))) << lines[0].toStdString();  // quoted: it holds a comma
     EXPECT_EQ(lines[1], QStringLiteral("2000-01-01T00:00:01.000,1.000,40"));
+}
+
+// ---- LAS 2.0 export -----------------------------------------------------------------------------
+
+// The checker itself: each broken file is caught, so a passing export means something.
+TEST(StorageGaugeLas, CheckerRejectsBrokenFiles)
+{
+    const QByteArray good = "~V\r\n VERS. 2.0 : v\r\n WRAP. NO : w\r\n~W\r\n STRT.S 0 : a\r\n STOP.S 2 : b\r\n STEP.S 1 : c\r\n"
+                            " NULL. -999.25 : d\r\n COMP. : e\r\n WELL. : f\r\n FLD. : g\r\n LOC. : h\r\n PROV. : i\r\n SRVC. : j\r\n"
+                            " DATE. 2026-01-01T00:00:00 : k\r\n UWI. : l\r\n~C\r\n TIME.S : 1\r\n PRES.MPA : 2\r\n~A\r\n0 1\r\n1 -999.25\r\n2 3\r\n";
+    EXPECT_TRUE(lastest::CheckLas(good).isEmpty()) << lastest::CheckLas(good).join(QLatin1Char('\n')).toStdString();
+    const std::pair<QByteArray, QByteArray> broken[] = {
+        {" VERS. 2.0", " VERS. 3.0"},           {"~V\r\n", "~W\r\n"},           {"1 -999.25", "1"},
+        {"2 3\r\n", "1.5 3\r\n"},               {"STOP.S 2", "STOP.S 5"},       {"PRES.MPA", "PRES.МПа"},
+        {" UWI. : l\r\n", ""},                  {"TIME.S : 1", "TI ME.S : 1"},  {"STEP.S 1", "STEP.S 0.5"},
+        {"PRES.MPA : 2", "TIME.MPA : 2"},
+    };
+    for (const auto& [from, to] : broken) {
+        QByteArray bad = good;
+        bad.replace(from, to);
+        EXPECT_FALSE(lastest::CheckLas(bad).isEmpty()) << to.toStdString();
+    }
+}
+
+namespace {
+QByteArray lasOf(const TMeasureVideMFD& vide, mfdexport::TLasSummary* summary)
+{
+    QByteArray bytes;
+    QBuffer out(&bytes);
+    out.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(mfdexport::WriteLas(vide, out, summary));
+    return bytes;
+}
+}  // namespace
+
+// Series merged on one time index with NULL where a series has no point; a clock set back leaves
+// its rows out and says so; names and units are ASCII.
+TEST(StorageGaugeLas, SeriesMergeOnAGrowingTimeIndex)
+{
+    registerOnce();
+    TMeasureVideMFD vide;
+    vide.Info.OnTime = 1;  // device seconds since 2000
+    vide.Info.Name = QStringLiteral("Замер: КВД\nскв. 12");
+    vide.Info.Pore = TMeasureInfoItem{12, QStringLiteral("Скважина 12А")};
+    vide.Info.Area = TMeasureInfoItem{3, QStringLiteral("Месторождение \"Южное\"")};
+    vide.Identify->model.name = QStringLiteral("ЗД-Каст 1");
+    vide.Identify->factory.serial = 21000002;
+    vide.Data->Series.AddNew(0)->AddPoint(0, 0x1002, 1);  // events are not a curve
+    TMeasureDataSeries* t = vide.Data->Series.Add(makeSeries<kKindT, 1>());
+    TMeasureDataSeries* p = vide.Data->Series.Add(makeSeries<kKindP, 3>());
+    t->LocaleUID = 2;
+    p->LocaleUID = 3;
+    t->AddPoint(1000, 0, 25);
+    t->AddPoint(3000, 0, 26);
+    t->AddPoint(2500, 0, 99);  // the clock was set back
+    t->AddPoint(4000, 0, 27);
+    p->AddPoint(1000, 0, 100, 7);
+    p->AddPoint(2000, 0, 101, 7);
+
+    mfdexport::TLasSummary summary;
+    const QByteArray bytes = lasOf(vide, &summary);
+    lastest::TLasFile las;
+    const QStringList faults = lastest::CheckLas(bytes, &las);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString() << "\n" << bytes.toStdString();
+    EXPECT_EQ(summary.rows, 4);
+    EXPECT_EQ(summary.leftOut, 1);
+    EXPECT_EQ(summary.curves, 3);
+    EXPECT_EQ(las.curves.first(), QStringLiteral("TIME"));
+    ASSERT_EQ(las.rows.size(), 4);
+    const QList<QList<double>> expected = {{0, 25, 100}, {1, -999.25, 101}, {2, 26, -999.25}, {3, 27, -999.25}};
+    EXPECT_EQ(las.rows, expected);
+    EXPECT_EQ(las.well.value(QStringLiteral("STEP")), QStringLiteral("1.000"));
+    EXPECT_EQ(las.well.value(QStringLiteral("DATE")), QStringLiteral("2000-01-01T00:00:01"));
+    EXPECT_EQ(las.well.value(QStringLiteral("WELL")), QStringLiteral("Skvazhina 12A"));
+    EXPECT_TRUE(las.other.join(QLatin1Char(' ')).contains(QStringLiteral("1 rows left out")));
+    EXPECT_TRUE(bytes.contains("Zamer; KVD skv. 12") || bytes.contains("Zamer: KVD skv. 12")) << bytes.toStdString();
+}
+
+TEST(StorageGaugeLas, UnitsAndTransliteration)
+{
+    const std::pair<const char*, const char*> units[] = {
+        {"МПа", "MPA"}, {"°C", "DEGC"}, {"°С", "DEGC"}, {"В", "V"}, {"мВ", "MV"}, {"%", "%"}, {"кгс/см2", "KGF/CM2"},
+        {"мм рт. ст.", "MMRTST"}, {"", ""}};
+    for (const auto& [ru, las] : units) EXPECT_EQ(mfdexport::LasUnit(QString::fromUtf8(ru)), QString::fromLatin1(las)) << ru;
+    EXPECT_EQ(mfdexport::Transliterate(QStringLiteral("Щёлково № 5, Юг\tЪ")), QStringLiteral("Shchyolkovo No 5, Yug "));
+    EXPECT_EQ(mfdexport::Transliterate(QStringLiteral("Ж日")), QStringLiteral("Zh?"));
+}
+
+// A stored file, as the download writes it, exports to a file the checker takes.
+TEST(StorageGaugeLas, AStoredMeasurementExports)
+{
+    Bench b(QStringLiteral("mf_las"));
+    b.load(image(120));
+    ASSERT_EQ(b.storage()->SaveFromRaw(), 0);
+    int code = 0;
+    const auto vide = mfdfile::LoadAny(b.file(), &code);
+    ASSERT_TRUE(vide);
+    ASSERT_EQ(code, 0);
+    mfdexport::TLasSummary summary;
+    const QByteArray bytes = lasOf(*vide, &summary);
+    lastest::TLasFile las;
+    const QStringList faults = lastest::CheckLas(bytes, &las);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(summary.rows, 120);
+    EXPECT_EQ(summary.leftOut, 0);
+    EXPECT_EQ(las.rows.size(), 120);
+    EXPECT_EQ(las.curves.size(), summary.curves);
+    EXPECT_EQ(las.well.value(QStringLiteral("STEP")), QStringLiteral("60.000"));
 }

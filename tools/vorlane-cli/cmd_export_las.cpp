@@ -1,0 +1,38 @@
+// vorlane-cli export las FILE OUT: a stored gauge measurement as a LAS 2.0 file (time index, one
+// curve per series in physical units), what log-analysis software reads.
+#include "unitCli_Command.h"
+#include "unitCli_Database.h"
+#include "unitCli_Output.h"
+#include "unitStorage_MeasureExportLas.h"
+#include "unitStorage_MeasureStorageMFD.h"
+
+#include <QJsonObject>
+#include <QSaveFile>
+
+VORLANE_CLI_COMMAND(cmdExportLas, "export las", "FILE OUT [--json]",
+                    "Export a stored gauge measurement as a LAS 2.0 file (time index, physical units, ASCII)")
+{
+    int rc = 0;
+    if (!ctx.needArgs(2, QStringLiteral("export las FILE OUT"), &rc)) return rc;
+    if (!cliout::CheckOutput(ctx, ctx.args[1], {ctx.args[0]}, &rc)) return rc;
+    clidb::PrepareSensors();
+    int code = 0;
+    const auto vide = mfdfile::LoadAny(ctx.args[0], &code);
+    if (!vide || code != 0) return ctx.fail(QStringLiteral("cannot read %1 (code %2)").arg(ctx.args[0]).arg(code));
+    QSaveFile out(ctx.args[1]);
+    mfdexport::TLasSummary summary;
+    if (!out.open(QIODevice::WriteOnly) || !mfdexport::WriteLas(*vide, out, &summary) || !out.commit())
+        return ctx.fail(QStringLiteral("cannot write %1: %2").arg(ctx.args[1], out.errorString()));
+    if (ctx.json) {
+        ctx.printJson(QJsonObject{{"file", ctx.args[1]}, {"rows", qint64(summary.rows)}, {"curves", summary.curves},
+                                  {"leftOut", qint64(summary.leftOut)}});
+    } else {
+        ctx.print(QStringLiteral("%1: %2 rows, %3 curves").arg(ctx.args[1]).arg(summary.rows).arg(summary.curves));
+        if (summary.leftOut > 0)
+            ctx.print(QStringLiteral("%1 rows left out: their time was not after the row before (the gauge's clock was set back)")
+                          .arg(summary.leftOut));
+    }
+    return 0;
+}
+
+VORLANE_CLI_EXAMPLE("export las", "vorlane-cli export las Data/m.vl.data m.las");
