@@ -19,6 +19,7 @@
 #include "unitMain.h"
 #include "unitSchemes_Encoding.h"
 #include "unitSim_Control.h"
+#include "unitSim_Fault.h"
 #include "unitSim_GaugeCore.h"
 #include "unitUI_Boxes.h"
 
@@ -121,6 +122,7 @@ protected:
         for (int i = manager->DeviceCount() - 1; i >= 0; --i) manager->ReleaseDevice(manager->DeviceItem(i));
         EXPECT_TRUE(WaitFor([&] { return manager->DeviceCount() == 0; }, 10000));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        s_bench->clearFaults();
         if (!path.isEmpty()) s_bench->plug(path);
     }
 
@@ -606,6 +608,41 @@ TEST_F(RunToWork, TypedCalendarMomentIsWritten)
     EXPECT_EQ(zorvtask::Decode(s.tasks[0]).BeginCopy.Time, std::int32_t(devicetime::toDevice(at)));
 }
 
+// A gauge that refuses the scheme: the step's error ends the work, nothing after it runs.
+TEST_F(RunToWork, RefusedWriteEndsTheWork)
+{
+    TEDeviceZORV* g = Connect();
+    ASSERT_NE(g, nullptr);
+    vsim::FaultRule rule;
+    rule.device = path;
+    rule.function = 61;
+    rule.subCommand = 402;
+    rule.action = vsim::FaultAction::CommandStatus;
+    rule.arg = 3;
+    rule.count = -1;
+    s_bench->injectFault(rule);
+    TfrmEDevice_MFD_ZORV_Dialog_RunToWork w(g);
+    w.show();
+    w.Next();
+    w.optQuick->click();
+    w.Next();
+    ASSERT_TRUE(WaitFinished(w));
+    EXPECT_NE(w.Result(), 0);
+    EXPECT_FALSE(w.ShemeWritten());
+    const QString log = w.LogText();
+    EXPECT_TRUE(log.contains(U("Запись схемы работы...\nОшибка : "))) << log.toStdString();
+    EXPECT_TRUE(log.contains(U("Не удалось сохранить схему работы"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(U("Калибровка часов прибора")));
+    EXPECT_FALSE(log.contains(U("Переход в рабочий режим")));
+    EXPECT_TRUE(w.FinishButton()->isEnabled());
+    EXPECT_EQ(w.FinishButton()->text(), U("Закрыть"));
+    s_bench->clearFaults();
+    ASSERT_TRUE(WaitPolled(g));
+    EXPECT_FALSE(g->WorkEngaged());
+    w.FinishButton()->click();
+    EXPECT_FALSE(w.isVisible());
+}
+
 // ---- Unplugging ----------------------------------------------------------------------------------
 
 TEST_F(RunToWork, UnplugOnAPageEndsTheWizard)
@@ -638,17 +675,15 @@ TEST_F(RunToWork, UnplugDuringTheSchemeWrite)
     w->Next();
     w->optQuick->click();
     ASSERT_TRUE(w->NextButton()->isEnabled());
-    // The gauge takes its time to store the scheme; it goes while the write step waits on it.
-    core->edit([](vsim::GaugeState& s) { s.knobs.instantBusy = false; });
-    bool unplugged = false;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (!unplugged && w->LogText().contains(U("Запись схемы работы"))) unplugged = s_bench->unplug(path);
-    });
-    watch.start(2);
+    // The gauge goes at the scheme write's request.
+    vsim::FaultRule rule;
+    rule.device = path;
+    rule.function = 61;
+    rule.subCommand = 402;
+    rule.action = vsim::FaultAction::Unplug;
+    s_bench->injectFault(rule);
     w->Next();
     EXPECT_TRUE(WaitFor([&] { return !w->isVisible(); }, 30000));
-    EXPECT_TRUE(unplugged);
     EXPECT_TRUE(w->DeviceGone());
     EXPECT_FALSE(w->Finished());
     // It went while the write waited on it: the step ended, nothing after it ran.
