@@ -612,6 +612,15 @@ TEST(MeasureList, DictionaryOpensTheListOfItsFocusedDevice)
     EXPECT_TRUE(dictionary.Items().Counting());
     waitWhile([&] { return dictionary.Items().Counting(); });
     EXPECT_EQ(dictionary.Items().FindDevice(kModel, 43)->total, 1);
+    // So does an edit.
+    answers.edit = [](TMeasureInfoMFD& info) {
+        info.Name = QStringLiteral("Новое имя");
+        return true;
+    };
+    list->SetFocused(0);
+    list->EditFocused();
+    EXPECT_TRUE(dictionary.Items().Counting());
+    waitWhile([&] { return dictionary.Items().Counting(); });
 
     // A device of a model without a list, and a model node, close the list.
     dictionary.Focus(dictionary.Items().FindDevice(kOther, 7));
