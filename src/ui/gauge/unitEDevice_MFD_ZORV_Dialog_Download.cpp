@@ -26,8 +26,12 @@ using gaugedialog::Grouped;
 using gaugedialog::Tr;
 
 namespace {
-constexpr int kImgReload = 14, kImgSelectAll = 36, kImgUnselect = 37, kImgSelectNew = 38, kImgDownload = 20,
-              kImgErase = 8, kImgClose = 3;
+// The tool bar's pictures (the bundled Tango set).
+QIcon Picture(const char* name)
+{
+    const QIcon icon(QStringLiteral(":/vorlane/32/%1.png").arg(QLatin1String(name)));
+    return icon.availableSizes().isEmpty() ? ActionIcon(240) : icon;
+}
 
 QString EntryTime(std::uint32_t seconds)
 {
@@ -47,18 +51,18 @@ TfrmEDevice_MFD_ZORV_Dialog_Download::TfrmEDevice_MFD_ZORV_Dialog_Download(QWidg
 {
     setObjectName(QStringLiteral("frmEDevice_MFD_ZORV_Dialog_Download"));
     m_manager = GetConnectDevices();
-    auto make = [this](const char* name, const char* caption, int image) {
-        auto* a = new QAction(ActionIcon(image), Tr(caption), this);
+    auto make = [this](const char* name, const char* caption, const char* picture) {
+        auto* a = new QAction(Picture(picture), Tr(caption), this);
         a->setObjectName(QString::fromLatin1(name));
         return a;
     };
-    actReload = make("actReload", "Обновить список измерений", kImgReload);
-    actSelectAll = make("actSelectAll", "Выбрать все измерения", kImgSelectAll);
-    actUnSelectAll = make("actUnSelectAll", "Убрать выбор у всех", kImgUnselect);
-    actSelectNew = make("actSelectNew", "Выбрать новые измерения", kImgSelectNew);
-    actDownload = make("actDownload", "Выгрузить измерения", kImgDownload);
-    actEraseStorage = make("actEraseStorage", "Очистить память прибора", kImgErase);
-    actClose = make("actClose", "Закончить работу", kImgClose);
+    actReload = make("actReload", "Обновить список измерений", "view-refresh");
+    actSelectAll = make("actSelectAll", "Выбрать все измерения", "edit-select-all");
+    actUnSelectAll = make("actUnSelectAll", "Убрать выбор у всех", "list-remove");
+    actSelectNew = make("actSelectNew", "Выбрать новые измерения", "list-add");
+    actDownload = make("actDownload", "Выгрузить измерения", "go-down");
+    actEraseStorage = make("actEraseStorage", "Очистить память прибора", "edit-delete");
+    actClose = make("actClose", "Закончить работу", "system-log-out");
     actReload->setShortcut(QKeySequence(Qt::Key_F5));
 
     auto later = [this](auto method) {
@@ -105,7 +109,9 @@ TfrmEDevice_MFD_ZORV_Dialog_Download::TfrmEDevice_MFD_ZORV_Dialog_Download(QWidg
     QHeaderView* header = m_grid->horizontalHeader();
     header->setSectionResizeMode(colCheck, QHeaderView::Fixed);
     m_grid->setColumnWidth(colCheck, 28);
-    const QFontMetrics fm(m_grid->font());
+    QFont bold = m_grid->font();
+    bold.setBold(true);  // the entry being read is shown in bold
+    const QFontMetrics fm(bold);
     m_grid->setColumnWidth(colTime, fm.horizontalAdvance(QStringLiteral("00/00/0000 00:00:00")) + 16);
     for (int c : {colCount, colSize, colStored}) m_grid->setColumnWidth(c, fm.horizontalAdvance(QStringLiteral("99`999`999")) + 20);
     header->setStretchLastSection(true);  // "Действия" takes what the others leave

@@ -77,9 +77,12 @@ QString ItemText(const std::vector<TDictItem>& items, size_t i)
     return item.Caption.isEmpty() ? item.DisplayNumber() : item.DisplayNumber() + QLatin1Char(' ') + item.Caption;
 }
 
-// Image indexes of the tool bar's actions.
-constexpr int kImgSheme = 20, kImgClock = 41, kImgRun = 12, kImgStop = 13, kImgWizard = 11, kImgStorage = 20,
-              kImgLocation = 25, kImgOptions = 7, kImgClose = 3;
+// The tool bar's pictures (the bundled Tango set).
+QIcon Picture(const char* name)
+{
+    const QIcon icon(QStringLiteral(":/vorlane/32/%1.png").arg(QLatin1String(name)));
+    return icon.availableSizes().isEmpty() ? ActionIcon(240) : icon;
+}
 
 }  // namespace
 
@@ -88,24 +91,24 @@ TfrmEDevice_MFD_ZORV_Dialog_Main::TfrmEDevice_MFD_ZORV_Dialog_Main(QWidget* pare
 {
     setObjectName(QStringLiteral("frmEDevice_MFD_ZORV_Dialog_Main"));
     m_manager = GetConnectDevices();
-    auto make = [this](const char* name, const char* caption, int image) {
-        auto* a = new QAction(ActionIcon(image), Tr(caption), this);
+    auto make = [this](const char* name, const char* caption, const char* picture) {
+        auto* a = new QAction(Picture(picture), Tr(caption), this);
         a->setObjectName(QString::fromLatin1(name));
         return a;
     };
-    actShemeToDevice = make("actShemeToDevice", "Записать в прибор схему работы", kImgSheme);
-    actTimeSync = make("actTimeSync", "Синхронизировать время", kImgClock);
-    actEnterWorkMode = make("actEnterWorkMode", "Запустить рабочий режим", kImgRun);
-    actLeaveWorkMode = make("actLeaveWorkMode", "Остановить рабочий режим", kImgStop);
-    actEnterWorkModeS = make("actEnterWorkModeS", "Запустить рабочий режим с параметрами", kImgWizard);
-    actStorage = make("actStorage", "Выгрузить список измерений", kImgStorage);
-    actLocation = make("actLocation", "Привязка прибора", kImgLocation);
-    actLocationObject = make("actLocationObject", "Объект работы", kImgLocation);
-    actLocationOwner = make("actLocationOwner", "Подразделение", kImgLocation);
-    actOptions = make("actOptions", "Настройки", kImgOptions);
-    actOptionsInspector = make("actOptionsInspector", "Свойства прибора", kImgOptions);
-    actOptionsFWU = make("actOptionsFWU", "Обновить прошивку прибора", kImgOptions);
-    actClose = make("actClose", "Закончить работу", kImgClose);
+    actShemeToDevice = make("actShemeToDevice", "Записать в прибор схему работы", "x-office-spreadsheet");
+    actTimeSync = make("actTimeSync", "Синхронизировать время", "office-calendar");
+    actEnterWorkMode = make("actEnterWorkMode", "Запустить рабочий режим", "media-playback-start");
+    actLeaveWorkMode = make("actLeaveWorkMode", "Остановить рабочий режим", "media-playback-stop");
+    actEnterWorkModeS = make("actEnterWorkModeS", "Запустить рабочий режим с параметрами", "go-jump");
+    actStorage = make("actStorage", "Выгрузить список измерений", "drive-harddisk");
+    actLocation = make("actLocation", "Привязка прибора", "start-here");
+    actLocationObject = make("actLocationObject", "Объект работы", "start-here");
+    actLocationOwner = make("actLocationOwner", "Подразделение", "system-users");
+    actOptions = make("actOptions", "Настройки", "applications-system");
+    actOptionsInspector = make("actOptionsInspector", "Свойства прибора", "document-properties");
+    actOptionsFWU = make("actOptionsFWU", "Обновить прошивку прибора", "software-update-available");
+    actClose = make("actClose", "Закончить работу", "system-log-out");
     actClose->setShortcut(QKeySequence(Qt::Key_Escape));
 
     auto* locationMenu = new QMenu(this);
@@ -160,14 +163,12 @@ TfrmEDevice_MFD_ZORV_Dialog_Main::TfrmEDevice_MFD_ZORV_Dialog_Main(QWidget* pare
 
     m_battery = new QProgressBar(this);
     m_battery->setObjectName(QStringLiteral("pbBattery"));
-    m_battery->setOrientation(Qt::Vertical);
-    m_battery->setTextVisible(false);
-    m_battery->setFixedWidth(18);
-    m_batteryText = new QLabel(this);
+    m_battery->setTextVisible(true);
+    m_battery->setAlignment(Qt::AlignCenter);
+    m_batteryText = new QLabel(Tr("Батарея"), this);
     m_batteryText->setObjectName(QStringLiteral("lblBattery"));
     m_memory = new QLabel(this);
     m_memory->setObjectName(QStringLiteral("lblMemory"));
-    m_memory->setWordWrap(true);
 
     auto* status = new QStatusBar(this);
     m_status = new QLabel(this);
@@ -177,13 +178,17 @@ TfrmEDevice_MFD_ZORV_Dialog_Main::TfrmEDevice_MFD_ZORV_Dialog_Main(QWidget* pare
 
     auto* lower = new QHBoxLayout;
     lower->addWidget(m_shemes, 1);
-    auto* battery = new QHBoxLayout;
-    battery->addWidget(m_battery);
-    battery->addWidget(m_batteryText);
     auto* side = new QVBoxLayout;
-    side->addLayout(battery, 1);
+    side->addWidget(m_batteryText);
+    side->addWidget(m_battery);
+    side->addSpacing(8);
     side->addWidget(m_memory);
-    lower->addLayout(side);
+    side->addStretch(1);
+    auto* sideBox = new QWidget(this);
+    sideBox->setLayout(side);
+    sideBox->setFixedWidth(280);
+    side->setContentsMargins(4, 0, 0, 0);
+    lower->addWidget(sideBox);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 0);
@@ -335,7 +340,9 @@ void TfrmEDevice_MFD_ZORV_Dialog_Main::RefreshValues()
             raw = RawText(p, "RAWP") + QStringLiteral(" / ") + RawText(p, "RAWPT");
             break;
         case rowHR:
-            value = hr ? hr->SummaryText() : QString();
+            // The model gives no summary of its own: the value with its unit.
+            if (const TSensorValue* v = hr ? hr->Value(QStringLiteral("Value")) : nullptr)
+                value = v->AsText() + (v->Transform.unit.isEmpty() ? QString() : QLatin1Char(' ') + v->Transform.unit);
             raw = RawText(hr, "RAW");
             break;
         case rowMeasures:
@@ -376,12 +383,12 @@ void TfrmEDevice_MFD_ZORV_Dialog_Main::RefreshValues()
     // Battery: nominal, minimum, present.
     const TSensorValue* nominal = pwr ? pwr->Value(QStringLiteral("Nominal")) : nullptr;
     const TSensorValue* minimum = pwr ? pwr->Value(QStringLiteral("Minimum")) : nullptr;
-    const TSensorValue* present = pwr ? pwr->Value(QStringLiteral("Value")) : nullptr;
+    const TSensorValue* present = pwr ? pwr->Value(QStringLiteral("Present")) : nullptr;
     const int top = nominal ? int(nominal->AsInt64()) : 0, bottom = minimum ? int(minimum->AsInt64()) : 0;
     const int now = present ? int(present->AsInt64()) : 0;
-    m_battery->setRange(std::min(bottom, top), std::max(bottom, top));
+    m_battery->setRange(std::min(bottom, top), std::max({bottom, top, bottom + 1}));
     m_battery->setValue(std::clamp(now, m_battery->minimum(), m_battery->maximum()));
-    m_batteryText->setText(pwr ? pwr->SummaryText() : QString());
+    m_battery->setFormat(pwr ? pwr->SummaryText() : QString());
 
     // The memory reserve: days until the free memory is full with the gauge's scheme.
     QString days = QStringLiteral("---");
@@ -394,6 +401,7 @@ void TfrmEDevice_MFD_ZORV_Dialog_Main::RefreshValues()
             days = zorvtask::PeriodText(span);
         }
     }
+    // The memory panel's two lines, each indented by a tab as the panel lays them out.
     m_memory->setText(QStringLiteral("\t") + Tr("Остаток памяти без перезаписи ") + QStringLiteral("\n") + QStringLiteral("\t") + days);
 }
 

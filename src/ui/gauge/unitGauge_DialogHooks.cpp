@@ -79,7 +79,8 @@ bool AskYesNo(QWidget* parent, const QString& question)
 {
     if (Hooks().askYesNo) return Hooks().askYesNo(parent, question);
     // Nobody could answer a modal box on the off-screen platform: the safe answer is Yes (stop).
-    if (QGuiApplication::platformName() == QLatin1String("offscreen")) return true;
+    if (QGuiApplication::platformName() == QLatin1String("offscreen") || qEnvironmentVariableIsSet("VORLANE_NO_MODAL_BOXES"))
+        return true;
     return QMessageBox::question(parent, Tr("Подтверждение"), question, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 

@@ -6,6 +6,7 @@
 
 #include "unitEDevice_MFD_ZORV.h"
 #include "unitEDevice_ZORV_Vidget.h"
+#include "unitFirmware_Update.h"
 #include "unitMain.h"
 
 #include <QApplication>
@@ -15,6 +16,12 @@ void InstallGaugeDialogs()
 {
     TEDeviceZORV_Vidget::SetOpenGaugeDialog([](QWidget* owner, TEDevice* device) { ShowGaugeDialog(owner, device); });
     TEDeviceZORV::SetOpenDownload([](TEDeviceZORV* device) { ShowDownloadDialog(QApplication::activeWindow(), device); });
+    // The gauge dialog's "Обновить прошивку прибора": the firmware window's update with its progress
+    // and abort question (the dialog itself chooses the file and reports the outcome).
+    if (!gaugedialog::Hooks().updateFirmware)
+        gaugedialog::Hooks().updateFirmware = [](QWidget* parent, TEDevice* device, const QString& file) {
+            return firmwareui::RunFirmwareUpdate(parent, device, file);
+        };
     if (!gaugedialog::Hooks().afterDownload)
         gaugedialog::Hooks().afterDownload = [] {
             for (QWidget* w : QApplication::topLevelWidgets())
