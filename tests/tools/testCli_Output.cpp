@@ -113,3 +113,43 @@ TEST(CliOutput, AnExistingOutputIsReplacedWhole)
         EXPECT_EQ(QDir(s.dir).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".tmp")).size(), 0) << c.what;
     }
 }
+
+TEST(CliOutput, SchemeReadWritesExactlyTheFileNamed)
+{
+    const QString dir = testsupport::scratchDir(QStringLiteral("cli-output-scheme"));
+    const QString virt = QStringLiteral("--virtual=") + dir + QStringLiteral("/bench.json");
+    const QString scheme = dir + QStringLiteral("/w.ini");
+    ASSERT_EQ(Cli({"scheme", "new", scheme, "--period=10", "--unit=s"}).code, 0);
+    ASSERT_EQ(Cli({"scheme", "write", scheme, virt}).code, 0);
+    QDir(dir).mkdir(QStringLiteral("folder"));
+    ASSERT_TRUE(testsupport::writeAll(dir + "/old.ini", QByteArray("; notes of someone else\n[mine]\nkey=value\n")));
+
+    struct Case {
+        const char* out;
+        int code;
+        const char* says;  // error text, or empty
+    } cases[] = {
+        {"w_read.ini", 0, ""},
+        {"old.ini", 0, ""},
+        {"folder", 1, "is a folder"},
+        {"folder/", 1, "is a folder"},
+        {"none/w.ini", 1, "no such folder"},
+    };
+    for (const Case& c : cases) {
+        const QString out = dir + '/' + QLatin1String(c.out);
+        const clitest::TRun r = Cli({"scheme", "read", "--out=" + out, virt});
+        EXPECT_EQ(r.code, c.code) << c.out << ": " << r.err.toStdString();
+        if (c.code != 0) {
+            EXPECT_TRUE(r.err.contains(c.says)) << c.out << ": " << r.err.toStdString();
+            continue;
+        }
+        const QByteArray text = testsupport::readAll(out);
+        EXPECT_TRUE(text.contains("[common]")) << c.out;
+        EXPECT_FALSE(text.contains("someone else")) << c.out << ": the old text survived";
+        EXPECT_FALSE(text.contains("[mine]")) << c.out << ": the old text survived";
+    }
+    // Exactly the names asked for: no upper-cased twin, no scratch folder left behind.
+    QStringList names = QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    names.removeIf([](const QString& n) { return n.startsWith(QLatin1String("bench.json")); });  // the bench's own
+    EXPECT_EQ(names.join(QLatin1Char(' ')).toStdString(), "folder old.ini w.ini w_read.ini");
+}
