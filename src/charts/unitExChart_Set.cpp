@@ -8,8 +8,10 @@
 #include "unitStorage_DataSeries.h"
 
 #include <QCoreApplication>
+#include <QtEndian>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -35,6 +37,42 @@ std::optional<tagApplicationSensor> recordedModel(IEmbeddedSensors& registry, st
         if (m && m->kind.data1 == master && m->model.data1 == model) return m->recorded ? m : std::nullopt;
     }
     return std::nullopt;
+}
+
+// Records [first, last) of a series hold every record whose time is inside [begin, end];
+// `inside` of them are.
+struct TRecordSpan {
+    qsizetype first = 0;
+    qsizetype last = 0;
+    qsizetype inside = 0;
+};
+
+// Reads only the time field (the first 8 bytes of a record in every layout) of each record: a
+// window of a day in a measurement of weeks decodes the day, not the weeks. `turn` gives the
+// event loop a turn every 64 Ki records.
+TRecordSpan recordsInWindow(const TMeasureDataSeries& series, std::int64_t begin, std::int64_t end,
+                            const std::function<void()>& turn)
+{
+    TRecordSpan span;
+    const int recordSize = TMeasureDataSeries::RecordSize(series.DataType);
+    if (recordSize == 0) return span;
+    const qsizetype records = series.Points.Size() / recordSize;
+    const uchar* base = reinterpret_cast<const uchar*>(series.Points.ConstData());
+    span.first = records;
+    constexpr qsizetype kBlock = 0x10000;
+    for (qsizetype from = 0; from < records; from += kBlock) {
+        if (from > 0) turn();
+        const qsizetype to = std::min(records, from + kBlock);
+        const uchar* at = base + from * recordSize;
+        for (qsizetype k = from; k < to; ++k, at += recordSize) {
+            const std::int64_t t = qFromLittleEndian<qint64>(at);
+            if (t < begin || t > end) continue;
+            if (span.inside++ == 0) span.first = k;
+            span.last = k + 1;
+        }
+    }
+    if (span.inside == 0) span.first = span.last = 0;
+    return span;
 }
 
 }  // namespace
@@ -185,12 +223,20 @@ int TChartSet_MFD_ZORV::Fill()
 
             const int recordSize = TMeasureDataSeries::RecordSize(series->DataType);
             const qsizetype stored = recordSize > 0 ? series->Points.Size() / recordSize : 0;
-            cs->Reserve(cs->PointCount() + stored);
-            for (auto& r : raws) r.second->Reserve(r.second->PointCount() + stored);
+            // The records to decode: all of them, or for a time window the span from the first to
+            // the last record inside it, found by their time fields alone (the clock may have been
+            // set back, so records inside the window need not be contiguous or come first).
+            TRecordSpan span{0, stored, stored};
+            if (filtered) span = recordsInWindow(*series, start, end, [&] {
+                process->SetSubText(cs->Caption);
+                QCoreApplication::processEvents();
+            });
+            cs->Reserve(cs->PointCount() + span.inside);
+            for (auto& r : raws) r.second->Reserve(r.second->PointCount() + span.inside);
 
-            series->Rewind();
+            series->Points.Seek(span.first * recordSize);
             qsizetype read = 0;
-            while (series->ReadNext()) {
+            for (qsizetype k = span.first; k < span.last && series->ReadNext(); ++k) {
                 // The progress line and the event loop every 64 Ki points: often enough to keep
                 // the window painting, rare enough to cost nothing against the points.
                 if ((++read & 0xFFFF) == 0) {

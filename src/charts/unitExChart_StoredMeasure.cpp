@@ -29,7 +29,9 @@ int TChartStoredMeasurement::Load(const QString& fileName)
 {
     TStorage storage;
     storage.FileName = fileName;
-    if (storage.Load() != 0) return chartsetcode::kNotLoaded;
+    // Mapped, not read: the series view the file's bytes until the chart has taken its points
+    // (the window then releases them), so a measurement of weeks is never copied in memory.
+    if (storage.LoadMapped() != 0) return chartsetcode::kNotLoaded;
 
     // Identification: the model GUID must be there; the name is shown in the tree.
     const TStorageChunk* model = storage.Chunks.Find(kChunkModelGuid);

@@ -2,6 +2,7 @@
 
 #include "unitCore_Bytes.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +16,18 @@ namespace {
 
 constexpr char kSignature[4] = {'M', 'S', 'D', 'F'};
 constexpr int kChunkHeadSize = 8;
+
+// A read-only mapping of a whole file, unmapped when the last view of it lets go.
+struct TFileMapping {
+    explicit TFileMapping(const QString& name) : file(name) {}
+    ~TFileMapping()
+    {
+        if (data) file.unmap(data);
+    }
+    QFile file;
+    uchar* data = nullptr;
+    qint64 size = 0;
+};
 
 QByteArray chunkHead(std::int32_t id, std::int32_t size)
 {
@@ -122,7 +135,8 @@ int TStorage::Save()
 
 int TStorage::ReadFrom(QIODevice& device) { return readFrom(device, {}); }
 
-int TStorage::readFrom(QIODevice& device, const std::function<bool(std::int32_t)>& wanted)
+int TStorage::readFrom(QIODevice& device, const std::function<bool(std::int32_t)>& wanted, const char* mapped,
+                       const std::shared_ptr<const void>& keep)
 {
     using namespace storagecode;
     if (!device.seek(0)) return kFileError;
@@ -179,6 +193,12 @@ int TStorage::readFrom(QIODevice& device, const std::function<bool(std::int32_t)
         }
         TStorageChunk* chunk = Chunks.Add(id);
         if (chunkSize == 0) continue;
+        if (mapped) {
+            chunk->Data().ViewBytes(mapped + pos, chunkSize, keep);  // position 0, ready to be read
+            pos += chunkSize;
+            if (!device.seek(pos)) return kFileError;
+            continue;
+        }
         QByteArray data(chunkSize, Qt::Uninitialized);
         n = device.read(data.data(), chunkSize);
         if (n < 0) return kFileError;
@@ -196,7 +216,9 @@ int TStorage::LoadOnly(std::int32_t firstId, std::int32_t lastId)
     return load([firstId, lastId](std::int32_t id) { return id >= firstId && id <= lastId; });
 }
 
-int TStorage::load(const std::function<bool(std::int32_t)>& wanted)
+int TStorage::LoadMapped() { return load({}, true); }
+
+int TStorage::load(const std::function<bool(std::int32_t)>& wanted, bool mapped)
 {
     if (FileName.isEmpty()) {
         Chunks.Clear();
@@ -210,8 +232,22 @@ int TStorage::load(const std::function<bool(std::int32_t)>& wanted)
     int rc = storagecode::kFileError;
     // Only a regular file is read: a folder, a pipe or a device could block or never end.
     if (info.isFile()) {  // follows a symbolic link to its target
-        QFile file(FileName);
-        if (file.open(QIODevice::ReadOnly)) rc = readFrom(file, wanted);
+        auto mapping = mapped ? std::make_shared<TFileMapping>(FileName) : nullptr;
+        if (mapping && mapping->file.open(QIODevice::ReadOnly)) {
+            mapping->size = mapping->file.size();
+            if (mapping->size > 0) mapping->data = mapping->file.map(0, mapping->size);
+        }
+        if (mapping && mapping->data) {
+            // The heads are read from the mapping too: its size is the container's size, whatever
+            // happens to the file's length meanwhile.
+            const char* base = reinterpret_cast<const char*>(mapping->data);
+            QBuffer buffer;
+            buffer.setData(QByteArray::fromRawData(base, mapping->size));
+            if (buffer.open(QIODevice::ReadOnly)) rc = readFrom(buffer, wanted, base, mapping);
+        } else {
+            QFile file(FileName);
+            if (file.open(QIODevice::ReadOnly)) rc = readFrom(file, wanted);
+        }
     }
     if (rc != storagecode::kOk) Chunks.Clear();
     return rc;

@@ -99,6 +99,12 @@ public:
     // every chunk (their Size against the bytes left) but passed over unread. For the header
     // fields of a large file (a measurement's info) without reading its data.
     int LoadOnly(std::int32_t firstId, std::int32_t lastId);
+    // Load without copying the chunks' bytes: the file is mapped read-only and each chunk views its
+    // part of the mapping, which stays mapped while any chunk or stream sharing a part lives. For
+    // reading a large measurement once. Saving the file meanwhile is safe (Save puts a new file in
+    // its place; the mapping keeps the old one), truncating it in place is not. A file that cannot
+    // be mapped is read as Load reads it.
+    int LoadMapped();
     void Clear() { Chunks.Clear(); }
 
     // The same two operations on an open device, for callers that keep the bytes elsewhere.
@@ -108,8 +114,10 @@ public:
     int ReadFrom(QIODevice& device);
 
 private:
-    int load(const std::function<bool(std::int32_t)>& wanted);
-    int readFrom(QIODevice& device, const std::function<bool(std::int32_t)>& wanted);
+    int load(const std::function<bool(std::int32_t)>& wanted, bool mapped = false);
+    // With `mapped` (the device's bytes, kept alive by `keep`) the chunks view them, not copies.
+    int readFrom(QIODevice& device, const std::function<bool(std::int32_t)>& wanted, const char* mapped = nullptr,
+                 const std::shared_ptr<const void>& keep = {});
 };
 
 // A container of a measurement (the gauge measurement files build on it).

@@ -279,9 +279,9 @@ int TMeasureDataSeriesList::LoadFromStorage(TStorage& storage)
         const qsizetype dataStart = 4 + qsizetype(headerSize);
         const qsizetype dataSize = bytes.size() - dataStart;
         if (dataSize < 0) return fail(kSeriesDataShort);
-        // The records are shared with the chunk, not copied: tens of megabytes for a long
-        // measurement. Position 0, ready for ReadNext.
-        series->Points.ShareBytes(bytes, dataStart, dataSize);
+        // The records are shared with the chunk (or the file mapping it views), not copied: tens
+        // of megabytes for a long measurement. Position 0, ready for ReadNext.
+        series->Points.ShareBytes(chunk->Data(), dataStart, dataSize);
         Add(std::move(series));
     }
     return kOk;

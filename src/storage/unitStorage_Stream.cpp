@@ -5,9 +5,10 @@
 
 void TMemoryStream::ownBytes()
 {
-    if (m_owner.isEmpty()) return;
+    if (m_owner.isEmpty() && !m_keep) return;
     m_data = QByteArray(m_data.constData(), m_data.size());
     m_owner.clear();
+    m_keep.reset();
 }
 
 qsizetype TMemoryStream::Write(const void* bytes, qsizetype count)
@@ -65,6 +66,7 @@ void TMemoryStream::Clear()
 {
     m_data.clear();
     m_owner.clear();
+    m_keep.reset();
     m_pos = 0;
 }
 
@@ -72,6 +74,7 @@ void TMemoryStream::SetBytes(QByteArray bytes)
 {
     m_data = std::move(bytes);
     m_owner.clear();
+    m_keep.reset();
     m_pos = 0;
 }
 
@@ -83,6 +86,7 @@ void TMemoryStream::ShareBytes(const QByteArray& owner, qsizetype offset, qsizet
     if (count == 0) {
         m_data.clear();
         m_owner.clear();
+        m_keep.reset();
         return;
     }
     // The owner's buffer is held by reference count: it cannot be freed or changed under the
@@ -91,8 +95,43 @@ void TMemoryStream::ShareBytes(const QByteArray& owner, qsizetype offset, qsizet
     if (!keep.data_ptr().isMutable()) {
         m_data = QByteArray(owner.constData() + offset, count);
         m_owner.clear();
+        m_keep.reset();  // only now: `owner` may be a view this stream keeps alive
         return;
     }
     m_data = QByteArray::fromRawData(keep.constData() + offset, count);
     m_owner = std::move(keep);
+    m_keep.reset();
+}
+
+void TMemoryStream::ShareBytes(const TMemoryStream& from, qsizetype offset, qsizetype count)
+{
+    if (!from.m_keep && from.m_owner.isEmpty()) {
+        ShareBytes(from.m_data, offset, count);
+        return;
+    }
+    offset = std::clamp<qsizetype>(offset, 0, from.Size());
+    count = std::clamp<qsizetype>(count, 0, from.Size() - offset);
+    if (count == 0) {
+        Clear();
+        return;
+    }
+    // Taken before anything of this stream changes: `from` may be this stream.
+    QByteArray owner = from.m_owner;
+    std::shared_ptr<const void> keep = from.m_keep;
+    m_data = QByteArray::fromRawData(from.m_data.constData() + offset, count);
+    m_owner = std::move(owner);
+    m_keep = std::move(keep);
+    m_pos = 0;
+}
+
+void TMemoryStream::ViewBytes(const char* data, qsizetype count, std::shared_ptr<const void> keep)
+{
+    if (data == nullptr || count <= 0 || !keep) {
+        Clear();
+        return;
+    }
+    m_data = QByteArray::fromRawData(data, count);
+    m_owner.clear();
+    m_keep = std::move(keep);
+    m_pos = 0;
 }

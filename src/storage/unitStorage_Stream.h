@@ -5,6 +5,7 @@
 #include <QByteArray>
 
 #include <cstdint>
+#include <memory>
 
 class TMemoryStream {
 public:
@@ -37,6 +38,13 @@ public:
     // write copies the bytes out (copy on write). An owner that does not own its bytes
     // (fromRawData) is copied, as its lifetime is unknown.
     void ShareBytes(const QByteArray& owner, qsizetype offset, qsizetype count);
+    // The same for `count` bytes of another stream's content from `offset`: a view, whether that
+    // stream owns its bytes or itself views a shared buffer or a mapped file, kept alive the same way.
+    void ShareBytes(const TMemoryStream& from, qsizetype offset, qsizetype count);
+    // Makes the content `count` bytes at `data`, position 0, without copying them: `keep` holds
+    // them alive and unchanged (a read-only file mapping) for as long as any stream views them;
+    // the first write copies them out.
+    void ViewBytes(const char* data, qsizetype count, std::shared_ptr<const void> keep);
     void Reserve(qsizetype capacity)
     {
         ownBytes();
@@ -59,4 +67,5 @@ private:
     QByteArray m_data;
     qsizetype m_pos = 0;
     QByteArray m_owner;  // the shared buffer m_data points into after ShareBytes, else empty
+    std::shared_ptr<const void> m_keep;  // what keeps viewed bytes alive after ViewBytes, else null
 };

@@ -31,6 +31,8 @@ struct TSampleMeasure {
     bool temperatureTable = true;
     bool unknownKindSeries = false;     // adds a series of a kind nobody registered
     int temperatureRows = 2;            // 1 makes every conversion fail
+    int clockSetAt = -1;                // from this recorded second on, the gauge's clock reads
+    int clockSetBy = 0;                 // this many seconds later (negative: set back)
 };
 
 // Temperature: raw 1'000'000 is -20 degrees, raw 5'000'000 is 100 degrees.
@@ -97,7 +99,8 @@ inline int WriteSampleMeasure(const QString& fileName, const TSampleMeasure& m)
     }
     const std::int64_t start = std::int64_t(m.onTime) * 1000;
     for (int s = 0; s <= m.seconds; s += m.period) {
-        const std::int64_t time = start + std::int64_t(s) * 1000;
+        const int shift = m.clockSetAt >= 0 && s >= m.clockSetAt ? m.clockSetBy : 0;
+        const std::int64_t time = start + std::int64_t(s + shift) * 1000;
         const double h = s / 3600.0;
         // A well test: pressure builds up and draws down, temperature follows slowly.
         const double pressure = 20000 + 15000 * std::tanh((h - 6) / 2) - 8000 * std::exp(-std::pow((h - 30) / 4, 2));

@@ -14,6 +14,11 @@
 
 #include <QDir>
 
+#include <algorithm>
+#include <climits>
+#include <tuple>
+#include <vector>
+
 using namespace chartstest;
 
 namespace {
@@ -100,6 +105,68 @@ TEST_F(ChartSet, TimeFilterCanLoadTheWholeMeasurement)
     m.onTime = onTime;
     ASSERT_EQ(openSample(m, set, view, chart), 0);
     EXPECT_EQ(view.Battery->PointCount(), 2 * 86400 / 10 + 1);
+}
+
+// The points of a line as (time, value, tag), in time order; equal times by value and tag, as the
+// line may order equal times either way.
+std::vector<std::tuple<TChartTime, double, std::int32_t>> linePoints(const TExChartSensor& s, std::int64_t begin = INT64_MIN,
+                                                                     std::int64_t end = INT64_MAX)
+{
+    std::vector<std::tuple<TChartTime, double, std::int32_t>> out;
+    for (qsizetype i = 0; i < s.PointCount(); ++i) {
+        const TExChartPoint p = s.Point(i);
+        if (p.Time >= begin && p.Time <= end) out.emplace_back(p.Time, p.Value, p.Tag);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST_F(ChartSet, TheFirstDayHoldsTheSamePointsAsTheWholeMeasurementInThatDay)
+{
+    struct Case {
+        const char* name;
+        int seconds;
+        int clockSetAt;
+        int clockSetBy;
+        qsizetype expected;  // points of a line in the first day
+    };
+    const Case cases[] = {
+        {"steady clock", 2 * 86400, -1, 0, 8641},
+        // Set back 30 h at 36 h: hours 6..24 come twice, the second time after leaving the day.
+        {"set back into the day", 3 * 86400, 36 * 3600, -30 * 3600, 8641 + 6480 + 1},
+        // Set back 48 h at 12 h: the recording goes on from before the start and comes back in.
+        {"set back before the start", 3 * 86400, 12 * 3600, -48 * 3600, 4320 + 8641},
+        // Set forward past the day at 2 h, then nothing more inside it.
+        {"set forward out of the day", 2 * 86400, 2 * 3600, 40 * 3600, 720},
+        // The last record alone goes back to the start.
+        {"last record set back", 2 * 86400, 2 * 86400, -2 * 86400, 8641 + 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TSampleMeasure m;
+        m.onTime = onTime;
+        m.seconds = c.seconds;
+        m.clockSetAt = c.clockSetAt;
+        m.clockSetBy = c.clockSetBy;
+
+        TExChart dayChart, wholeChart;
+        TChartViewSensors day, whole;
+        TChartSet_MFD_ZORV daySet, wholeSet;
+        wholeSet.TimeFilterSeconds = 0;
+        ASSERT_EQ(openSample(m, daySet, day, dayChart), 0);
+        ASSERT_EQ(openSample(m, wholeSet, whole, wholeChart), 0);
+
+        const std::int64_t begin = std::int64_t(onTime) * 1000, end = begin + 86400 * 1000LL;
+        const std::vector<std::pair<TExChartSensor*, TExChartSensor*>> lines = {
+            {day.Temperature, whole.Temperature}, {day.Pressure, whole.Pressure}, {day.Tadc, whole.Tadc},
+            {day.Padc, whole.Padc},               {day.PTadc, whole.PTadc},       {day.Battery, whole.Battery}};
+        for (const auto& [d, w] : lines) {
+            EXPECT_EQ(d->PointCount(), c.expected) << d->Caption.toStdString();
+            EXPECT_EQ(linePoints(*d), linePoints(*w, begin, end)) << d->Caption.toStdString();
+        }
+        EXPECT_EQ(daySet.TimeRange.Begin(), begin);
+        EXPECT_EQ(daySet.TimeRange.End(), linePoints(*day.Battery).empty() ? 0 : std::get<0>(linePoints(*day.Battery).back()));
+    }
 }
 
 TEST_F(ChartSet, FailedConversionsPlotZeroAndUnknownKindsGiveNoLine)

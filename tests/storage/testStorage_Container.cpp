@@ -63,6 +63,14 @@ TEST_P(ContainerLoad, GivesTheCodeAndChunks)
         expected.insert(expected.end(), c.chunks.begin(), c.chunks.end());
     }
     EXPECT_EQ(chunksOf(s), expected);
+
+    // Mapped, the same file gives the same code, chunks and bytes.
+    TStorage mapped;
+    mapped.FileName = path;
+    mapped.Chunks.Add(42);
+    EXPECT_EQ(mapped.LoadMapped(), c.code);
+    ASSERT_EQ(chunksOf(mapped), expected);
+    for (int i = 0; i < s.Chunks.Count(); ++i) EXPECT_EQ(mapped.Chunks.Get(i)->Bytes(), s.Chunks.Get(i)->Bytes());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -86,6 +94,51 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"NegativeSize", header() + chunkHead(3, -1) + QByteArray(16, 'q'), sc::kChunkData, {}},
         LoadCase{"HugeSize", header() + chunkHead(3, 0x7FFFFFFF) + QByteArray(16, 'q'), sc::kChunkData, {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ContainerLoad, MappedChunksOutliveTheContainerAndCopyOutOnWrite)
+{
+    const QString path = testsupport::scratchDir("load-mapped") + "/file.vl.data";
+    const QByteArray file = header() + chunk(1, "first chunk") + chunk(2, "second chunk");
+    ASSERT_TRUE(testsupport::writeAll(path, file));
+
+    TMemoryStream whole, part, copy;
+    {
+        TStorage s;
+        s.FileName = path;
+        ASSERT_EQ(s.LoadMapped(), sc::kOk);
+        ASSERT_EQ(s.Chunks.Count(), 2);
+        whole = s.Chunks.Get(1)->Data();
+        part.ShareBytes(s.Chunks.Get(1)->Data(), 7, 5);
+        copy.ShareBytes(part, 1, 100);  // clamped to what the part holds
+    }
+    // The container is gone; the views still read the file's bytes.
+    EXPECT_EQ(whole.Bytes(), QByteArray("second chunk"));
+    EXPECT_EQ(part.Bytes(), QByteArray("chunk"));
+    EXPECT_EQ(copy.Bytes(), QByteArray("hunk"));
+    char four[4];
+    EXPECT_EQ(part.Read(four, 4), 4);
+    EXPECT_EQ(QByteArray(four, 4), QByteArray("chun"));
+
+    // A write changes the stream's own copy, never the file or another view.
+    part.Seek(0);
+    part.Write("CH", 2);
+    EXPECT_EQ(part.Bytes(), QByteArray("CHunk"));
+    whole.SeekToEnd();
+    whole.Write("!", 1);
+    EXPECT_EQ(whole.Bytes(), QByteArray("second chunk!"));
+    EXPECT_EQ(copy.Bytes(), QByteArray("hunk"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), file);
+
+    // A view shared into itself stays valid; cleared, it lets the mapping go.
+    copy.ShareBytes(copy, 1, 2);
+    EXPECT_EQ(copy.Bytes(), QByteArray("un"));
+    copy.ShareBytes(copy.Bytes(), 1, 1);  // a plain array viewing the mapping: copied
+    EXPECT_EQ(copy.Bytes(), QByteArray("n"));
+    copy.Clear();
+    EXPECT_EQ(copy.Size(), 0);
+}
 
 TEST(ContainerLoad, HeaderFieldsComeFromOffsets6And10WhateverTheRecordLength)
 {
