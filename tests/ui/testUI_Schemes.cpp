@@ -22,6 +22,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -781,6 +782,34 @@ TEST_F(LibraryFixture, UnreadableFilesAreListedWithTheirError)
     EXPECT_TRUE(window.brokenBox->isVisibleTo(&window));
     ASSERT_EQ(window.brokenFiles->count(), 3);
     EXPECT_EQ(window.brokenFiles->item(0)->text(), u("baduid.escf: неверный DeviceUID: not-a-guid"));
+}
+
+TEST_F(LibraryFixture, PartlyReadSchemesAreListedWithWhatWasLost)
+{
+    auto* sheme = dynamic_cast<TEDeviceZORVSheme*>(library.CreateSheme(zorvkind::kDownhole, u("повреждённая"), QString()));
+    ASSERT_NE(sheme, nullptr);
+    static_cast<TEDeviceZORVQuery*>(sheme->NewQuery())->Record = foreverTask();
+    ASSERT_EQ(sheme->Save(), 0);
+    const QString path = sheme->FullPath();
+    QByteArray text = testsupport::readAll(path);
+    ASSERT_TRUE(text.contains("Period=30"));
+    text.replace("Period=30", "Period=abc");
+    ASSERT_TRUE(testsupport::writeAll(path, text));
+    ASSERT_EQ(library.LoadFolder(), 1);
+
+    const std::vector<TBrokenShemeFile> damaged = FindDamagedShemeFiles(library);
+    ASSERT_EQ(damaged.size(), 1u);
+    EXPECT_EQ(damaged[0].fileName, QFileInfo(path).fileName());
+    EXPECT_EQ(damaged[0].error, u("значений прочитано как 0: 1"));
+    EXPECT_TRUE(damaged[0].details.contains(u("Period"))) << damaged[0].details.toStdString();
+    EXPECT_TRUE(FindBrokenShemeFiles(library).empty());
+
+    TfrmEmbeddedShemeSetup window(library, false);
+    ASSERT_EQ(window.brokenFiles->count(), 1);
+    EXPECT_TRUE(window.brokenFiles->item(0)->text().endsWith(u(": значений прочитано как 0: 1")));
+    // The scheme is listed all the same, its period read as 0 (which the validation then reports).
+    window.SelectSheme(library.Sheme(0));
+    EXPECT_TRUE(window.MessageText().startsWith(u("Ошибка\n")));
 }
 
 TEST_F(LibraryFixture, NoUnreadableFilesNoList)

@@ -1,5 +1,6 @@
 #include "unitSchemes_FolderCheck.h"
 
+#include "unitEDevice_MFD_ZORV_Sheme.h"
 #include "unitEmbedded_Sheme_Manager.h"
 
 #include "unitCore_IniFile.h"
@@ -54,6 +55,23 @@ std::vector<TBrokenShemeFile> FindBrokenShemeFiles(const IApplicationEmbeddedShe
         if (!name.toUpper().contains(extension) || listed.contains(name.toUpper())) continue;
         const QString error = diagnose(library, QDir(folder).filePath(name));
         if (!error.isEmpty()) out.push_back({name, error});
+    }
+    return out;
+}
+
+std::vector<TBrokenShemeFile> FindDamagedShemeFiles(const IApplicationEmbeddedShemes& library)
+{
+    std::vector<TBrokenShemeFile> out;
+    for (int i = 0; i < library.ShemeCount(); ++i) {
+        const auto* s = dynamic_cast<const TEDeviceZORVSheme*>(library.Sheme(i));
+        if (!s) continue;
+        const TShemeLoadReport& report = s->LastLoad();
+        QStringList what;
+        if (!report.notes.isEmpty())
+            what << tr8("значений прочитано как 0: ") + QString::number(report.notes.size());
+        if (report.tasksIgnored > 0) what << tr8("заданий сверх 30 пропущено: ") + QString::number(report.tasksIgnored);
+        if (what.isEmpty()) continue;
+        out.push_back({QFileInfo(s->FullPath()).fileName(), what.join(QStringLiteral("; ")), report.notes.join(QLatin1Char('\n'))});
     }
     return out;
 }

@@ -95,7 +95,7 @@ TfrmEmbeddedShemeSetup::TfrmEmbeddedShemeSetup(IApplicationEmbeddedShemes& libra
     tree->setContextMenuPolicy(Qt::ActionsContextMenu);
     tree->addActions({actNew, actEdit, actDelete, actQueryAdd, actQueryEdit, actQueryDelete, actQueryUp, actQueryDown});
     lv->addWidget(tree, 1);
-    brokenBox = new QGroupBox(tr8("Файлы схем, которые не удалось прочитать"), left);
+    brokenBox = new QGroupBox(tr8("Файлы схем с ошибками"), left);
     auto* bl = new QVBoxLayout(brokenBox);
     brokenFiles = new QListWidget(brokenBox);
     brokenFiles->setWordWrap(true);
@@ -355,9 +355,12 @@ QString TfrmEmbeddedShemeSetup::MessageText() const { return messageBox->isHidde
 void TfrmEmbeddedShemeSetup::updateBroken()
 {
     brokenFiles->clear();
-    for (const TBrokenShemeFile& f : FindBrokenShemeFiles(m_library)) {
+    std::vector<TBrokenShemeFile> files = FindBrokenShemeFiles(m_library);
+    for (TBrokenShemeFile& f : FindDamagedShemeFiles(m_library)) files.push_back(std::move(f));
+    for (const TBrokenShemeFile& f : files) {
         auto* item = new QListWidgetItem(style()->standardIcon(QStyle::SP_MessageBoxWarning), f.fileName + QStringLiteral(": ") + f.error, brokenFiles);
-        item->setToolTip(QDir::toNativeSeparators(QDir(m_library.Folder()).filePath(f.fileName)));
+        const QString path = QDir::toNativeSeparators(QDir(m_library.Folder()).filePath(f.fileName));
+        item->setToolTip(f.details.isEmpty() ? path : path + QLatin1Char('\n') + f.details);
     }
     brokenBox->setVisible(brokenFiles->count() > 0);
 }
