@@ -643,6 +643,46 @@ TEST_F(RunToWork, RefusedWriteEndsTheWork)
     EXPECT_FALSE(w.isVisible());
 }
 
+// Closing while the scheme write runs: the write ends first, nothing after it starts, the gauge
+// stays stopped and polled.
+TEST_F(RunToWork, CloseDuringTheWriteWaitsForIt)
+{
+    TEDeviceZORV* g = Connect();
+    ASSERT_NE(g, nullptr);
+    vsim::FaultRule rule;
+    rule.device = path;
+    rule.function = 61;
+    rule.subCommand = 402;
+    rule.action = vsim::FaultAction::Delay;
+    rule.arg = 300;
+    s_bench->injectFault(rule);
+    TfrmEDevice_MFD_ZORV_Dialog_RunToWork w(g);
+    w.show();
+    w.Next();
+    w.optQuick->click();
+    bool closeAsked = false;
+    bool stillShownAfterClose = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!closeAsked && w.LogText().contains(U("Запись схемы работы"))) {
+            closeAsked = true;
+            w.reject();
+            stillShownAfterClose = w.isVisible();
+        }
+    });
+    watch.start(2);
+    w.Next();
+    EXPECT_TRUE(WaitFor([&] { return !w.isVisible(); }, 30000));
+    watch.stop();
+    EXPECT_TRUE(closeAsked);
+    EXPECT_TRUE(stillShownAfterClose);
+    EXPECT_EQ(w.result(), QDialog::Rejected);
+    EXPECT_FALSE(w.LogText().contains(U("Калибровка часов прибора"))) << w.LogText().toStdString();
+    EXPECT_FALSE(w.Executing());
+    ASSERT_TRUE(WaitPolled(g));
+    EXPECT_FALSE(g->WorkEngaged());
+}
+
 // ---- Unplugging ----------------------------------------------------------------------------------
 
 TEST_F(RunToWork, UnplugOnAPageEndsTheWizard)
