@@ -4,6 +4,7 @@
 #include "chartsTestMeasure.h"
 
 #include "unitApplicationDB.h"
+#include "unitCore_SystemLocale.h"
 #include "unitEDevice_MFD_ZORV_Dialog_ChartSetup.h"
 #include "unitEDevice_MFD_ZORV_Dialog_ChartView.h"
 #include "unitMarker_Edit.h"
@@ -18,8 +19,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImageReader>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
 #include <QTableWidget>
 #include <QTreeWidget>
 
@@ -392,4 +396,72 @@ TEST_F(ChartWindow, MarkerDialogNeedsAName)
     EXPECT_EQ(back.End, d.End);
     EXPECT_EQ(back.Name, QStringLiteral("Спуск"));
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Изменение метки"));
+}
+
+// A locale whose second language (English) marks every translated text, so a test sees which
+// texts went through the translation after the switch.
+class TMarkingLocale : public TSystemLocale {
+public:
+    using TSystemLocale::TSystemLocale;
+    QString Translate(const QString& text) const override
+    {
+        return CurrentLanguage().primary == 9 ? QStringLiteral("EN:") + text : text;
+    }
+};
+
+TEST_F(ChartWindow, SwitchingTheLanguageReTranslatesTheOpenWindowAndSetup)
+{
+    const QString folder = testsupport::scratchDir(QStringLiteral("chartwin-languages"));
+    QFile lng(folder + QStringLiteral("/Vorlane.en.lng"));
+    ASSERT_TRUE(lng.open(QIODevice::WriteOnly));
+    lng.write("[INFO_ON_LOCALE]\r\nLOCALE_LANG=9\r\nLOCALE_SUBLANG=1\r\n[STRINGTABLE]\r\n1002=Exit\r\n");
+    lng.close();
+    TSystemLocaleOptions options;
+    options.languageFolders = QStringList{folder};
+    options.userPrimary = 25;
+    services::InstallSystemLocale(std::make_shared<TMarkingLocale>(options));
+    ASSERT_EQ(GetSystemLocale()->Count(), 2);
+
+    TStore store(QStringLiteral("chartwin-language"));
+    {
+        TWindow t(store);
+        ASSERT_TRUE(t.w->IsReady());
+        TfrmEDevice_MFD_ZORV_Dialog_ChartSetup setup(t.w->Settings(), &t.w->Chart());
+        QTreeWidget* tree = t.w->SensorTree();
+        const auto details = [&] { return tree->topLevelItem(0)->child(0)->child(0)->text(0); };
+        const QString root = tree->topLevelItem(0)->text(0);
+        ASSERT_TRUE(details().startsWith(QStringLiteral("Датчик : ")));
+
+        GetSystemLocale()->SelectLanguage(9);
+        struct Case {
+            const char* what;
+            QString shown;
+            QString expected;
+        };
+        const auto menuTitles = [&] {
+            QStringList titles;
+            for (QMenu* m : t.w->findChildren<QMenu*>()) titles << m->title();
+            return titles;
+        };
+        const Case cases[] = {
+            {"title", t.w->windowTitle(), QStringLiteral("EN:Просмотр графика")},
+            {"action", t.w->Action(QStringLiteral("actWholeMeasurement"))->text(), QStringLiteral("EN:Все измерение")},
+            {"menu", menuTitles().contains(QStringLiteral("EN:Перемещение")) ? QStringLiteral("yes") : QString(), QStringLiteral("yes")},
+            {"cursor grid", t.w->CursorGrid()->item(1, 0)->text(), QStringLiteral("EN:Маркер 1")},
+            {"marker header", t.w->MarkerGrid()->horizontalHeaderItem(0)->text(), QStringLiteral("EN:Наименование")},
+            {"tree root", tree->topLevelItem(0)->text(0), QString(root).replace(QStringLiteral(" № "), QStringLiteral("EN: № "))},
+            {"tree details", details().left(12), QStringLiteral("EN:Датчик : ")},
+            {"setup title", setup.windowTitle(), QStringLiteral("EN:Настройка графика")},
+            {"setup category", setup.Categories()->item(1)->text(), QStringLiteral("EN:Датчики")},
+        };
+        for (const Case& c : cases) EXPECT_EQ(c.shown, c.expected) << c.what;
+        // The sensors stay where they were: only texts change.
+        EXPECT_EQ(tree->topLevelItem(0)->childCount(), 3);
+
+        GetSystemLocale()->SelectLanguage(25);
+        EXPECT_EQ(t.w->windowTitle(), QStringLiteral("Просмотр графика"));
+        EXPECT_EQ(tree->topLevelItem(0)->text(0), root);
+        EXPECT_EQ(setup.Categories()->item(1)->text(), QStringLiteral("Датчики"));
+    }
+    services::InstallSystemLocale(std::make_shared<TSystemLocale>());
 }

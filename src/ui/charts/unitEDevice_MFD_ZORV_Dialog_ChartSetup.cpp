@@ -1,5 +1,7 @@
 #include "unitEDevice_MFD_ZORV_Dialog_ChartSetup.h"
 
+#include "unitChartView_Language.h"
+
 #include "unitChartView_Texts.h"
 
 #include "unitChartView_Logic.h"
@@ -41,15 +43,16 @@ TfrmEDevice_MFD_ZORV_Dialog_ChartSetup::TfrmEDevice_MFD_ZORV_Dialog_ChartSetup(c
     : QDialog(parent), m_s(settings), m_chart(chart)
 {
     setObjectName(QStringLiteral("frmEDevice_MFD_ZORV_Dialog_ChartSetup"));
-    setWindowTitle(ChartViewText("Настройка графика"));
+    m_texts = new TChartTextKeeper(this, [this] { retranslate(); });
+    m_texts->Keep(this, "Настройка графика");
     if (m_s.Sections.empty()) {
         m_s.Sections.resize(2);
         for (auto& s : m_s.Sections) s.Size = 50;
     }
     m_categories = new QListWidget(this);
     m_categories->setObjectName(QStringLiteral("Categories"));
-    m_categories->addItems({ChartViewText("Основные параметры"), ChartViewText("Датчики"), ChartViewText("Шкала времени"),
-                            ChartViewText("Оформление")});
+    for (int i = 0; i < 4; ++i) m_categories->addItem(QString());
+    categoryCaptions();
     m_categories->setFixedWidth(170);
     m_pages = new QStackedWidget(this);
     m_pages->addWidget(pageSections());
@@ -59,7 +62,7 @@ TfrmEDevice_MFD_ZORV_Dialog_ChartSetup::TfrmEDevice_MFD_ZORV_Dialog_ChartSetup(c
     connect(m_categories, &QListWidget::currentRowChanged, m_pages, &QStackedWidget::setCurrentIndex);
 
     auto* left = new QVBoxLayout;
-    left->addWidget(new QLabel(ChartViewText("Категория"), this));
+    left->addWidget(m_texts->Kept(new QLabel(this), "Категория"));
     left->addWidget(m_categories, 1);
     auto* body = new QHBoxLayout;
     body->addLayout(left);
@@ -67,7 +70,7 @@ TfrmEDevice_MFD_ZORV_Dialog_ChartSetup::TfrmEDevice_MFD_ZORV_Dialog_ChartSetup(c
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
     ok->setObjectName(QStringLiteral("_BTNOK"));
-    QPushButton* cancel = buttons->addButton(ChartViewText("Отмена"), QDialogButtonBox::RejectRole);
+    QPushButton* cancel = m_texts->Kept(buttons->addButton(QString(), QDialogButtonBox::RejectRole), "Отмена");
     cancel->setObjectName(QStringLiteral("_BTNCANCEL"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -86,11 +89,11 @@ QWidget* TfrmEDevice_MFD_ZORV_Dialog_ChartSetup::pageSections()
 {
     auto* page = new QWidget(this);
     auto* v = new QVBoxLayout(page);
-    auto* orient = new QGroupBox(ChartViewText("Ориентация листа"), page);
+    auto* orient = m_texts->Kept(new QGroupBox(page), "Ориентация листа");
     auto* oh = new QHBoxLayout(orient);
     m_direction = new QLineEdit(ChartDirectionName(m_s.Direction), orient);
     m_direction->setReadOnly(true);
-    auto* rotate = new QPushButton(ChartViewText("Повернуть"), orient);
+    auto* rotate = m_texts->Kept(new QPushButton(orient), "Повернуть");
     connect(rotate, &QPushButton::clicked, this, [this] {
         m_s.Direction = m_s.Direction == 1 ? 0 : 1;
         m_direction->setText(ChartDirectionName(m_s.Direction));
@@ -100,7 +103,7 @@ QWidget* TfrmEDevice_MFD_ZORV_Dialog_ChartSetup::pageSections()
     v->addWidget(orient);
 
     auto* count = new QHBoxLayout;
-    count->addWidget(new QLabel(ChartViewText("Отображать на листе"), page));
+    count->addWidget(m_texts->Kept(new QLabel(page), "Отображать на листе"));
     m_sectionCount = new QSpinBox(page);
     m_sectionCount->setRange(1, 10);
     m_sectionCount->setValue(int(m_s.Sections.size()));
@@ -114,7 +117,7 @@ QWidget* TfrmEDevice_MFD_ZORV_Dialog_ChartSetup::pageSections()
     });
 
     auto* lists = new QHBoxLayout;
-    auto* listBox = new QGroupBox(ChartViewText("Список секций"), page);
+    auto* listBox = m_texts->Kept(new QGroupBox(page), "Список секций");
     auto* lv = new QVBoxLayout(listBox);
     m_sections = new QListWidget(listBox);
     lv->addWidget(m_sections);
@@ -125,11 +128,11 @@ QWidget* TfrmEDevice_MFD_ZORV_Dialog_ChartSetup::pageSections()
     m_sectionSize->setRange(0, 100);
     m_sectionGrid = new QSpinBox(params);
     m_sectionGrid->setRange(0, 50);
-    m_sectionShowGrid = new QCheckBox(ChartViewText("Отображать сетку разметки"), params);
-    m_sectionShowUOM = new QCheckBox(ChartViewText("Отображать единицы измерения"), params);
-    m_sectionShowName = new QCheckBox(ChartViewText("Отображать наименование датчика"), params);
-    f->addRow(ChartViewText("Размер секции (%)"), m_sectionSize);
-    f->addRow(ChartViewText("Количество линий в сетке"), m_sectionGrid);
+    m_sectionShowGrid = m_texts->Kept(new QCheckBox(params), "Отображать сетку разметки");
+    m_sectionShowUOM = m_texts->Kept(new QCheckBox(params), "Отображать единицы измерения");
+    m_sectionShowName = m_texts->Kept(new QCheckBox(params), "Отображать наименование датчика");
+    m_texts->KeepRow(f, "Размер секции (%)", m_sectionSize);
+    m_texts->KeepRow(f, "Количество линий в сетке", m_sectionGrid);
     f->addRow(m_sectionShowGrid);
     f->addRow(m_sectionShowUOM);
     f->addRow(m_sectionShowName);
@@ -158,6 +161,19 @@ QWidget* TfrmEDevice_MFD_ZORV_Dialog_ChartSetup::pageSections()
     });
     fillSections();
     return page;
+}
+
+void TfrmEDevice_MFD_ZORV_Dialog_ChartSetup::categoryCaptions()
+{
+    const char* keys[] = {"Основные параметры", "Датчики", "Шкала времени", "Оформление"};
+    for (int i = 0; i < 4; ++i)
+        if (QListWidgetItem* item = m_categories->item(i)) item->setText(ChartViewText(keys[i]));
+}
+
+void TfrmEDevice_MFD_ZORV_Dialog_ChartSetup::retranslate()
+{
+    categoryCaptions();
+    fillSections();
 }
 
 void TfrmEDevice_MFD_ZORV_Dialog_ChartSetup::fillSections()
@@ -220,7 +236,7 @@ QWidget* TfrmEDevice_MFD_ZORV_Dialog_ChartSetup::pageSensors()
 {
     auto* page = new QWidget(this);
     auto* h = new QHBoxLayout(page);
-    auto* listBox = new QGroupBox(ChartViewText("Список датчиков"), page);
+    auto* listBox = m_texts->Kept(new QGroupBox(page), "Список датчиков");
     auto* lv = new QVBoxLayout(listBox);
     m_sensors = new QListWidget(listBox);
     for (const TChartViewSensor& e : m_s.Sensors) m_sensors->addItem(sensorCaption(e));
@@ -228,11 +244,11 @@ QWidget* TfrmEDevice_MFD_ZORV_Dialog_ChartSetup::pageSensors()
     h->addWidget(listBox);
 
     auto* right = new QVBoxLayout;
-    auto* limits = new QGroupBox(ChartViewText("Параметры по значению"), page);
+    auto* limits = m_texts->Kept(new QGroupBox(page), "Параметры по значению");
     auto* lf = new QFormLayout(limits);
-    m_useMax = new QCheckBox(ChartViewText("С учетом максимального значения"), limits);
+    m_useMax = m_texts->Kept(new QCheckBox(limits), "С учетом максимального значения");
     m_max = new QDoubleSpinBox(limits);
-    m_useMin = new QCheckBox(ChartViewText("С учетом минимального значения"), limits);
+    m_useMin = m_texts->Kept(new QCheckBox(limits), "С учетом минимального значения");
     m_min = new QDoubleSpinBox(limits);
     for (QDoubleSpinBox* b : {m_max, m_min}) {
         b->setRange(-1e12, 1e12);
@@ -241,16 +257,16 @@ QWidget* TfrmEDevice_MFD_ZORV_Dialog_ChartSetup::pageSensors()
     lf->addRow(m_useMax, m_max);
     lf->addRow(m_useMin, m_min);
     right->addWidget(limits);
-    auto* show = new QGroupBox(ChartViewText("Отображение"), page);
+    auto* show = m_texts->Kept(new QGroupBox(page), "Отображение");
     auto* sf = new QFormLayout(show);
-    m_sensorVisible = new QCheckBox(ChartViewText("Показывать датчик"), show);
+    m_sensorVisible = m_texts->Kept(new QCheckBox(show), "Показывать датчик");
     m_sensorSection = new QSpinBox(show);
     m_sensorSection->setRange(1, 10);
     m_sensorColor = new QPushButton(show);
-    m_sensorPoints = new QCheckBox(ChartViewText("Показывать \"точки\""), show);
+    m_sensorPoints = m_texts->Kept(new QCheckBox(show), "Показывать \"точки\"");
     sf->addRow(m_sensorVisible);
-    sf->addRow(ChartViewText("Секция"), m_sensorSection);
-    sf->addRow(ChartViewText("Цвет графика"), m_sensorColor);
+    m_texts->KeepRow(sf, "Секция", m_sensorSection);
+    m_texts->KeepRow(sf, "Цвет графика", m_sensorColor);
     sf->addRow(m_sensorPoints);
     right->addWidget(show);
     right->addStretch(1);
@@ -315,13 +331,13 @@ QWidget* TfrmEDevice_MFD_ZORV_Dialog_ChartSetup::pageAxis()
 {
     auto* page = new QWidget(this);
     auto* v = new QVBoxLayout(page);
-    auto* ticks = new QGroupBox(ChartViewText("Цена деления"), page);
+    auto* ticks = m_texts->Kept(new QGroupBox(page), "Цена деления");
     auto* tf = new QFormLayout(ticks);
     auto* mainStep = new QTimeEdit(msToTime(m_s.AxisTime.MainTicks.Step), ticks);
     auto* subStep = new QTimeEdit(msToTime(m_s.AxisTime.SubTicks.Step), ticks);
     for (QTimeEdit* e : {mainStep, subStep}) e->setDisplayFormat(QStringLiteral("HH:mm:ss"));
-    tf->addRow(ChartViewText("Основные деления"), mainStep);
-    tf->addRow(ChartViewText("Промежуточные деления"), subStep);
+    m_texts->KeepRow(tf, "Основные деления", mainStep);
+    m_texts->KeepRow(tf, "Промежуточные деления", subStep);
     v->addWidget(ticks);
     connect(mainStep, &QTimeEdit::timeChanged, this, [this](const QTime& t) { m_s.AxisTime.MainTicks.Step = std::max(1000, timeToMs(t)); });
     connect(subStep, &QTimeEdit::timeChanged, this, [this](const QTime& t) { m_s.AxisTime.SubTicks.Step = std::max(1000, timeToMs(t)); });
@@ -344,15 +360,15 @@ QWidget* TfrmEDevice_MFD_ZORV_Dialog_ChartSetup::pageAxis()
     auto* dh = new QHBoxLayout;
     dh->addWidget(dateMask);
     dh->addWidget(dateSample);
-    masks->addRow(ChartViewText("Отображать время в формате"), th);
-    masks->addRow(ChartViewText("Отображать дату в формате"), dh);
+    m_texts->KeepRow(masks, "Отображать время в формате", th);
+    m_texts->KeepRow(masks, "Отображать дату в формате", dh);
     v->addLayout(masks);
     connect(timeMask, &QComboBox::currentTextChanged, this, [this](const QString& t) { m_s.AxisTime.MaskTime = t; });
     connect(dateMask, &QComboBox::currentTextChanged, this, [this](const QString& t) { m_s.AxisTime.MaskDate = t; });
 
-    auto* mainVisible = new QCheckBox(ChartViewText("Отображать линии основных делений"), page);
+    auto* mainVisible = m_texts->Kept(new QCheckBox(page), "Отображать линии основных делений");
     mainVisible->setChecked(m_s.AxisTime.MainTicks.Visible);
-    auto* subVisible = new QCheckBox(ChartViewText("Отображать линии промежуточных делений"), page);
+    auto* subVisible = m_texts->Kept(new QCheckBox(page), "Отображать линии промежуточных делений");
     subVisible->setChecked(m_s.AxisTime.SubTicks.Visible);
     connect(mainVisible, &QCheckBox::toggled, this, [this](bool on) { m_s.AxisTime.MainTicks.Visible = on; });
     connect(subVisible, &QCheckBox::toggled, this, [this](bool on) { m_s.AxisTime.SubTicks.Visible = on; });
@@ -368,17 +384,17 @@ QWidget* TfrmEDevice_MFD_ZORV_Dialog_ChartSetup::pageInterior()
     auto* page = new QWidget(this);
     auto* v = new QVBoxLayout(page);
     auto* h = new QHBoxLayout;
-    auto* listBox = new QGroupBox(ChartViewText("Список дополнительных элементов"), page);
+    auto* listBox = m_texts->Kept(new QGroupBox(page), "Список дополнительных элементов");
     auto* lv = new QVBoxLayout(listBox);
     m_colors = new QListWidget(listBox);
     for (const TChartViewColor& c : m_s.Colors)
         m_colors->addItem(new QListWidgetItem(colorIcon(c.Value), TChartViewSettings::ColorCaption(c.Name)));
     lv->addWidget(m_colors);
     h->addWidget(listBox, 1);
-    auto* item = new QGroupBox(ChartViewText("Параметры элемента"), page);
+    auto* item = m_texts->Kept(new QGroupBox(page), "Параметры элемента");
     auto* f = new QFormLayout(item);
     m_colorButton = new QPushButton(item);
-    f->addRow(ChartViewText("Цвет"), m_colorButton);
+    m_texts->KeepRow(f, "Цвет", m_colorButton);
     h->addWidget(item);
     v->addLayout(h, 1);
     connect(m_colors, &QListWidget::currentRowChanged, this, &TfrmEDevice_MFD_ZORV_Dialog_ChartSetup::showColor);
@@ -392,15 +408,15 @@ QWidget* TfrmEDevice_MFD_ZORV_Dialog_ChartSetup::pageInterior()
         showColor(i);
     });
 
-    auto* markers = new QGroupBox(ChartViewText("Маркеры"), page);
+    auto* markers = m_texts->Kept(new QGroupBox(page), "Маркеры");
     auto* mf = new QFormLayout(markers);
-    auto* visible = new QCheckBox(ChartViewText("Отображать"), markers);
+    auto* visible = m_texts->Kept(new QCheckBox(markers), "Отображать");
     visible->setChecked(m_s.Markers.Visible);
     auto* size = new QSpinBox(markers);
     size->setRange(1, 100);
     size->setValue(m_s.Markers.Size);
     mf->addRow(visible);
-    mf->addRow(ChartViewText("Размер (%)"), size);
+    m_texts->KeepRow(mf, "Размер (%)", size);
     v->addWidget(markers);
     connect(visible, &QCheckBox::toggled, this, [this](bool on) { m_s.Markers.Visible = on; });
     connect(size, &QSpinBox::valueChanged, this, [this](int n) { m_s.Markers.Size = n; });

@@ -16,6 +16,7 @@ class QPushButton;
 class QSpinBox;
 class QStackedWidget;
 class QTimeEdit;
+class TChartTextKeeper;
 class TExChart;
 
 class TfrmEDevice_MFD_ZORV_Dialog_ChartSetup : public QDialog {
@@ -40,12 +41,15 @@ private:
     void showSensor(int index);
     void showColor(int index);
     void fillSections();
+    void categoryCaptions();
+    void retranslate();
     QString sensorCaption(const TChartViewSensor& e) const;
 
     TChartViewSettings m_s;
     const TExChart* m_chart;
     bool m_loading = false;
     QListWidget* m_categories = nullptr;
+    TChartTextKeeper* m_texts = nullptr;  // a child: freed with the dialog
     QStackedWidget* m_pages = nullptr;
     // Sections.
     QLineEdit* m_direction = nullptr;

@@ -1,5 +1,6 @@
 #include "unitEDevice_MFD_ZORV_Dialog_ChartView.h"
 
+#include "unitChartView_Language.h"
 #include "unitChartView_Texts.h"
 
 #include "unitEDevice_MFD_ZORV_Dialog_ChartSetup.h"
@@ -150,6 +151,7 @@ TfrmEDevice_MFD_ZORV_Dialog_ChartView::TfrmEDevice_MFD_ZORV_Dialog_ChartView(con
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
     m_files = CompanionsOf(measureFile);
     LoadChartViewSettings(m_settings, m_settingsFile);
+    m_texts = new TChartTextKeeper(this, [this] { retranslate(); });
     buildUi();
     resize(1200, 800);
     PrepareForm(this);
@@ -167,10 +169,11 @@ TfrmEDevice_MFD_ZORV_Dialog_ChartView::~TfrmEDevice_MFD_ZORV_Dialog_ChartView()
     m_chart.Attach(nullptr);
 }
 
-QAction* TfrmEDevice_MFD_ZORV_Dialog_ChartView::makeAction(const char* name, const QString& caption, int image,
+QAction* TfrmEDevice_MFD_ZORV_Dialog_ChartView::makeAction(const char* name, const char* caption, int image,
                                                          void (TfrmEDevice_MFD_ZORV_Dialog_ChartView::*slot)())
 {
-    auto* a = new QAction(caption, this);
+    auto* a = new QAction(this);
+    m_texts->Keep(a, caption);
     a->setObjectName(QLatin1String(name));
     if (image >= 0) a->setIcon(ActionIcon(image));
     connect(a, &QAction::triggered, this, [this, slot] { (this->*slot)(); });
@@ -185,50 +188,50 @@ QWidget* TfrmEDevice_MFD_ZORV_Dialog_ChartView::PaintBox() const { return m_pain
 void TfrmEDevice_MFD_ZORV_Dialog_ChartView::buildUi()
 {
     using W = TfrmEDevice_MFD_ZORV_Dialog_ChartView;
-    QAction* setup = makeAction("actSetup", ChartViewText("Настройка графика"), 240, &W::actSetup);
-    QAction* print = makeAction("actPrint", ChartViewText("Печать графика"), 1648, &W::actPrint);
+    QAction* setup = makeAction("actSetup", "Настройка графика", 240, &W::actSetup);
+    QAction* print = makeAction("actPrint", "Печать графика", 1648, &W::actPrint);
     print->setShortcut(QKeySequence::Print);
-    QAction* close = makeAction("actClose", ChartViewText("Закончить работу"), 45, &W::actClose);
-    QAction* showDate = makeAction("actShowDate", ChartViewText("Показать дату"), -1, &W::actShowDate);
-    QAction* showTime = makeAction("actShowTime", ChartViewText("Показать время"), -1, &W::actShowTime);
-    QAction* showGrid = makeAction("actShowGrid", ChartViewText("Показать сетку"), -1, &W::actShowGrid);
-    QAction* showMarker = makeAction("actShowMarker", ChartViewText("Показать маркеры"), -1, &W::actShowMarker);
+    QAction* close = makeAction("actClose", "Закончить работу", 45, &W::actClose);
+    QAction* showDate = makeAction("actShowDate", "Показать дату", -1, &W::actShowDate);
+    QAction* showTime = makeAction("actShowTime", "Показать время", -1, &W::actShowTime);
+    QAction* showGrid = makeAction("actShowGrid", "Показать сетку", -1, &W::actShowGrid);
+    QAction* showMarker = makeAction("actShowMarker", "Показать маркеры", -1, &W::actShowMarker);
     for (QAction* a : {showDate, showTime, showGrid, showMarker}) a->setCheckable(true);
-    QAction* refresh = makeAction("actRefresh", ChartViewText("Обновить"), 1126, &W::actRefresh);
+    QAction* refresh = makeAction("actRefresh", "Обновить", 1126, &W::actRefresh);
     refresh->setShortcut(QKeySequence::Refresh);
-    QAction* rotate = makeAction("actRotate", ChartViewText("Повернуть"), 1166, &W::actRotate);
-    QAction* expand = makeAction("actScaleExpand", ChartViewText("Показать все"), 1123, &W::actScaleExpand);
-    QAction* align = makeAction("actAlignToHour", ChartViewText("Выравнивать по часам"), -1, &W::actAlignToHour);
+    QAction* rotate = makeAction("actRotate", "Повернуть", 1166, &W::actRotate);
+    QAction* expand = makeAction("actScaleExpand", "Показать все", 1123, &W::actScaleExpand);
+    QAction* align = makeAction("actAlignToHour", "Выравнивать по часам", -1, &W::actAlignToHour);
     align->setCheckable(true);
-    QAction* zoomIn = makeAction("actScaleZoomIn", ChartViewText("Уменьшить"), 633, &W::actScaleZoomIn);
-    QAction* zoomOut = makeAction("actScaleZoomOut", ChartViewText("Увеличить"), 634, &W::actScaleZoomOut);
-    QAction* home = makeAction("actScrollHome", ChartViewText("Перейти в начало графика"), 1157, &W::actScrollHome);
-    QAction* prev = makeAction("actScrollPrev", ChartViewText("Назад"), 1331, &W::actScrollPrev);
-    QAction* next = makeAction("actScrollNext", ChartViewText("Вперед"), 41, &W::actScrollNext);
-    QAction* end = makeAction("actScrollEnd", ChartViewText("Перейти в конец графика"), 1158, &W::actScrollEnd);
-    QAction* whole = makeAction("actWholeMeasurement", ChartViewText("Все измерение"), 191, &W::actWholeMeasurement);
-    QAction* mAdd = makeAction("actMarkerAdd", ChartViewText("Добавить диапазон"), 239, &W::actMarkerAdd);
-    QAction* mEdit = makeAction("actMarkerEdit", ChartViewText("Изменить диапазон"), 240, &W::actMarkerEdit);
-    QAction* mDel = makeAction("actMarkerDelete", ChartViewText("Удалить диапазон"), 241, &W::actMarkerDelete);
+    QAction* zoomIn = makeAction("actScaleZoomIn", "Уменьшить", 633, &W::actScaleZoomIn);
+    QAction* zoomOut = makeAction("actScaleZoomOut", "Увеличить", 634, &W::actScaleZoomOut);
+    QAction* home = makeAction("actScrollHome", "Перейти в начало графика", 1157, &W::actScrollHome);
+    QAction* prev = makeAction("actScrollPrev", "Назад", 1331, &W::actScrollPrev);
+    QAction* next = makeAction("actScrollNext", "Вперед", 41, &W::actScrollNext);
+    QAction* end = makeAction("actScrollEnd", "Перейти в конец графика", 1158, &W::actScrollEnd);
+    QAction* whole = makeAction("actWholeMeasurement", "Все измерение", 191, &W::actWholeMeasurement);
+    QAction* mAdd = makeAction("actMarkerAdd", "Добавить диапазон", 239, &W::actMarkerAdd);
+    QAction* mEdit = makeAction("actMarkerEdit", "Изменить диапазон", 240, &W::actMarkerEdit);
+    QAction* mDel = makeAction("actMarkerDelete", "Удалить диапазон", 241, &W::actMarkerDelete);
     mDel->setShortcut(QKeySequence::Delete);
-    QAction* mShow = makeAction("actMarkerShow", ChartViewText("Показать диапазон"), 242, &W::actMarkerShow);
-    QAction* m1 = makeAction("actMarker1", ChartViewText("Начало диапазона\nМаркер"), 1333, &W::actMarker1);
-    QAction* m2 = makeAction("actMarker2", ChartViewText("Конец диапазона"), 1327, &W::actMarker2);
+    QAction* mShow = makeAction("actMarkerShow", "Показать диапазон", 242, &W::actMarkerShow);
+    QAction* m1 = makeAction("actMarker1", "Начало диапазона\nМаркер", 1333, &W::actMarker1);
+    QAction* m2 = makeAction("actMarker2", "Конец диапазона", 1327, &W::actMarker2);
 
     auto* menuBar = new QMenuBar(this);
-    QMenu* chartMenu = menuBar->addMenu(ChartViewText("График"));
+    QMenu* chartMenu = m_texts->Kept(menuBar->addMenu(QString()), "График");
     chartMenu->addActions({refresh, whole, rotate, setup});
     chartMenu->addSeparator();
     chartMenu->addActions({print});
     chartMenu->addSeparator();
     chartMenu->addAction(close);
-    QMenu* navMenu = menuBar->addMenu(ChartViewText("Перемещение"));
+    QMenu* navMenu = m_texts->Kept(menuBar->addMenu(QString()), "Перемещение");
     navMenu->addActions({home, prev, next, end});
     navMenu->addSeparator();
     navMenu->addActions({zoomIn, zoomOut, expand, align});
-    QMenu* elemMenu = menuBar->addMenu(ChartViewText("Элементы"));
+    QMenu* elemMenu = m_texts->Kept(menuBar->addMenu(QString()), "Элементы");
     elemMenu->addActions({showDate, showTime, showGrid, showMarker});
-    QMenu* markMenu = menuBar->addMenu(ChartViewText("Маркеры"));
+    QMenu* markMenu = m_texts->Kept(menuBar->addMenu(QString()), "Маркеры");
     markMenu->addActions({m1, m2});
     markMenu->addSeparator();
     markMenu->addActions({mAdd, mEdit, mDel, mShow});
@@ -289,21 +292,18 @@ void TfrmEDevice_MFD_ZORV_Dialog_ChartView::buildUi()
     m_cursorGrid->verticalHeader()->hide();
     m_cursorGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_cursorGrid->setSelectionMode(QAbstractItemView::NoSelection);
-    const QStringList labels{ChartViewText("Время"), ChartViewText("Маркер 1"), ChartViewText("Маркер 2")};
-    int widest = 0;
     for (int r = 0; r < 3; ++r) {
-        m_cursorGrid->setItem(r, 0, new QTableWidgetItem(labels[r]));
+        m_cursorGrid->setItem(r, 0, new QTableWidgetItem);
         m_cursorGrid->setItem(r, 1, new QTableWidgetItem(QStringLiteral("---")));
-        widest = std::max(widest, m_cursorGrid->fontMetrics().horizontalAdvance(labels[r]));
     }
-    m_cursorGrid->setColumnWidth(0, widest + 16);
+    gridCaptions();
     m_cursorGrid->horizontalHeader()->setStretchLastSection(true);
     m_cursorGrid->setFixedHeight(m_cursorGrid->rowHeight(0) * 3 + 4);
 
     m_markerGrid = new QTableWidget(0, 3, this);
     m_markerGrid->setObjectName(QStringLiteral("MarkerGrid"));
-    m_markerGrid->setHorizontalHeaderLabels({ChartViewText("Наименование"), ChartViewText("Интервал"), ChartViewText("Показать")});
     m_markerGrid->verticalHeader()->hide();
+    gridCaptions();
     m_markerGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_markerGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_markerGrid->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -336,15 +336,15 @@ void TfrmEDevice_MFD_ZORV_Dialog_ChartView::buildUi()
     auto* left = new QWidget(this);
     auto* leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
-    leftLayout->addWidget(new QLabel(ChartViewText("Элементы графика"), left));
+    leftLayout->addWidget(m_texts->Kept(new QLabel(left), "Элементы графика"));
     leftLayout->addWidget(m_tree, 1);
-    leftLayout->addWidget(new QLabel(ChartViewText("Курсор"), left));
+    leftLayout->addWidget(m_texts->Kept(new QLabel(left), "Курсор"));
     leftLayout->addWidget(m_cursorGrid);
 
     m_markerPanel = new QWidget(this);
     auto* markerLayout = new QVBoxLayout(m_markerPanel);
     markerLayout->setContentsMargins(0, 0, 0, 0);
-    markerLayout->addWidget(new QLabel(ChartViewText("Маркеры"), m_markerPanel));
+    markerLayout->addWidget(m_texts->Kept(new QLabel(m_markerPanel), "Маркеры"));
     markerLayout->addWidget(m_markerGrid);
 
     auto* right = new QSplitter(Qt::Vertical, this);
@@ -380,7 +380,7 @@ void TfrmEDevice_MFD_ZORV_Dialog_ChartView::buildUi()
 // Opening --------------------------------------------------------------------------------------------
 void TfrmEDevice_MFD_ZORV_Dialog_ChartView::stepCaption()
 {
-    setWindowTitle(ChartViewText("Просмотр графика"));
+    m_texts->Keep(this, "Просмотр графика");
     QTimer::singleShot(0, this, &TfrmEDevice_MFD_ZORV_Dialog_ChartView::stepInit);
 }
 
@@ -502,6 +502,33 @@ void TfrmEDevice_MFD_ZORV_Dialog_ChartView::Redraw()
 TExChartSensor* TfrmEDevice_MFD_ZORV_Dialog_ChartView::sensorOfItem(QTreeWidgetItem* item) const
 {
     return item ? m_itemSensors.value(item) : nullptr;
+}
+
+void TfrmEDevice_MFD_ZORV_Dialog_ChartView::gridCaptions()
+{
+    const QStringList labels{ChartViewText("Время"), ChartViewText("Маркер 1"), ChartViewText("Маркер 2")};
+    int widest = 0;
+    for (int r = 0; r < 3; ++r) {
+        if (QTableWidgetItem* item = m_cursorGrid->item(r, 0)) item->setText(labels[r]);
+        widest = std::max(widest, m_cursorGrid->fontMetrics().horizontalAdvance(labels[r]));
+    }
+    m_cursorGrid->setColumnWidth(0, widest + 16);
+    if (m_markerGrid)
+        m_markerGrid->setHorizontalHeaderLabels({ChartViewText("Наименование"), ChartViewText("Интервал"), ChartViewText("Показать")});
+}
+
+void TfrmEDevice_MFD_ZORV_Dialog_ChartView::retranslate()
+{
+    gridCaptions();
+    // The tree's captions come from the set's items, made in the language of the moment they were.
+    if (m_set && !m_set->Items.empty() && m_set->Measurement()) {
+        TExChartSetItem& root = m_set->Items[0];
+        root.Text[0] = m_set->Measurement()->DeviceName() + ChartViewText(" № ") + m_set->Measurement()->DeviceNumber();
+        root.Text[1] = ChartViewText("Время");
+        buildTree();
+    }
+    refreshMarkers();
+    refreshCursorGrid();
 }
 
 void TfrmEDevice_MFD_ZORV_Dialog_ChartView::buildTree()

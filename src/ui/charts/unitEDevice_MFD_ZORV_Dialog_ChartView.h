@@ -28,6 +28,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
 class TChartPaintBox;
+class TChartTextKeeper;
 
 class TfrmEDevice_MFD_ZORV_Dialog_ChartView : public QDialog {
     Q_OBJECT
@@ -100,7 +101,7 @@ protected:
 
 private:
     void buildUi();
-    QAction* makeAction(const char* name, const QString& caption, int image, void (TfrmEDevice_MFD_ZORV_Dialog_ChartView::*slot)());
+    QAction* makeAction(const char* name, const char* caption, int image, void (TfrmEDevice_MFD_ZORV_Dialog_ChartView::*slot)());
     void stepCaption();
     void stepInit();
     void stepOpen();
@@ -110,6 +111,8 @@ private:
     void loadSet();
     void rebuildChart();
     void buildTree();
+    void gridCaptions();
+    void retranslate();
     void refreshTree();
     void refreshCursorGrid();
     void refreshMarkers();
@@ -178,4 +181,5 @@ private:
     QHash<QString, QAction*> m_actions;
     QHash<QTreeWidgetItem*, TExChartSensor*> m_itemSensors;
     bool m_fillingMarkers = false;
+    TChartTextKeeper* m_texts = nullptr;  // a child: freed with the window
 };
