@@ -6,6 +6,7 @@
 #include "unitDevice_xUSB.h"
 #include "unitEmbedded_Device_Locate.h"
 #include "unitEmbedded_Device_MFD.h"
+#include "unitEmbedded_Master.h"
 #include "unitService_Thread.h"
 #include "unitTest_ScriptedUsb.h"
 
@@ -40,13 +41,15 @@ TEST(Locate, RepeaterAnsweringForItselfEndsTheSearch)
     auto point = GetConnectionHelperUSB().ProbePoint(device->path, ckUSB);
     ASSERT_TRUE(point);
     QPointer<TEDeviceMFD> mfd = new TEDeviceMFD;
-    auto* link = new TDeviceXUSB;
+    // The master's link carries the signal of its end, so the device frees its protocol itself.
+    mfd->Identity().linkClass = kLinkClassUSB;
+    mfd->Identity().connectionKind = ckUSB;
+    TEMaster* master = GetApplicationMasters()->FindMaster(TEDeviceMFD::MasterGuid());
+    ASSERT_NE(master, nullptr);
+    ASSERT_EQ(master->CreateLinkFor(mfd), 0);
+    TDevice* link = mfd->Link();
     link->Point().CopyFrom(*point);
     link->Point().expectedTypeCode = kRepeaterCode;
-    link->SetTimeOuts(mfd->GetTimeOuts());
-    link->SetPhaseNotifySet(TDevice::PhaseBit(psPause) | TDevice::PhaseBit(psDone) | TDevice::PhaseBit(psError));
-    mfd->AttachLink(link);
-    mfd->status.Set(TEDevice::kLinkAttached);
 
     // Today's bound is far below this; the watchdog only keeps a looping search from hanging.
     bool watchdog = false;
@@ -62,6 +65,7 @@ TEST(Locate, RepeaterAnsweringForItselfEndsTheSearch)
     EXPECT_EQ(list.Count(), 0);
     EXPECT_GT(device->written.size(), 6);  // it did go round more than once
     delete mfd.data();
+    EXPECT_TRUE(GetThreadManager().WaitEmpty(5000));
     InstallUsbBackend(nullptr);
 }
 
