@@ -382,10 +382,16 @@ TEST_F(GaugeDialogs, DownloadDialogStoresTwoMeasurementsAndAbandonsMidWay)
         TEDeviceZORV* probe = Connect(ckUSB);
         ASSERT_NE(probe, nullptr);
         vsim::GaugeCore& gauge = Sim(probe);
-        gauge.edit([](vsim::GaugeState& s) { s.images.clear(); });
+        // No history left by the tests before (a stop records a short measurement).
+        gauge.edit([](vsim::GaugeState& s) {
+            s.images.clear();
+            s.recordedUntilMs = 0;
+        });
         const std::int64_t now = s_bench->bus().clock().nowMs();
-        ASSERT_TRUE(gauge.preRecord({ForeverTask(0x78, 60000)}, now - 30 * kHour, now - 26 * kHour).isEmpty());
-        ASSERT_TRUE(gauge.preRecord({ForeverTask(0x78, 60000)}, now - 24 * kHour, now - 20 * kHour).isEmpty());
+        for (std::int64_t from : {30, 24}) {
+            const QString why = gauge.preRecord({ForeverTask(0x78, 60000)}, now - from * kHour, now - (from - 4) * kHour);
+            ASSERT_TRUE(why.isEmpty()) << why.toStdString();
+        }
         auto manager = GetConnectDevices();
         manager->ReleaseDevice(probe);
         ASSERT_TRUE(WaitFor([&] { return manager->DeviceCount() == 0; }, 10000));
