@@ -10,6 +10,9 @@
 #include "unitCore_IniFile.h"
 #include "unitStorage.h"
 #include "unitTestSupport.h"
+#include "chartsTestMeasure.h"
+#include "unitSensors_Register.h"
+#include "unitSensors_Strings.h"
 #include "unitZORV_Resource.h"
 
 #include <QAction>
@@ -91,6 +94,8 @@ struct Answers {
     bool pick = true;
     QStringList shown;
     std::function<bool(TMeasureInfoMFD&)> edit;
+    QString exportFile;  // what "В другую систему" is given (empty: cancelled)
+    QStringList suggested;
     Answers()
     {
         TMeasureDataVide_ZORV::THooks hooks;
@@ -111,6 +116,10 @@ struct Answers {
         hooks.showChart = [this](const QString& file, QWidget*) { shown << file; };
         hooks.editInfo = [this](TMeasureInfoMFD& info, QWidget*) { return edit ? edit(info) : false; };
         hooks.today = [] { return kDay2; };
+        hooks.pickExportFile = [this](const QString& name, QWidget*) {
+            suggested << name;
+            return exportFile;
+        };
         TMeasureDataVide_ZORV::SetHooks(hooks);
     }
     ~Answers() { TMeasureDataVide_ZORV::SetHooks({}); }
@@ -257,12 +266,18 @@ TEST(MeasureList, LoadingFillsTheRowsInTheBackground)
     int marked = 0;
     for (int i = 0; i < view.Count(); ++i) {
         const QString name = view.Cell(i, kKeyName);
-        if (name == QLatin1String("! data not info")) ++marked;
-        else EXPECT_TRUE(name.startsWith(QStringLiteral("Замер"))) << name.toStdString();
+        if (name == QLatin1String("! data not info")) {
+            ++marked;
+        } else {
+            EXPECT_TRUE(name.startsWith(QStringLiteral("Замер"))) << name.toStdString();
+        }
     }
     EXPECT_EQ(marked, 1);
-    for (int i = 0; i < view.Count(); ++i)
-        if (view.Cell(i, kKeyName) != QLatin1String("! data not info")) EXPECT_EQ(view.Cell(i, kKeyCount), QStringLiteral("16"));
+    for (int i = 0; i < view.Count(); ++i) {
+        if (view.Cell(i, kKeyName) != QLatin1String("! data not info")) {
+            EXPECT_EQ(view.Cell(i, kKeyCount), QStringLiteral("16"));
+        }
+    }
 }
 
 TEST(MeasureList, SortKeysAndHeaderClicks)
@@ -371,7 +386,9 @@ TEST(MeasureList, LayoutsAndTheSettingsFile)
     const Case cases[] = {{"[common]\nVide=7\nSortBy=8\nSortDirect=1\n", 0, 8, 1}, {"", 0, 1, 0}};
     for (const Case& c : cases) {
         QFile::remove(s.settings());
-        if (!c.text.isEmpty()) ASSERT_TRUE(testsupport::writeAll(s.settings(), c.text));
+        if (!c.text.isEmpty()) {
+            ASSERT_TRUE(testsupport::writeAll(s.settings(), c.text));
+        }
         TMeasureDataVide_ZORV view(s.db, s.settings());
         view.Make();
         EXPECT_EQ(view.Vide(), c.vide);
@@ -404,8 +421,7 @@ TEST(MeasureList, ActionStatesFollowTheList)
     // The modes not built yet say so; downloading goes to the owner.
     Counters counters;
     view.SetCallbacks(counters.callbacks());
-    for (QAction* notYet : {res->actMeasureAddShare, res->actMeasureGroup, res->actMeasureUnGroup, res->actMeasureSendArchive,
-                            res->actMeasureSendSystem}) {
+    for (QAction* notYet : {res->actMeasureAddShare, res->actMeasureGroup, res->actMeasureUnGroup, res->actMeasureSendArchive}) {
         answers.told.clear();
         notYet->trigger();
         ASSERT_EQ(answers.told.size(), 1) << notYet->objectName().toStdString();
@@ -629,4 +645,53 @@ TEST(MeasureList, DictionaryOpensTheListOfItsFocusedDevice)
     EXPECT_NE(area.List(), nullptr);
     dictionary.Focus(dictionary.Items().FindModel(kModel));
     EXPECT_EQ(area.List(), nullptr);
+}
+
+// "В другую систему" writes the focused measurement as a LAS file where the user says, never over
+// the measurement itself; cancelling writes nothing.
+TEST(MeasureList, SendToAnotherSystemWritesALasFile)
+{
+    Store s(QStringLiteral("ui_mlv_las"));
+    s.generate(kModel, 42, 2);
+    Answers answers;
+    auto view = openAll(s, 42, answers);
+    view->SetFocused(0);
+    const QString path = view->DisplayRow(0)->record->path;
+    const QString out = QDir(testsupport::scratchDir(QStringLiteral("ui_mlv_las_out"))).filePath(QStringLiteral("m.las"));
+
+    // The generated file holds no series: the export says it cannot read it and writes nothing.
+    answers.exportFile = out;
+    view->Resource()->actMeasureSendSystem->trigger();
+    EXPECT_FALSE(QFileInfo::exists(out));
+    ASSERT_EQ(answers.told.size(), 1);
+    EXPECT_TRUE(answers.told[0].contains(QStringLiteral("Не удалось прочитать"))) << answers.told[0].toStdString();
+    answers.exportFile.clear();
+    answers.suggested.clear();
+
+    // A measurement with its series in place of the focused one.
+    RegisterStrings_Sensors();
+    RegisterEmbeddedSensorModels();
+    chartstest::TSampleMeasure sample;
+    sample.seconds = 3600;
+    sample.period = 60;
+    ASSERT_EQ(chartstest::WriteSampleMeasure(path, sample), 0);
+
+    view->Resource()->actMeasureSendSystem->trigger();  // cancelled
+    ASSERT_EQ(answers.suggested.size(), 1);
+    EXPECT_TRUE(answers.suggested[0].endsWith(QStringLiteral(".las")));
+    EXPECT_FALSE(QFileInfo::exists(out));
+
+    const QByteArray before = testsupport::readAll(path);
+    answers.exportFile = path;
+    view->Resource()->actMeasureSendSystem->trigger();
+    EXPECT_EQ(testsupport::readAll(path), before);
+    ASSERT_FALSE(answers.told.isEmpty());
+
+    answers.exportFile = out;
+    view->Resource()->actMeasureSendSystem->trigger();
+    const QByteArray las = testsupport::readAll(out);
+    EXPECT_TRUE(las.startsWith("~Version information")) << las.left(200).toStdString();
+    EXPECT_TRUE(las.contains("\r\n~A  TIME"));
+    EXPECT_TRUE(answers.told.last().contains(QStringLiteral("LAS"))) << answers.told.last().toStdString();
+    EXPECT_TRUE(answers.told.last().contains(QStringLiteral("61 строк"))) << answers.told.last().toStdString();
 }

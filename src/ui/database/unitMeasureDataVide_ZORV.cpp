@@ -1,5 +1,6 @@
 #include "unitMeasureDataVide_ZORV.h"
 
+#include "unitConfig_Directories.h"
 #include "unitCore_IniFile.h"
 #include "unitCore_StringTable.h"
 #include "unitCore_SystemLocale.h"
@@ -14,20 +15,24 @@
 #include "unitMeasureDataVide_ZORV_Paint.h"
 #include "unitRES_controls.h"
 #include "unitStorage.h"
+#include "unitStorage_MeasureExportLas.h"
+#include "unitStorage_MeasureStorageMFD.h"
 #include "unitSystemConfig.h"
-#include "unitConfig_Directories.h"
 #include "unitZORV_Resource.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QListView>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
+#include <QSaveFile>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QStyle>
@@ -400,8 +405,9 @@ void TMeasureDataVide_ZORV::installHandlers()
     m_res->SetHandler(R::MeasureAdd, this, download);
     m_res->SetHandler(R::MeasureAddDevice, this, download);
     for (R::TAction notYet : {R::MeasureAddFlash, R::MeasureAddShare, R::MeasureGroup, R::MeasureUnGroup, R::MeasureSend,
-                              R::MeasureSendArchive, R::MeasureSendSystem})
+                              R::MeasureSendArchive})
         m_res->SetHandler(notYet, this, [this] { NotYet(); });
+    m_res->SetHandler(R::MeasureSendSystem, this, [this] { ExportFocusedLas(); });
     m_res->SetHandler(R::MeasureShow, this, [this] { ShowFocused(); });
     m_res->SetHandler(R::MeasureEdit, this, [this] { EditFocused(); });
     m_res->SetHandler(R::MeasureDelete, this, [this] { DeleteFocused(); });
@@ -715,6 +721,45 @@ void TMeasureDataVide_ZORV::EditFocused()
     m_model->Refresh();
     UpdateActions();
     notify(Callbacks().changed);
+}
+
+void TMeasureDataVide_ZORV::ExportFocusedLas()
+{
+    const int row = focusedRow();
+    if (row < 0) return;
+    const TMeasureListRow& r = m_rows->Row(row);
+    if (!r.record) return;
+    const QString source = r.record->path;
+    QString suggested = QFileInfo(source).completeBaseName();
+    if (suggested.endsWith(QLatin1String(".vl"))) suggested.chop(3);
+    suggested = QDir(QDir::homePath()).filePath(suggested + QStringLiteral(".las"));
+    const QString target = Hooks().pickExportFile
+                               ? Hooks().pickExportFile(suggested, this)
+                               : QFileDialog::getSaveFileName(this, m_res->actMeasureSendSystem->text(), suggested,
+                                                              QStringLiteral("LAS 2.0 (*.las)"));
+    if (target.isEmpty()) return;
+    // Never over the measurement itself (or any other stored file of the program).
+    if (QFileInfo(target).canonicalFilePath() == QFileInfo(source).canonicalFilePath() || target.endsWith(QLatin1String(".vl.data"))) {
+        inform(QStringLiteral("Файл %1 - это файл измерения; выберите другое имя").arg(QDir::toNativeSeparators(target)));
+        return;
+    }
+    int code = 0;
+    const auto vide = mfdfile::LoadAny(source, &code);
+    QSaveFile out(target);
+    mfdexport::TLasSummary summary;
+    if (!vide || code != 0) {
+        inform(QStringLiteral("Не удалось прочитать измерение %1 (код %2)").arg(QDir::toNativeSeparators(source)).arg(code));
+        return;
+    }
+    if (!out.open(QIODevice::WriteOnly) || !mfdexport::WriteLas(*vide, out, &summary) || !out.commit()) {
+        inform(QStringLiteral("Не удалось записать файл %1: %2").arg(QDir::toNativeSeparators(target), out.errorString()));
+        return;
+    }
+    QString done = QStringLiteral("Измерение записано в файл LAS %1: %2 строк").arg(QDir::toNativeSeparators(target)).arg(summary.rows);
+    if (summary.leftOut > 0)
+        done += QStringLiteral("; %1 строк пропущено: время в них не позже предыдущей строки (часы прибора переводились назад)")
+                    .arg(summary.leftOut);
+    inform(done);
 }
 
 void TMeasureDataVide_ZORV::DeleteFocused()

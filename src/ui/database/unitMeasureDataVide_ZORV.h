@@ -111,6 +111,8 @@ public:
     void ShowFocused();
     void EditFocused();
     void DeleteFocused();
+    // "В другую систему": the focused measurement as a LAS 2.0 file, what log-analysis software reads.
+    void ExportFocusedLas();
     void NotYet();
     // Recomputes the actions' enabled and checked states.
     void UpdateActions();
@@ -138,6 +140,8 @@ public:
         std::function<void(const QString& measureFile, QWidget* parent)> showChart;
         std::function<bool(TMeasureInfoMFD& info, QWidget* parent)> editInfo;
         std::function<QDate()> today;
+        // The file "В другую систему" writes (empty: cancelled); by default a save dialog.
+        std::function<QString(const QString& suggested, QWidget* parent)> pickExportFile;
     };
     static void SetHooks(THooks hooks);
     static THooks& Hooks();
