@@ -155,7 +155,11 @@ TfrmEmbeddedShemeSetup::TfrmEmbeddedShemeSetup(IApplicationEmbeddedShemes& libra
 
 TfrmEmbeddedShemeSetup::~TfrmEmbeddedShemeSetup()
 {
-    if (diagram) diagram->TearDown();
+    // The children go after this body: no selection change may reach the window half gone.
+    m_refreshing = true;
+    tree->disconnect(this);
+    diagram->disconnect(this);
+    diagram->TearDown();
 }
 
 void TfrmEmbeddedShemeSetup::buildActions()
