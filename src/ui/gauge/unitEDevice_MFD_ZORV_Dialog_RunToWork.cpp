@@ -744,13 +744,13 @@ bool TfrmEDevice_MFD_ZORV_Dialog_RunToWork::StepWrite()
     QString failure;
     m_inOperation = true;
     device->StopPolling();
-    if (!sheme || !device || device->SetCommandSheme(sheme.get()) != 0) {
+    if (!sheme || !device || device->SetCommandObject(402, static_cast<TEmbeddedSheme*>(sheme.get())) != 0) {
         failure = ResText("Некорректная схемы работы");
     } else {
         code = device->ExecuteCommand(402);
         if (code != 0) failure = ResText("Не удалось сохранить схему работы");
         // The written scheme goes with this step; nothing stays attached to it.
-        if (device) device->SetCommandSheme(nullptr);
+        if (device) device->SetCommandObject(402, nullptr);
     }
     if (device) device->StartPolling();
     if (!self) return false;
