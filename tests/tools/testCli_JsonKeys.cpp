@@ -66,6 +66,7 @@ TEST(CliJsonKeys, EveryCommandAnswersInCamelCase)
         {"container", "dump", m},
         {"measure", "dump", m},
         {"export", "csv", m, dir + "/m.csv"},
+        {"export", "las", m, dir + "/m.las"},
         {"chart", m, "--png=" + dir + "/m.png", "--size=200x150"},
         {"report", m, "--pdf=" + dir + "/m.pdf"},
         {"db", "list", "--data=" + dir},

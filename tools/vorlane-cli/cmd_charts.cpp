@@ -42,8 +42,8 @@ VORLANE_CLI_DRAWING_COMMAND(cmdChart, "chart",
             width = wh[0].toInt(&okW);
             height = wh[1].toInt(&okH);
         }
-        if (!okW || !okH || width < 64 || height < 64 || width > 16384 || height > 16384)
-            return ctx.fail(QStringLiteral("chart: --size must be WxH between 64 and 16384, not '%1'").arg(size));
+        if (!okW || !okH || width < 64 || height < 64 || width > 8192 || height > 8192)
+            return ctx.fail(QStringLiteral("chart: --size must be WxH, each from 64 to 8192, not '%1'").arg(size), 2);
     }
     std::optional<TChartTime> begin, end;
     const QString window = ctx.option(QStringLiteral("window"));

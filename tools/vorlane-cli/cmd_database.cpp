@@ -23,6 +23,8 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <limits>
+#include <vector>
 
 namespace clidb {
 
@@ -237,7 +239,13 @@ VORLANE_CLI_COMMAND(cmdDbList, "db list", "[--data=DIR] [--json]",
                     "List the stored measurements: models, gauges, measurements (new / total)")
 {
     const QString data = clidb::DataDirectory(ctx);
-    if (!QFileInfo(data).isDir()) return ctx.fail(QStringLiteral("no data directory %1 (give --data=DIR)").arg(data));
+    if (!QFileInfo(data).isDir()) {
+        // A folder named on purpose must be there; the default one is simply not made yet.
+        if (ctx.hasOption(QStringLiteral("data"))) return ctx.fail(QStringLiteral("%1: no such folder").arg(data));
+        if (ctx.json) ctx.printJson(QJsonObject{{"data", data}, {"models", QJsonArray()}});
+        else ctx.print(QStringLiteral("data: %1 (no measurements yet)").arg(data));
+        return 0;
+    }
     auto db = clidb::OpenDatabase(data);
     QJsonArray models;
     try {
@@ -261,25 +269,38 @@ VORLANE_CLI_COMMAND(cmdDbList, "db list", "[--data=DIR] [--json]",
                                   .arg(counts.total));
                 TdbRecordList measures;
                 db->Select(QStringLiteral("MEASURE * %1 %2").arg(master->model.toString()).arg(device->number), &measures);
-                QJsonArray list;
+                // Retired ("-name") and backup ("*.orig") files are not measurements; the rest in
+                // the order they were recorded (unreadable ones last).
+                struct Row {
+                    std::int64_t onTime;
+                    QJsonObject json;
+                    QString line;
+                };
+                std::vector<Row> rows;
                 for (int i = 0; i < measures.Count(); ++i) {
                     auto* record = static_cast<TdbMeasure*>(measures.Item(i));
+                    const QString name = QFileInfo(record->path).fileName();
+                    if (name.startsWith(QLatin1Char('-')) || name.endsWith(QLatin1String(".orig"))) continue;
                     TMeasureData_MFD_ZORV item(record, db);
                     const int rc = item.LoadInfo();
-                    QJsonObject one{{"path", record->path}, {"code", rc}};
-                    if (rc == 0) one.insert("info", clidb::InfoJson(item.Info));
-                    list.append(one);
-                    if (!ctx.json) {
-                        if (rc != 0) ctx.print(QStringLiteral("    %1  (code %2)").arg(record->path).arg(rc));
-                        else
-                            ctx.print(QStringLiteral("    %1  %2  %3 records  %4 bytes%5%6")
-                                          .arg(QFileInfo(record->path).fileName(),
-                                               mfdexport::IsoTime(std::int64_t(item.Info.OnTime) * 1000).left(19))
-                                          .arg(item.Info.MeasureCount)
-                                          .arg(item.Info.Size)
-                                          .arg(item.Info.IsNew() ? QStringLiteral("  new") : QString(),
-                                               item.Info.Name.isEmpty() ? QString() : QStringLiteral("  «%1»").arg(item.Info.Name)));
-                    }
+                    Row row{rc == 0 ? std::int64_t(item.Info.OnTime) : std::numeric_limits<std::int64_t>::max(),
+                            QJsonObject{{"path", record->path}, {"code", rc}}, QString()};
+                    if (rc == 0) row.json.insert("info", clidb::InfoJson(item.Info));
+                    if (rc != 0) row.line = QStringLiteral("    %1  (code %2)").arg(record->path).arg(rc);
+                    else
+                        row.line = QStringLiteral("    %1  %2  %3 records  %4 bytes%5%6")
+                                       .arg(name, mfdexport::IsoTime(std::int64_t(item.Info.OnTime) * 1000).left(19))
+                                       .arg(item.Info.MeasureCount)
+                                       .arg(item.Info.Size)
+                                       .arg(item.Info.IsNew() ? QStringLiteral("  new") : QString(),
+                                            item.Info.Name.isEmpty() ? QString() : QStringLiteral("  «%1»").arg(item.Info.Name));
+                    rows.push_back(std::move(row));
+                }
+                std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.onTime < b.onTime; });
+                QJsonArray list;
+                for (const Row& row : rows) {
+                    list.append(row.json);
+                    if (!ctx.json) ctx.print(row.line);
                 }
                 gauges.append(QJsonObject{{"number", qint64(device->number)},
                                           {"name", device->name.Name},

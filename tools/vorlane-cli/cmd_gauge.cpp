@@ -23,6 +23,7 @@
 #include <QPointer>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -139,6 +140,13 @@ QJsonValue ValueJson(TSensor* s, const char* name)
     return v->GetValue().toJsonValue();
 }
 
+// A battery reading outside its nominal range gives a percentage past the ends: shown clamped.
+QJsonValue Percent(const QJsonValue& v)
+{
+    if (!v.isDouble()) return v;
+    return std::clamp(v.toDouble(), 0.0, 100.0);
+}
+
 QJsonArray TasksJson(const TEDeviceZORVSheme* sheme)
 {
     QJsonArray tasks;
@@ -197,7 +205,7 @@ VORLANE_CLI_COMMAND(cmdGaugeStatus, "status", "[--device=N] [--virtual[=BENCH]] 
                   {"batteryNominal", ValueJson(pwr, "Nominal")},
                   {"batteryMinimum", ValueJson(pwr, "Minimum")},
                   {"batteryMaximum", ValueJson(pwr, "Maximum")},
-                  {"batteryPercent", ValueJson(pwr, "PercentRemaining")},
+                  {"batteryPercent", Percent(ValueJson(pwr, "PercentRemaining"))},
                   {"tRaw", ValueJson(t, "RAW")},
                   {"t", ValueJson(t, "Value")},
                   {"pRaw", ValueJson(p, "RAWP")},

@@ -71,7 +71,11 @@ void TCliContext::printJson(const QJsonValue& given) const
 
 int TCliContext::fail(const QString& message, int code) const
 {
-    const QByteArray b = ("vorlane-cli: " + message).toUtf8() + '\n';
+    // One line, whatever the message quotes (a file's CRLF text, a dialog's several lines).
+    static const QRegularExpression breaks(QStringLiteral(R"(\s*[\r\n]+\s*)"));
+    QString line = message.trimmed();
+    line.replace(breaks, QStringLiteral("; "));
+    const QByteArray b = ("vorlane-cli: " + line).toUtf8() + '\n';
     std::fwrite(b.constData(), 1, size_t(b.size()), stderr);
     std::fflush(stderr);
     return code == 0 ? 1 : code;

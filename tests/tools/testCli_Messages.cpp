@@ -1,0 +1,70 @@
+// What vorlane-cli tells: one line per failure, a fresh install's empty list, limits with a message,
+// readings within their range.
+#include "cliTestRun.h"
+
+#include "unitTestSupport.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+
+#include <gtest/gtest.h>
+
+using clitest::Cli;
+
+TEST(CliMessages, FailuresAreOneLine)
+{
+    const QString dir = testsupport::scratchDir(QStringLiteral("cli-messages"));
+    ASSERT_TRUE(testsupport::writeAll(dir + "/crlf.config", QByteArray("{\r\n  \"a\": 1,\r\n  \"b\": ,\r\n}\r\n")));
+    struct Case {
+        QStringList args;
+        int code;
+        const char* says;
+    } cases[] = {
+        {{"config", "check", dir + "/crlf.config"}, 1, "at position"},
+        {{"config", "check", dir + "/none.config"}, 1, "none.config"},
+        {{"db", "list", "--data=" + dir + "/none"}, 1, "no such folder"},
+        {{"chart", "m", "--png=x.png", "--size=8193x100"}, 2, "8192"},
+        {{"chart", "m", "--png=x.png", "--size=63x100"}, 2, "64"},
+        {{"chart", "m", "--png=x.png", "--size=wide"}, 2, "--size"},
+    };
+    for (const auto& c : cases) {
+        const clitest::TRun r = Cli(c.args, dir);
+        EXPECT_EQ(r.code, c.code) << c.args.join(' ').toStdString() << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.oneErrorLine()) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains('\r')) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.says)) << c.says << " / " << r.err.toStdString();
+    }
+}
+
+TEST(CliMessages, AFreshInstallListsNoMeasurements)
+{
+    // A program folder where nothing was stored yet: its default data folder does not exist.
+    const QString dir = testsupport::scratchDir(QStringLiteral("cli-fresh-install"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VORLANE_ROOT"), dir);
+    for (const bool json : {false, true}) {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(VORLANE_CLI_PATH), json ? QStringList{"--json", "db", "list"} : QStringList{"db", "list"});
+        ASSERT_TRUE(p.waitForFinished(30000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        const QByteArray out = p.readAllStandardOutput();
+        if (json) EXPECT_EQ(QJsonDocument::fromJson(out).object().value("models").toArray().size(), 0) << out.toStdString();
+        else EXPECT_TRUE(out.contains("no measurements yet")) << out.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("/Data"))) << "listing made the data folder";
+}
+
+TEST(CliMessages, TheBatteryPercentageStaysWithinItsRange)
+{
+    const QString dir = testsupport::scratchDir(QStringLiteral("cli-status-battery"));
+    for (const char* device : {"--device=0", "--device=1", "--device=2"}) {
+        const clitest::TRun r = Cli({"--json", "status", device, "--virtual=" + dir + "/bench.json"});
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        const QJsonValue percent = r.json().value("batteryPercent");
+        if (percent.isNull()) continue;
+        EXPECT_GE(percent.toDouble(), 0.0) << device;
+        EXPECT_LE(percent.toDouble(), 100.0) << device;
+    }
+}
