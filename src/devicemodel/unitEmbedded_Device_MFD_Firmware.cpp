@@ -135,11 +135,11 @@ int TEDeviceMFD::UpdateFirmware(const QString& fileName)
         ProgressClose();
     }
 
-    // The link's timing goes back to the device class's record. While the link exchanges, that is
-    // done from its next report (the worker reads the record during an exchange).
+    // The link's timing goes back to the device class's record when the update changed it. While
+    // the link exchanges, that is done from its next report (the worker reads the record during an
+    // exchange); an update that never started left it as it was.
     if (TDevice* link = Link()) {
         if (m_firmware.timingPending && link->State() != dsProtocol) RestoreFirmwareTiming();
-        if (!m_firmware.timingPending) link->SetTimeOuts(GetTimeOuts());
         link->SetPassPeriod(1);
         link->SetProtocolPeriod(1);
     }
