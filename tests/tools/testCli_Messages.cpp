@@ -68,3 +68,28 @@ TEST(CliMessages, TheBatteryPercentageStaysWithinItsRange)
         EXPECT_LE(percent.toDouble(), 100.0) << device;
     }
 }
+
+TEST(CliMessages, DevicesOfSomeKindsKeepTheNumbersOfAll)
+{
+    const QString dir = testsupport::scratchDir(QStringLiteral("cli-devices-kinds"));
+    const QString virt = QStringLiteral("--virtual=") + dir + QStringLiteral("/bench.json");
+    const QJsonArray all = Cli({"--json", "devices", virt}).json().value("devices").toArray();
+    ASSERT_EQ(all.size(), 3);
+    struct Case {
+        const char* kinds;
+        QList<int> indexes;
+    } cases[] = {{"usb", {0}}, {"1wire", {1}}, {"manch5", {2}}, {"manch5,usb", {0, 2}}};
+    for (const Case& c : cases) {
+        const clitest::TRun r = Cli({"--json", "devices", QStringLiteral("--kinds=") + QLatin1String(c.kinds), virt});
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        QList<int> indexes;
+        for (const QJsonValue& v : r.json().value("devices").toArray()) {
+            const QJsonObject o = v.toObject();
+            indexes << o.value("index").toInt();
+            // The same gauge as under that number in the whole list, on the same connection.
+            EXPECT_EQ(o.value("serial"), all.at(o.value("index").toInt()).toObject().value("serial")) << c.kinds;
+            EXPECT_EQ(o.value("connectionKind"), all.at(o.value("index").toInt()).toObject().value("connectionKind")) << c.kinds;
+        }
+        EXPECT_EQ(indexes, c.indexes) << c.kinds;
+    }
+}

@@ -93,10 +93,28 @@ void Flush()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// The connection kinds asked for (--kinds=usb,1wire,manch5; all by default); false after ctx.fail.
+bool KindPoints(const TCliContext& ctx, TDeviceSocketParamList& points, int* rc, bool all = false);
+
+bool AskedKinds(const TCliContext& ctx, QList<std::uint8_t>* asked, int* rc)
+{
+    TDeviceSocketParamList points;
+    if (!KindPoints(ctx, points, rc)) return false;
+    for (int i = 0; i < points.Count(); ++i) asked->append(points.Item(i)->connectionKind);
+    return true;
+}
+
 // The points of the connection kinds asked for (--kinds=usb,1wire,manch5; all by default).
-bool KindPoints(const TCliContext& ctx, TDeviceSocketParamList& points, int* rc)
+bool KindPoints(const TCliContext& ctx, TDeviceSocketParamList& points, int* rc, bool all)
 {
     const QStringList kinds = ctx.option(QStringLiteral("kinds"), QStringLiteral("usb,1wire,manch5")).split(QLatin1Char(','));
+    if (all) {
+        // Checked, then every kind in the fixed order: a gauge keeps the number the other commands use.
+        TDeviceSocketParamList checked;
+        if (!KindPoints(ctx, checked, rc)) return false;
+        TCliContext everything;
+        return KindPoints(everything, points, rc);
+    }
     for (const QString& k : kinds) {
         const QString kind = k.trimmed().toLower();
         std::uint8_t code = kind == QLatin1String("usb") ? ckUSB : kind == QLatin1String("1wire") ? ckOneWire
@@ -127,14 +145,14 @@ QJsonObject EntryJson(int index, const TEDeviceLocate& e)
                        {"board", id.factory.board.Text()},
                        {"software", id.factory.software.Text()},
                        {"softwareDate", id.factory.SoftwareDateText()},
-                       {"connectionKind", id.connectionKind},
+                       {"connectionKind", e.point ? e.point->connectionKind : id.connectionKind},
                        {"path", e.point ? e.point->path : QString()}};
 }
 
 int Locate(const TCliContext& ctx, TEDeviceLocateList& list, int* rc)
 {
     TDeviceSocketParamList points;
-    if (!KindPoints(ctx, points, rc)) return -1;
+    if (!KindPoints(ctx, points, rc, true)) return -1;
     auto manager = GetConnectDevices();
     return manager->LocatePoints(points, list);
 }
@@ -170,17 +188,25 @@ VORLANE_CLI_COMMAND(cmdDevices, "devices", "[--kinds=usb,1wire,manch5] [--virtua
 {
     int rc = 0;
     if (!PrepareBackend(ctx, &rc)) return rc;
+    QList<std::uint8_t> asked;
+    if (!AskedKinds(ctx, &asked, &rc)) return rc;
     TEDeviceLocateList list;
     const int found = Locate(ctx, list, &rc);
     if (found < 0) return rc;
     Flush();
+    // Every kind is searched so that a gauge has the number --device takes; those asked for are shown.
+    QList<int> shown;
+    for (int i = 0; i < list.Count(); ++i) {
+        const TEDeviceLocate* e = list.Item(i);
+        if (asked.contains(e->point ? e->point->connectionKind : e->identity->connectionKind)) shown << i;
+    }
     if (ctx.json) {
         QJsonArray a;
-        for (int i = 0; i < list.Count(); ++i) a.append(EntryJson(i, *list.Item(i)));
-        ctx.printJson(QJsonObject{{"count", list.Count()}, {"devices", a}});
+        for (int i : shown) a.append(EntryJson(i, *list.Item(i)));
+        ctx.printJson(QJsonObject{{"count", int(shown.size())}, {"devices", a}});
     } else {
-        ctx.print(QStringLiteral("Devices found: %1").arg(list.Count()));
-        for (int i = 0; i < list.Count(); ++i) {
+        ctx.print(QStringLiteral("Devices found: %1").arg(shown.size()));
+        for (int i : shown) {
             const QJsonObject o = EntryJson(i, *list.Item(i));
             ctx.print(QStringLiteral("%1  %2  type %3  serial %4  software %5 (%6)  %7  %8")
                           .arg(i)
@@ -188,7 +214,7 @@ VORLANE_CLI_COMMAND(cmdDevices, "devices", "[--kinds=usb,1wire,manch5] [--virtua
                           .arg(o["typeCode"].toString())
                           .arg(o["serial"].toInteger())
                           .arg(o["software"].toString(), o["softwareDate"].toString(),
-                               ConnectionKindText(list.Item(i)->identity->connectionKind), o["path"].toString()));
+                               ConnectionKindText(std::uint8_t(o["connectionKind"].toInt())), o["path"].toString()));
         }
     }
     return 0;
