@@ -93,3 +93,21 @@ TEST(CliMessages, DevicesOfSomeKindsKeepTheNumbersOfAll)
         EXPECT_EQ(indexes, c.indexes) << c.kinds;
     }
 }
+
+TEST(CliMessages, ASchemeNameMustFitTheSchemeFile)
+{
+    const QString dir = testsupport::scratchDir(QStringLiteral("cli-scheme-name"));
+    struct Case {
+        const char* name;
+        int code;
+    } cases[] = {{"Замер №5 «куст»", 0}, {"plain", 0}, {"Замер ✓", 2}, {"井 12", 2}, {"Ω-test", 2}};
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString file = dir + QStringLiteral("/s%1.ini").arg(++n);
+        const clitest::TRun r = Cli({"--json", "scheme", "new", file, "--name=" + QString::fromUtf8(c.name)});
+        EXPECT_EQ(r.code, c.code) << c.name << ": " << r.err.toStdString();
+        EXPECT_EQ(QFileInfo::exists(file), c.code == 0) << c.name;
+        if (c.code == 0) EXPECT_EQ(r.json().value("name").toString(), QString::fromUtf8(c.name));
+        else EXPECT_TRUE(r.oneErrorLine() && r.err.contains("cp1251")) << r.err.toStdString();
+    }
+}

@@ -2,6 +2,7 @@
 // of the kind measured and written each period from the start of work until the gauge is stopped -
 // the task the program's default schemes hold. Scripts (and the demo) start from it.
 #include "unitCli_Command.h"
+#include "unitCore_CP1251.h"
 
 #include "unitEDevice_MFD_ZORV_Sheme.h"
 #include "unitEmbedded_Sensor_UOM.h"
@@ -48,6 +49,10 @@ VORLANE_CLI_COMMAND(cmdSchemeNew, "scheme new",
     auto* sheme = dynamic_cast<TEDeviceZORVSheme*>(made.get());
     if (!sheme) return ctx.fail(QStringLiteral("the %1 scheme kind is not available").arg(kindName));
     sheme->Name = ctx.option(QStringLiteral("name"), QStringLiteral("%1 %2 %3").arg(kindName).arg(period).arg(unitName));
+    // Scheme files are cp1251: a name it cannot hold would be stored as "?" while shown as typed.
+    for (const QChar ch : sheme->Name)
+        if (!cp1251::representable(ch.unicode()))
+            return ctx.fail(QStringLiteral("--name: '%1' cannot be stored in a scheme file (cp1251)").arg(ch), 2);
     sheme->Folder = file.absolutePath();
     sheme->FileName = file.fileName();
     sheme->Extension.clear();
