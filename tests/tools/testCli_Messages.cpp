@@ -111,3 +111,26 @@ TEST(CliMessages, ASchemeNameMustFitTheSchemeFile)
         else EXPECT_TRUE(r.oneErrorLine() && r.err.contains("cp1251")) << r.err.toStdString();
     }
 }
+
+TEST(CliMessages, StatusSpeaksTheGaugesWords)
+{
+    const QString dir = testsupport::scratchDir(QStringLiteral("cli-status-words"));
+    const QString virt = QStringLiteral("--virtual=") + dir + QStringLiteral("/bench.json");
+    const QString scheme = dir + QStringLiteral("/w.ini");
+    struct Case {
+        QStringList before;  // a command run first
+        const char* text;
+    } cases[] = {
+        {{}, "Остановлен"},
+        {{"scheme", "new", scheme, "--period=10", "--unit=s"}, "Остановлен"},
+        {{"scheme", "write", scheme, virt}, "Остановлен"},
+        {{"run", virt}, "В рабочем режиме"},
+        {{"stop", virt}, "Остановлен"},
+    };
+    for (const Case& c : cases) {
+        if (!c.before.isEmpty()) ASSERT_EQ(Cli(c.before).code, 0) << c.before.join(' ').toStdString();
+        const clitest::TRun r = Cli({"--json", "status", virt});
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_EQ(r.json().value("statusText").toString(), QString::fromUtf8(c.text)) << c.before.join(' ').toStdString();
+    }
+}

@@ -116,20 +116,21 @@ QString MomentText(std::uint32_t deviceSeconds)
     return QStringLiteral("%1 %2").arg(t.date().toString(Qt::ISODate), t.time().toString(QStringLiteral("HH:mm:ss")));
 }
 
+// The status in the words the gauge's windows use for it.
 QStringList StatusMeaning(std::uint16_t w)
 {
-    QStringList out;
-    if (w & TEDeviceZORV::kWorkMode) out << QString::fromUtf8("В рабочем режиме");
-    if (w & TEDeviceZORV::kWaitStart) {
-        QString s = QString::fromUtf8("Ждем запуск по ");
-        if (w & TEDeviceZORV::kWaitTime) s += QString::fromUtf8("времени");
-        if (w & TEDeviceZORV::kWaitSensor) s += QString::fromUtf8("датчику");
-        out << s;
+    if (w & TEDeviceZORV::kWorkMode) {
+        QString s = QString::fromUtf8("В рабочем режиме");
+        if (w & TEDeviceZORV::kFast) s += QString::fromUtf8(" (быстрые замеры)");
+        return {s};
     }
-    if (w & TEDeviceZORV::kFast) out << QString::fromUtf8(" (быстрые замеры)").trimmed();
-    if (w & (TEDeviceZORV::kBusyStore | TEDeviceZORV::kBusyMode)) out << QStringLiteral("busy");
-    if (out.isEmpty()) out << QStringLiteral("stopped");
-    return out;
+    if (w & TEDeviceZORV::kWaitStart) {
+        QStringList by;
+        if (w & TEDeviceZORV::kWaitTime) by << QString::fromUtf8("времени");
+        if (w & TEDeviceZORV::kWaitSensor) by << QString::fromUtf8("датчику");
+        return {QString::fromUtf8("Ждем запуск по ") + by.join(QString::fromUtf8(" или "))};
+    }
+    return {QString::fromUtf8("Остановлен")};
 }
 
 QJsonValue ValueJson(TSensor* s, const char* name)
