@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -119,18 +120,32 @@ TEST(CliMessages, StatusSpeaksTheGaugesWords)
     const QString scheme = dir + QStringLiteral("/w.ini");
     struct Case {
         QStringList before;  // a command run first
-        const char* text;
+        QStringList texts;   // what the status may say then (a start waits for the next whole period)
     } cases[] = {
-        {{}, "Остановлен"},
-        {{"scheme", "new", scheme, "--period=10", "--unit=s"}, "Остановлен"},
-        {{"scheme", "write", scheme, virt}, "Остановлен"},
-        {{"run", virt}, "В рабочем режиме"},
-        {{"stop", virt}, "Остановлен"},
+        {{}, {"Остановлен"}},
+        {{"scheme", "new", scheme, "--period=10", "--unit=s"}, {"Остановлен"}},
+        {{"scheme", "write", scheme, virt}, {"Остановлен"}},
+        {{"run", virt}, {"В рабочем режиме", "Ждем запуск по времени"}},
+        {{"stop", virt}, {"Остановлен"}},
     };
     for (const Case& c : cases) {
         if (!c.before.isEmpty()) ASSERT_EQ(Cli(c.before).code, 0) << c.before.join(' ').toStdString();
         const clitest::TRun r = Cli({"--json", "status", virt});
         ASSERT_EQ(r.code, 0) << r.err.toStdString();
-        EXPECT_EQ(r.json().value("statusText").toString(), QString::fromUtf8(c.text)) << c.before.join(' ').toStdString();
+        const QString said = r.json().value("statusText").toString();
+        EXPECT_TRUE(c.texts.contains(said)) << c.before.join(' ').toStdString() << ": " << said.toStdString();
     }
+}
+
+TEST(CliMessages, StatusReadingsHaveSensibleDigits)
+{
+    const QString dir = testsupport::scratchDir(QStringLiteral("cli-status-digits"));
+    const clitest::TRun r = Cli({"status", "--device=1", "--virtual=" + dir + "/bench.json"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QString text = QString::fromUtf8(r.out);
+    struct Case {
+        const char* pattern;
+    } cases[] = {{R"(\nT: -?\d+\.\d{2} \(raw)"}, {R"(\nP: -?\d+\.\d{4} \(raw)"}, {R"(, (\d|[1-9]\d|100) %\n)"}};
+    for (const Case& c : cases)
+        EXPECT_TRUE(QRegularExpression(QString::fromLatin1(c.pattern)).match(text).hasMatch()) << c.pattern << "\n" << r.out.toStdString();
 }

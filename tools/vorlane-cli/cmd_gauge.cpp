@@ -141,6 +141,16 @@ QJsonValue ValueJson(TSensor* s, const char* name)
     return v->GetValue().toJsonValue();
 }
 
+// A physical reading with the digits its sensor resolves (not a double's seventeen).
+QString ReadingText(TSensor* s, const char* name, int decimals)
+{
+    TSensorValue* v = s ? s->Value(QString::fromLatin1(name)) : nullptr;
+    if (!v || !v->Valid) return QStringLiteral("n/a");
+    bool ok = false;
+    const double value = v->GetValue().toDouble(&ok);
+    return ok ? QString::number(value, 'f', decimals) : v->GetValue().toString();
+}
+
 // A battery reading outside its nominal range gives a percentage past the ends: shown clamped.
 QJsonValue Percent(const QJsonValue& v)
 {
@@ -232,9 +242,9 @@ VORLANE_CLI_COMMAND(cmdGaugeStatus, "status", "[--device=N] [--virtual[=BENCH]] 
     ctx.print(QStringLiteral("Battery: %1 mV (nominal %2, minimum %3, maximum %4), %5 %")
                   .arg(text(o["batteryPresent"]), text(o["batteryNominal"]), text(o["batteryMinimum"]),
                        text(o["batteryMaximum"]), text(o["batteryPercent"])));
-    ctx.print(QStringLiteral("T: %1 (raw %2)").arg(text(o["t"]), text(o["tRaw"])));
-    ctx.print(QStringLiteral("P: %1 (raw %2, compensation %3)").arg(text(o["p"]), text(o["pRaw"]), text(o["ptRaw"])));
-    if (hr) ctx.print(QStringLiteral("HR: %1 (raw %2)").arg(text(o["hr"]), text(o["hrRaw"])));
+    ctx.print(QStringLiteral("T: %1 (raw %2)").arg(ReadingText(t, "Value", 2), text(o["tRaw"])));
+    ctx.print(QStringLiteral("P: %1 (raw %2, compensation %3)").arg(ReadingText(p, "Value", 4), text(o["pRaw"]), text(o["ptRaw"])));
+    if (hr) ctx.print(QStringLiteral("HR: %1 (raw %2)").arg(ReadingText(hr, "Value", 1), text(o["hrRaw"])));
     ctx.print(QStringLiteral("Memory: %1 bytes, %2 free; %3 measurement(s), write position %4, about %5 record(s) in the current one")
                   .arg(o["memorySize"].toInteger()).arg(o["freeMemory"].toInteger()).arg(o["measurements"].toInteger())
                   .arg(o["writePosition"].toInteger()).arg(o["recordingRecords"].toInteger()));
