@@ -40,10 +40,12 @@ TEST(ChartCli, WritesHorizontalAndVerticalPictures)
     m.onTime = 797688000;
     ASSERT_EQ(WriteSampleMeasure(file, m), 0);
 
-    struct Case { QStringList extra; QSize size; int direction; } cases[] = {
-        {{}, QSize(1600, 1000), 0},
-        {{QStringLiteral("--vertical"), QStringLiteral("--size=800x1200")}, QSize(800, 1200), 1},
-        {{QStringLiteral("--no-scales"), QStringLiteral("--window=2025-04-11T18:00,2025-04-11T20:00")}, QSize(1600, 1000), 0},
+    // The physical values by default (temperature, pressure, battery); --raw adds their raw codes.
+    struct Case { QStringList extra; QSize size; int direction; int sensors; } cases[] = {
+        {{}, QSize(1600, 1000), 0, 3},
+        {{QStringLiteral("--raw")}, QSize(1600, 1000), 0, 6},
+        {{QStringLiteral("--vertical"), QStringLiteral("--size=800x1200")}, QSize(800, 1200), 1, 3},
+        {{QStringLiteral("--no-scales"), QStringLiteral("--window=2025-04-11T18:00,2025-04-11T20:00")}, QSize(1600, 1000), 0, 3},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -52,7 +54,7 @@ TEST(ChartCli, WritesHorizontalAndVerticalPictures)
         ASSERT_EQ(r.code, 0) << r.err.toStdString();
         const QJsonObject o = QJsonDocument::fromJson(r.out).object();
         EXPECT_EQ(o["direction"].toInt(), c.direction);
-        EXPECT_EQ(o["sensors"].toArray().size(), 6) << r.out.toStdString();
+        EXPECT_EQ(o["sensors"].toArray().size(), c.sensors) << r.out.toStdString();
         const QImage image(png);
         EXPECT_EQ(image.size(), c.size);
         if (c.extra.join(QString()).contains(QStringLiteral("window"))) {

@@ -20,12 +20,12 @@
 #include <optional>
 
 VORLANE_CLI_DRAWING_COMMAND(cmdChart, "chart",
-                    "FILE --png=OUT [--size=WxH] [--window=BEGIN,END] [--vertical] [--no-scales] [--whole]",
-                    "Draw a stored measurement as a chart picture (PNG)")
+                    "FILE --png=OUT [--size=WxH] [--window=BEGIN,END] [--vertical] [--no-scales] [--whole] [--raw]",
+                    "Draw a stored measurement as a chart picture (PNG); --raw adds the raw codes")
 {
     int rc = 0;
     const QString usage = QStringLiteral(
-        "chart FILE --png=OUT [--size=WxH] [--window=BEGIN,END] [--vertical] [--no-scales] [--whole]");
+        "chart FILE --png=OUT [--size=WxH] [--window=BEGIN,END] [--vertical] [--no-scales] [--whole] [--raw]");
     if (!ctx.needArgs(1, usage, &rc)) return rc;
     const QString out = ctx.option(QStringLiteral("png"));
     if (out.isEmpty()) return ctx.fail(QStringLiteral("chart: --png=OUT is required (usage: %1)").arg(usage), 2);
@@ -71,7 +71,11 @@ VORLANE_CLI_DRAWING_COMMAND(cmdChart, "chart",
     if (begin) set.LoadWindow.Set(*begin, *end);
     // The gauge measurement files' opener when one is installed, else the chart's own reader.
     set.Opener = ChartMeasurementOpener() ? ChartMeasurementOpener() : TChartMeasurementOpener(OpenStoredMeasurement);
-    set.OnSensor = [&view](std::uint32_t master, bool raw, int input) { return view.Request(master, raw, input); };
+    // The physical values by default: a raw code's line would cover the value it is converted to.
+    const bool withRaw = ctx.hasOption(QStringLiteral("raw"));
+    set.OnSensor = [&view, withRaw](std::uint32_t master, bool raw, int input) {
+        return raw && !withRaw ? nullptr : view.Request(master, raw, input);
+    };
     int code = set.Open();
     if (code == 0) code = set.Fill();
     if (code != 0) {
