@@ -27,15 +27,43 @@ if(VORLANE_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# Precompiled headers: the Qt Core and standard headers nearly every file includes. They cut the
-# compile time of a full build (CI builds the tree twice) by a large part.
+# Precompiled headers: the Qt Core and standard headers nearly every file includes. They are built
+# once per tree and shared: every library reuses the one of vorlane_pch_lib, every test the one of
+# vorlane_pch_test (the same headers plus GoogleTest). A header of its own per target cost ~9 s of
+# CPU and 130 MB each, about eighty times per tree. GCC takes a shared header as long as the flags
+# that shape code are the same, which they are within one tree (the extra Qt *_LIB and test-path
+# definitions of some targets do not appear in these headers); -Winvalid-pch would say otherwise.
 option(VORLANE_PCH "Use precompiled headers" ON)
 set(VORLANE_PCH_HEADERS
   <QString> <QByteArray> <QStringList> <QList> <QHash> <QObject> <QVariant> <QDir> <QFile> <QFileInfo>
   <QMutex> <memory> <vector> <functional> <algorithm> <array> <optional> <cstdint> <cmath>)
+
+# vorlane_pch_base(<name> <extra headers> LIBS <libs>): the shared header's own small target.
+function(vorlane_pch_base name)
+  cmake_parse_arguments(A "" "" "HEADERS;LIBS" ${ARGN})
+  if(TARGET ${name})
+    return()
+  endif()
+  set(src "${CMAKE_BINARY_DIR}/pch/${name}.cpp")
+  if(NOT EXISTS "${src}")
+    file(WRITE "${src}" "// Compiles the shared precompiled header.\n")
+  endif()
+  add_library(${name} STATIC "${src}")
+  target_link_libraries(${name} PUBLIC Qt6::Core ${A_LIBS})
+  target_precompile_headers(${name} PRIVATE ${VORLANE_PCH_HEADERS} ${A_HEADERS})
+endfunction()
+
+# vorlane_pch(<target> [TEST]): gives the target the shared precompiled header of its kind.
 function(vorlane_pch target)
-  if(VORLANE_PCH)
-    target_precompile_headers(${target} PRIVATE ${VORLANE_PCH_HEADERS} ${ARGN})
+  if(NOT VORLANE_PCH)
+    return()
+  endif()
+  if(ARGV1 STREQUAL "TEST")
+    vorlane_pch_base(vorlane_pch_test HEADERS <gtest/gtest.h> LIBS GTest::gtest GTest::gmock)
+    target_precompile_headers(${target} REUSE_FROM vorlane_pch_test)
+  else()
+    vorlane_pch_base(vorlane_pch_lib)
+    target_precompile_headers(${target} REUSE_FROM vorlane_pch_lib)
   endif()
 endfunction()
 
@@ -59,7 +87,7 @@ function(vorlane_gtest)
   endif()
   add_executable(${A_NAME} ${A_SOURCES})
   target_link_libraries(${A_NAME} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock vorlane_testmain)
-  vorlane_pch(${A_NAME} <gtest/gtest.h>)
+  vorlane_pch(${A_NAME} TEST)
   gtest_discover_tests(${A_NAME}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
