@@ -5,6 +5,7 @@
 #include "UsbBackend.h"
 #include "unitDevice_Helper_USB.h"
 #include "unitDevice_Manager.h"
+#include "unitDevice_Manager_Locate.h"
 #include "unitEDevice_MFD_ZORV_Models.h"
 #include "unitEmbedded_Device_Locate.h"
 #include "unitEmbedded_Master.h"
@@ -50,14 +51,7 @@ bool TCliGaugeSession::Open(const TCliContext& ctx, int* rc, bool needScheme)
         return false;
     }
     TDeviceSocketParamList points;
-    for (std::uint8_t kind : {ckUSB, ckOneWire, ckManchester5}) {
-        auto p = std::make_unique<TDeviceSocketParam>();
-        p->linkClass = kLinkClassUSB;
-        p->connectionKind = kind;
-        p->selected = true;
-        p->path = ConnectionKindText(kind);
-        points.Add(std::move(p));
-    }
+    AddUsbSearchPoints(points, {ckUSB, ckOneWire, ckManchester5});
     auto manager = GetConnectDevices();
     TEDeviceLocateList list;
     manager->LocatePoints(points, list);
@@ -65,17 +59,12 @@ bool TCliGaugeSession::Open(const TCliContext& ctx, int* rc, bool needScheme)
         *rc = ctx.fail(QStringLiteral("no device %1 (%2 found)").arg(index).arg(list.Count()));
         return false;
     }
-    m_device = manager->CreateDevice(*list.Item(index)->identity);
+    m_device = CreateLocatedDevice(*manager, *list.Item(index));
     TEDeviceZORV* gauge = Device();
     if (!gauge) {
         *rc = ctx.fail(QStringLiteral("device %1 is not a gauge of the family").arg(index));
         return false;
     }
-    // The link gets the located point; a repeater keeps the type code it answers with.
-    TDevice* link = m_device->Link();
-    const std::uint32_t expected = link->Point().expectedTypeCode;
-    link->Point().CopyFrom(*list.Item(index)->point);
-    if (expected) link->Point().expectedTypeCode = expected;
     if (m_device->Connect() != 0 || !m_device) {
         *rc = ctx.fail(QStringLiteral("the gauge did not answer"));
         return false;

@@ -8,6 +8,7 @@
 #include "unitProcess.h"
 
 #include "unitDevice_Manager.h"
+#include "unitDevice_Manager_Locate.h"
 #include "unitEDevice_MFD_ZORV.h"
 #include "unitEmbedded_Device_Identify.h"
 #include "unitSim_Control.h"
@@ -29,25 +30,15 @@ TEDeviceZORV* ConnectSerial(std::uint32_t serial)
 {
     auto manager = GetConnectDevices();
     TDeviceSocketParamList points;
-    auto p = std::make_unique<TDeviceSocketParam>();
-    p->linkClass = kLinkClassUSB;
-    p->connectionKind = ckUSB;
-    p->selected = true;
-    p->path = ConnectionKindText(ckUSB);
-    points.Add(std::move(p));
+    AddUsbSearchPoints(points, {ckUSB});
     TEDeviceLocateList list;
     manager->LocatePoints(points, list);
     int at = -1;
     for (int i = 0; i < list.Count(); ++i)
         if (list.Item(i)->identity->factory.serial == serial) at = i;
     if (at < 0) return nullptr;
-    QPointer<TEDevice> d = manager->CreateDevice(*list.Item(at)->identity);
-    if (!d) return nullptr;
-    TDevice* link = d->Link();
-    const std::uint32_t expected = link->Point().expectedTypeCode;
-    link->Point().CopyFrom(*list.Item(at)->point);
-    if (expected) link->Point().expectedTypeCode = expected;
-    if (manager->StartDevice(d) != 0 || !d) return nullptr;
+    QPointer<TEDevice> d = CreateLocatedDevice(*manager, *list.Item(at));
+    if (!d || manager->StartDevice(d) != 0 || !d) return nullptr;
     return qobject_cast<TEDeviceZORV*>(d.data());
 }
 

@@ -7,6 +7,7 @@
 
 #include "unitApplicationDB.h"
 #include "unitDevice_Manager.h"
+#include "unitDevice_Manager_Locate.h"
 #include "unitEDevice_MFD_ZORV.h"
 #include "unitEmbedded_Device_Identify.h"
 #include "unitStorage_Download.h"
@@ -24,21 +25,12 @@ TEDeviceZORV* ConnectKind(TScreenContext& ctx, std::uint8_t kind)
 {
     auto manager = GetConnectDevices();
     TDeviceSocketParamList points;
-    auto p = std::make_unique<TDeviceSocketParam>();
-    p->linkClass = kLinkClassUSB;
-    p->connectionKind = kind;
-    p->selected = true;
-    p->path = ConnectionKindText(kind);
-    points.Add(std::move(p));
+    AddUsbSearchPoints(points, {kind});
     TEDeviceLocateList list;
     manager->LocatePoints(points, list);
     if (list.Count() < 1) return nullptr;
-    QPointer<TEDevice> d = manager->CreateDevice(*list.Item(0)->identity);
+    QPointer<TEDevice> d = CreateLocatedDevice(*manager, *list.Item(0));
     if (!d) return nullptr;
-    TDevice* link = d->Link();
-    const std::uint32_t expected = link->Point().expectedTypeCode;
-    link->Point().CopyFrom(*list.Item(0)->point);
-    if (expected) link->Point().expectedTypeCode = expected;
     if (manager->StartDevice(d) != 0 || !d) return nullptr;
     QPointer<TEDeviceZORV> g = qobject_cast<TEDeviceZORV*>(d.data());
     if (!g) return nullptr;

@@ -7,6 +7,7 @@
 #include "unitRunToWork_Logic.h"
 
 #include "unitDevice_Manager.h"
+#include "unitDevice_Manager_Locate.h"
 #include "unitEDevice_MFD_ZORV.h"
 #include "unitEmbedded_Device_Locate.h"
 #include "unitSim_Control.h"
@@ -41,21 +42,12 @@ std::shared_ptr<TBenchGauge> Connect(TScreenContext& ctx)
     auto bench = std::make_shared<TBenchGauge>();
     auto manager = GetConnectDevices();
     TDeviceSocketParamList points;
-    auto p = std::make_unique<TDeviceSocketParam>();
-    p->linkClass = kLinkClassUSB;
-    p->connectionKind = ckUSB;
-    p->selected = true;
-    p->path = ConnectionKindText(ckUSB);
-    points.Add(std::move(p));
+    AddUsbSearchPoints(points, {ckUSB});
     TEDeviceLocateList list;
     manager->LocatePoints(points, list);
     if (list.Count() < 1) return nullptr;
-    QPointer<TEDevice> d = manager->CreateDevice(*list.Item(0)->identity);
+    QPointer<TEDevice> d = CreateLocatedDevice(*manager, *list.Item(0));
     if (!d) return nullptr;
-    TDevice* link = d->Link();
-    const std::uint32_t expected = link->Point().expectedTypeCode;
-    link->Point().CopyFrom(*list.Item(0)->point);
-    if (expected) link->Point().expectedTypeCode = expected;
     if (manager->StartDevice(d) != 0 || !d) return nullptr;
     bench->gauge = qobject_cast<TEDeviceZORV*>(d.data());
     if (!bench->gauge) return nullptr;

@@ -14,6 +14,7 @@
 #include "unitCore_ApplicationSystem.h"
 #include "unitCore_DeviceTime.h"
 #include "unitDevice_Manager.h"
+#include "unitDevice_Manager_Locate.h"
 #include "unitEDevice_MFD_ZORV.h"
 #include "unitEmbedded_Device_Identify.h"
 #include "unitLocation_Tree.h"
@@ -153,21 +154,12 @@ protected:
     {
         auto manager = GetConnectDevices();
         TDeviceSocketParamList points;
-        auto p = std::make_unique<TDeviceSocketParam>();
-        p->linkClass = kLinkClassUSB;
-        p->connectionKind = kind;
-        p->selected = true;
-        p->path = ConnectionKindText(kind);
-        points.Add(std::move(p));
+        AddUsbSearchPoints(points, {kind});
         TEDeviceLocateList list;
         manager->LocatePoints(points, list);
         if (list.Count() < 1) return nullptr;
-        QPointer<TEDevice> d = manager->CreateDevice(*list.Item(0)->identity);
+        QPointer<TEDevice> d = CreateLocatedDevice(*manager, *list.Item(0));
         if (!d) return nullptr;
-        TDevice* link = d->Link();
-        const std::uint32_t expected = link->Point().expectedTypeCode;
-        link->Point().CopyFrom(*list.Item(0)->point);
-        if (expected) link->Point().expectedTypeCode = expected;
         if (manager->StartDevice(d) != 0 || !d) return nullptr;
         auto* g = qobject_cast<TEDeviceZORV*>(d.data());
         const std::uint32_t target = g->PollRounds() + 1;

@@ -12,6 +12,7 @@
 #include "unitApp_Virtual.h"
 #include "UsbBackend.h"
 #include "unitDevice_Manager.h"
+#include "unitDevice_Manager_Locate.h"
 #include "unitEDevice_MFD_ZORV.h"
 #include "unitEmbedded_Sensor_UOM.h"
 #include "unitEmbedded_Sheme_Manager.h"
@@ -131,21 +132,13 @@ protected:
     {
         auto manager = GetConnectDevices();
         TDeviceSocketParamList points;
-        auto p = std::make_unique<TDeviceSocketParam>();
-        p->linkClass = kLinkClassUSB;
-        p->connectionKind = ckUSB;
-        p->selected = true;
-        p->path = ConnectionKindText(ckUSB);
-        points.Add(std::move(p));
+        AddUsbSearchPoints(points, {ckUSB});
         TEDeviceLocateList list;
         manager->LocatePoints(points, list);
         if (list.Count() < 1) return nullptr;
-        QPointer<TEDevice> d = manager->CreateDevice(*list.Item(0)->identity);
+        QPointer<TEDevice> d = CreateLocatedDevice(*manager, *list.Item(0));
         if (!d) return nullptr;
         TDevice* link = d->Link();
-        const std::uint32_t expected = link->Point().expectedTypeCode;
-        link->Point().CopyFrom(*list.Item(0)->point);
-        if (expected) link->Point().expectedTypeCode = expected;
         if (manager->StartDevice(d) != 0 || !d) return nullptr;
         auto* g = qobject_cast<TEDeviceZORV*>(d.data());
         if (!g) return nullptr;
