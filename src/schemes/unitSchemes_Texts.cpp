@@ -122,6 +122,14 @@ QString calendarOrAsk(std::int32_t seconds)
 
 }  // namespace
 
+std::vector<TTaskChannel> TaskChannels(std::uint32_t mask)
+{
+    std::vector<TTaskChannel> out;
+    for (const TChannel* c : {&kPWR, &kT, &kP, &kHR})
+        if (mask & c->bits) out.push_back({c->bits & mask, c->kind, fullName(*c)});
+    return out;
+}
+
 QString PeriodText(const TEDeviceZORVQueryParams& params) { return interval(params.Period, params.PeriodUOM); }
 
 QString CalendarText(std::int32_t seconds)

@@ -3,6 +3,7 @@
 // description by groups (the editor's side panel), the box summary of the scheme diagram, and the
 // rows of the check dialog. Lines are separated by "\n"; in the description a line starting "\b"
 // is a heading, "\t" indents and "\t\t• " starts a bullet.
+#include "unitCore_GUID.h"
 #include "unitEDevice_MFD_ZORV_Sheme_Params.h"
 
 #include <QString>
@@ -50,5 +51,16 @@ struct TEditRange {
 };
 TEditRange EditRange(TEditField field);
 bool InEditRange(TEditField field, double value);
+
+// A channel a task can record: its bits of the given mask, its sensor kind and its caption (the
+// registered kind's own when there is one), translated.
+struct TTaskChannel {
+    std::uint32_t bits = 0;
+    TEGUID kind;
+    QString caption;
+};
+// The channels of `mask` in the order battery, temperature, pressure (both pressure bits),
+// conductivity.
+std::vector<TTaskChannel> TaskChannels(std::uint32_t mask);
 
 }  // namespace zorvtask

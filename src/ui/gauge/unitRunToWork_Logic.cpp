@@ -84,24 +84,8 @@ TEDeviceZORVQueryRecord QuickTask(const TQuickChoice& c)
 
 std::vector<TChannelRow> ChannelRows(std::uint32_t mask)
 {
-    struct Row {
-        std::uint32_t bits;
-        TEGUID kind;
-        const char* caption;
-    };
-    const Row rows[] = {{zorvchannel::kBattery, sensorkind::kPWR, "Батарея"},
-                        {zorvchannel::kTemperature, sensorkind::kT, "Температура"},
-                        {zorvchannel::kPressure | zorvchannel::kPressureComp, sensorkind::kP, "Давление"},
-                        {zorvchannel::kConductivity, sensorkind::kHR, "Уд.Эл.Проводимость"}};
     std::vector<TChannelRow> out;
-    for (const Row& r : rows) {
-        if (!(mask & r.bits)) continue;
-        QString caption = ResText(r.caption);
-        if (const std::shared_ptr<IEmbeddedSensors> sensors = GetEmbeddedSensors())
-            if (const auto kind = sensors->FindKind(r.kind); kind && !kind->caption.isEmpty())
-                caption = ResText(kind->caption.toUtf8().constData());
-        out.push_back({r.bits & mask, r.kind, caption});
-    }
+    for (const zorvtask::TTaskChannel& c : zorvtask::TaskChannels(mask)) out.push_back({c.bits, c.kind, c.caption});
     return out;
 }
 

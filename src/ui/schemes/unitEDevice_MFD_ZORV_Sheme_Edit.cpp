@@ -59,23 +59,8 @@ TUnitEdit makeUnitEdit(QWidget* parent, const TEGUID& kind, int min, int max)
 // The channel rows of a kind's mask in the order PWR, T, P (both pressure bits), HR.
 std::vector<TEmbeddedQuerySensorItem> channelItems(std::uint32_t mask)
 {
-    struct Row {
-        std::uint32_t bits;
-        TEGUID kind;
-        const char* caption;
-    };
-    const Row rows[] = {{zorvchannel::kBattery, sensorkind::kPWR, "Батарея"},
-                        {zorvchannel::kTemperature, sensorkind::kT, "Температура"},
-                        {zorvchannel::kPressure | zorvchannel::kPressureComp, sensorkind::kP, "Давление"},
-                        {zorvchannel::kConductivity, sensorkind::kHR, "Уд.Эл.Проводимость"}};
     std::vector<TEmbeddedQuerySensorItem> items;
-    for (const Row& r : rows) {
-        if (!(mask & r.bits)) continue;
-        QString caption = tr8(r.caption);
-        if (const std::shared_ptr<IEmbeddedSensors> sensors = GetEmbeddedSensors())
-            if (const auto kind = sensors->FindKind(r.kind); kind && !kind->caption.isEmpty()) caption = tr8(kind->caption.toUtf8().constData());
-        items.push_back({r.kind, caption, r.bits & mask});
-    }
+    for (const zorvtask::TTaskChannel& c : zorvtask::TaskChannels(mask)) items.push_back({c.kind, c.caption, c.bits});
     return items;
 }
 
