@@ -129,7 +129,9 @@ TEST(CliMessages, StatusSpeaksTheGaugesWords)
         {{"stop", virt}, {"Остановлен"}},
     };
     for (const Case& c : cases) {
-        if (!c.before.isEmpty()) ASSERT_EQ(Cli(c.before).code, 0) << c.before.join(' ').toStdString();
+        if (!c.before.isEmpty()) {
+            ASSERT_EQ(Cli(c.before).code, 0) << c.before.join(' ').toStdString();
+        }
         const clitest::TRun r = Cli({"--json", "status", virt});
         ASSERT_EQ(r.code, 0) << r.err.toStdString();
         const QString said = r.json().value("statusText").toString();

@@ -292,10 +292,15 @@ TEST(UISchemesCheck, MessagesOfEachRule)
         ASSERT_EQ(dialog.Grid()->rowCount(), 1);
         const QTableWidgetItem* result = dialog.Grid()->item(0, 2);
         const QString full = result->toolTip();
-        if (QByteArray(c.message).endsWith(' ')) EXPECT_TRUE(full.startsWith(u(c.message))) << full.toStdString();
-        else EXPECT_EQ(full, u(c.message));
+        if (QByteArray(c.message).endsWith(' ')) {
+            EXPECT_TRUE(full.startsWith(u(c.message))) << full.toStdString();
+        } else {
+            EXPECT_EQ(full, u(c.message));
+        }
         const QColor expected = c.severity < 0 ? QColor(Qt::red) : c.severity > 0 ? QColor(0xB0, 0x60, 0x00) : QColor();
-        if (c.severity != 0) EXPECT_EQ(result->foreground().color(), expected);
+        if (c.severity != 0) {
+            EXPECT_EQ(result->foreground().color(), expected);
+        }
     }
 }
 
