@@ -21,6 +21,7 @@
 #include "unitUI_Boxes.h"
 
 #include "unitTestSupport.h"
+#include "unitTestWait.h"
 
 #include <QAction>
 #include <QApplication>
@@ -38,17 +39,7 @@
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
+using testsupport::WaitFor;
 
 void Settle(int ms) { WaitFor([] { return false; }, ms); }
 

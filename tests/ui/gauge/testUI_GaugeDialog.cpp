@@ -25,6 +25,7 @@
 #include "unitUI_Boxes.h"
 
 #include "unitTestSupport.h"
+#include "unitTestWait.h"
 
 #include <QAction>
 #include <QApplication>
@@ -40,17 +41,7 @@ namespace {
 
 QString U(const char* s) { return QString::fromUtf8(s); }
 
-bool WaitFor(const std::function<bool()>& done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
+using testsupport::WaitFor;
 
 constexpr std::int64_t kHour = 3600'000;
 

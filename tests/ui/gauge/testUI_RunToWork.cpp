@@ -25,6 +25,7 @@
 #include "unitUI_Boxes.h"
 
 #include "unitTestSupport.h"
+#include "unitTestWait.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -49,17 +50,7 @@ using namespace runtowork;
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
+using testsupport::WaitFor;
 
 QString U(const char* text) { return QString::fromUtf8(text); }
 
@@ -496,7 +487,9 @@ TEST_F(RunToWork, QuickSchemeRangeChecks)
         SCOPED_TRACE(r.name);
         EXPECT_EQ(w.NextButton()->isEnabled(), r.accepted) << w.InfoText().toStdString();
         EXPECT_EQ(w.InfoSeverity() >= 0, r.accepted);
-        if (r.message) EXPECT_TRUE(w.InfoText().contains(U(r.message))) << w.InfoText().toStdString();
+        if (r.message) {
+            EXPECT_TRUE(w.InfoText().contains(U(r.message))) << w.InfoText().toStdString();
+        }
     }
     // The edits follow their options.
     EXPECT_FALSE(w.delay.value->isEnabled());
