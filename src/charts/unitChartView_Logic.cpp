@@ -183,7 +183,7 @@ void ApplySensors(TExChart& chart, TChartViewSettings& s)
         x->Limits.UserMin = e->UserMin;
         x->Limits.UserMax = e->UserMax;
         x->Limits.UserMode = std::uint32_t(e->UserMode);
-        x->ResetLimits();
+        chart.ResetSensorLimits(*x);
     }
 }
 

@@ -232,9 +232,16 @@ void TExChart::ResetView()
         else
             Window.Set(DataRange.Begin(), DataRange.End());
     }
-    for (int k = 0; k < Sensors.Count(); ++k) Sensors.Item(k)->ResetLimits();
+    for (int k = 0; k < Sensors.Count(); ++k) ResetSensorLimits(*Sensors.Item(k));
     m_hoveredSensor = nullptr;
     updateScale();
+}
+
+void TExChart::ResetSensorLimits(TExChartSensor& sensor) const
+{
+    sensor.ResetLimits();
+    const TExChartSection* section = Sections.Find(sensor.SectionID);
+    sensor.WidenToMinimumSpan(section ? section->StepGrid : 1);
 }
 
 void TExChart::ScrollHome()
@@ -458,14 +465,24 @@ void TExChart::SelectHovered()
 // ---------------------------------------------------------------------------------------------
 namespace chartformat {
 
-QString ScaleNumber(double value)
+namespace {
+constexpr int kMaxScaleDecimals = 9;
+}  // namespace
+
+QString ScaleNumber(double value) { return ScaleNumber(value, 2); }
+
+QString ScaleNumber(double value, int decimals)
 {
     if (!std::isfinite(value)) return QStringLiteral("0");
+    decimals = std::clamp(decimals, 2, kMaxScaleDecimals);
     const bool negative = value < 0;
-    // Hundredths, halves away from zero.
-    const long double hundredths = std::floor(std::fabs(static_cast<long double>(value)) * 100.0L + 0.5L);
-    const unsigned long long whole = static_cast<unsigned long long>(hundredths / 100.0L);
-    const int frac = int(hundredths - static_cast<long double>(whole) * 100.0L);
+    long double scale = 1.0L;
+    for (int i = 0; i < decimals; ++i) scale *= 10.0L;
+    // Units of the last decimal, halves away from zero.
+    const long double units = std::floor(std::fabs(static_cast<long double>(value)) * scale + 0.5L);
+    if (units >= 1.8e19L) return QString::number(value, 'g', 15);  // past what the digits can hold
+    const unsigned long long whole = static_cast<unsigned long long>(units / scale);
+    const unsigned long long frac = static_cast<unsigned long long>(units - static_cast<long double>(whole) * scale);
     QString digits = QString::number(whole);
     QString grouped;
     for (int i = 0; i < digits.size(); ++i) {
@@ -473,9 +490,41 @@ QString ScaleNumber(double value)
         grouped += digits.at(i);
     }
     QString text = grouped;
-    if (frac != 0) text += QLatin1Char('.') + QStringLiteral("%1").arg(frac, 2, 10, QLatin1Char('0'));
+    if (frac != 0) text += QLatin1Char('.') + QStringLiteral("%1").arg(frac, decimals, 10, QLatin1Char('0'));
     if (negative && (whole != 0 || frac != 0)) text.prepend(QLatin1Char('-'));
     return text;
+}
+
+int ScaleDecimals(double labelStep)
+{
+    const double step = std::fabs(labelStep);
+    if (!(step > 0.0) || !std::isfinite(step)) return 2;
+    int decimals = 2;
+    double units = step * 100.0;
+    // A step a rounding error short of one unit still counts as one.
+    while (decimals < kMaxScaleDecimals && units < 1.0 - 1e-9) {
+        ++decimals;
+        units *= 10.0;
+    }
+    return decimals;
+}
+
+QStringList ScaleLabels(double low, double high, int steps, const TExChartSensorConvert& convert)
+{
+    steps = std::max(1, steps);
+    std::vector<double> values;
+    for (int i = 0; i <= steps; ++i) values.push_back(convert.Apply(low + i * (high - low) / steps));
+    QStringList texts;
+    // Enough decimals for the step, and more while neighbours still read alike (a step of about
+    // one unit whose labels sit on the rounding halves).
+    for (int decimals = ScaleDecimals(convert.Apply((high - low) / steps));; ++decimals) {
+        texts.clear();
+        for (double v : values) texts << ScaleNumber(v, decimals);
+        bool distinct = true;
+        for (qsizetype i = 1; i < texts.size() && distinct; ++i) distinct = texts[i] != texts[i - 1];
+        if (distinct || high == low || decimals >= kMaxScaleDecimals) break;
+    }
+    return texts;
 }
 
 }  // namespace chartformat

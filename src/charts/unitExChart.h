@@ -15,6 +15,7 @@
 #include <QFont>
 #include <QImage>
 #include <QPoint>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -171,6 +172,9 @@ public:
     // Data range and view -----------------------------------------------------------------------
     void RecalcDataRange();
     void ResetView();
+    // A sensor's automatic value range: its ResetLimits, widened to at least the minimum span of
+    // its section's scale (chartscale::MinimumSpan).
+    void ResetSensorLimits(TExChartSensor& sensor) const;
     void ScrollHome();
     void ScrollEnd();
     void ScrollPercent(int p);
@@ -204,6 +208,7 @@ public:
 private:
     void layoutSections();
     void drawAxis(QPainter& p);
+    void drawAxisLabels(QPainter& p, TChartTime tickStride);
     void drawSections(QPainter& p);
     void drawScales(QPainter& p);
     void drawSensorLines(QPainter& p);
@@ -227,4 +232,11 @@ private:
 namespace chartformat {
 // "#,##0.00" with "," between thousands and "." before decimals; a ".00" ending is dropped.
 QString ScaleNumber(double value);
+// The same with `decimals` digits after the point (2 to 9); an all-zero decimal part is dropped.
+QString ScaleNumber(double value, int decimals);
+// Decimals a scale's labels need: the mask's two, or more when the step between labels is below
+// one unit of the last of them (two would then round neighbouring labels to one text).
+int ScaleDecimals(double labelStep);
+// The texts of a value scale's steps + 1 labels from `low` to `high`, through `convert`.
+QStringList ScaleLabels(double low, double high, int steps, const TExChartSensorConvert& convert);
 }  // namespace chartformat

@@ -3,6 +3,8 @@
 // along the time direction (x on horizontal charts), "across" the value direction.
 #include "unitExChart.h"
 
+#include "unitExChart_Axis.h"
+
 #include <QFontMetrics>
 #include <QHash>
 #include <QPainter>
@@ -147,13 +149,10 @@ void TExChart::drawAxis(QPainter& p)
 {
     TExChartAxisTime& a = AxisTime;
     a.Marks.clear();
-    const TChartRect& r = a.AxisRect;
     const TAxes ax{m_direction};
-    const QFontMetrics fm(m_font);
-    const int th = TextHeight;
     // The band's edge next to the plot, where the axis line runs and the ticks start; ticks grow
     // away from the plot.
-    const int edge = m_direction == 0 ? r.Top : r.Right - 1;
+    const int edge = m_direction == 0 ? a.AxisRect.Top : a.AxisRect.Right - 1;
     const int out = m_direction == 0 ? 1 : -1;
     auto tickLine = [&](int pos, const TExChartAxisTicks& t) {
         p.setPen(QPen(ToQColor(t.Color), 1));
@@ -168,110 +167,41 @@ void TExChart::drawAxis(QPainter& p)
     const TExChartAxisTicks& mt = a.MainTicks;
     const TExChartAxisTicks& st = a.SubTicks;
     const int last = axisEnd() - 1;
+    // Ticks on round multiples of the step (an hourly step ticks on the hour), spread to a round
+    // multiple of it where steps would come closer than the 4 px a tick needs (it is drawn only
+    // more than 3 px after the previous one); sub-ticks likewise, when they divide the main stride.
+    const TChartTime stride = chartaxis::RoundStride(mt.Step, PixelsPerMs, 4.0);
+    TChartTime subStride = 0;
+    if (mt.Visible && st.Visible && mt.Step > 0 && st.Step > 0 && stride == mt.Step) {
+        subStride = chartaxis::RoundStride(st.Step, PixelsPerMs, 4.0);
+        if (subStride >= stride || stride % subStride != 0) subStride = 0;
+    }
     int prevTick = -1000000;
-    bool firstTimeLabel = true, firstDateLabel = true;
-    int timeLabelEnd = 0, dateLabelEnd = 0, timeLabelWidth = 0, dateLabelWidth = 0;
-    std::int64_t dateDay = 0;
-    p.setFont(m_font);
-    const QColor textColor = ToQColor(Colors.Value(TkxChartInteriorColors::MainText));
-    // Label widths by text: a dense axis measures thousands of candidate labels a frame (each
-    // tick the spacing rule may let in), but an hourly axis has 24 time texts and one date text a
-    // day, and measuring (shaping) a text costs far more than formatting it.
-    charttime::TLabelTexts timeTexts(a.MaskTime), dateTexts(a.MaskDate);
-    QHash<QString, int> widths;
-    auto widthOf = [&](const QString& text) {
-        if (const auto it = widths.constFind(text); it != widths.cend()) return it.value();
-        const int w = fm.horizontalAdvance(text);
-        widths.insert(text, w);
-        return w;
+    auto mainTick = [&](TChartTime t, int pos) {
+        tickLine(pos, mt);
+        a.Marks.push_back({t, pos, 0, {}});
+        prevTick = pos;
+        if (mt.Visible) drawGridAcross(p, pos, false);
     };
+    const bool any = begin < end && axisStart() <= last;
+    // The axis start next to the scales always has its tick; a step of 0 draws only that one.
+    if (any && m_showScales) mainTick(begin, axisStart());
+    else if (any && mt.Visible && mt.Step <= 0) mainTick(begin, axisStart());
 
-    for (TChartTime t = begin; t < end; t += mt.Step) {
-        const bool first = t == begin;
-        int pos = TimeToPixel(t);
-        if (pos > last) break;
-        bool draw = false;
-        if (first && m_showScales) {
-            pos = axisStart();
-            draw = true;
-        } else if (mt.Visible) {
-            draw = pos > prevTick + 3;
-        }
-        if (draw) {
-            tickLine(pos, mt);
-            a.Marks.push_back({t, pos, 0, {}});
-            prevTick = pos;
-            if (mt.Visible) drawGridAcross(p, pos, false);
-        }
-
-        // Labels: a time label and, on the first tick and the first of each new day, a date label.
-        p.setPen(textColor);
-        if (m_direction == 0) {
-            const int labelTop = r.Top + 10;
-            // A label of width w is drawn only when pos >= previous end + w; labels of one mask are
-            // never narrower than half the first one, so closer ticks need no formatting at all.
-            if (a.ShowTime && (firstTimeLabel || pos >= timeLabelEnd + timeLabelWidth / 2)) {
-                const QString text = timeTexts.Text(t);
-                const int w = widthOf(text);
-                const int x = std::max(pos - w / 2, r.Left);
-                if (firstTimeLabel || x >= timeLabelEnd + w / 2) {
-                    p.drawText(QRect(x, labelTop, w + 1, th), Qt::AlignLeft | Qt::AlignTop, text);
-                    a.Marks.push_back({t, x, 2, text});
-                    timeLabelEnd = x + w;
-                    if (firstTimeLabel) timeLabelWidth = w;
-                    firstTimeLabel = false;
-                }
+    if (any && stride > 0) {
+        // From the round time before the window, for the sub-ticks ahead of the first tick.
+        const TChartTime first = chartaxis::FirstOnStride(begin, stride);
+        for (TChartTime t = first > begin ? first - stride : first; t < end; t += stride) {
+            if (t >= begin) {
+                const int pos = TimeToPixel(t);
+                if (pos > last) break;
+                if (!(t == begin && m_showScales) && mt.Visible && pos > prevTick + 3) mainTick(t, pos);
             }
-            if (a.ShowDate && (firstDateLabel || (charttime::DayNumber(t) != dateDay && pos >= dateLabelEnd + dateLabelWidth / 2))) {
-                const QString text = dateTexts.Text(t);
-                const int w = widthOf(text);
-                const int x = std::max(pos - w / 2, r.Left);
-                if (firstDateLabel || x >= dateLabelEnd + w / 2) {
-                    p.drawText(QRect(x, labelTop + (a.ShowTime ? th : 0), w + 1, th), Qt::AlignLeft | Qt::AlignTop, text);
-                    a.Marks.push_back({t, x, 3, text});
-                    dateLabelEnd = x + w;
-                    if (firstDateLabel) dateLabelWidth = w;
-                    dateDay = charttime::DayNumber(t);
-                    firstDateLabel = false;
-                }
-            }
-        } else {
-            // Vertical: the labels stand left of the ticks, the date under its time; both spacing
-            // memories cover the whole block so that a date never runs into the next time.
-            const int right = edge - std::max(mt.Size, st.Size) - 2;
-            const int y = std::max(pos - th / 2, r.Top);
-            const bool wantDate = a.ShowDate && (firstDateLabel || charttime::DayNumber(t) != dateDay);
-            int blockEnd = y;
-            if (a.ShowTime && (firstTimeLabel || y >= timeLabelEnd + th / 2)) {
-                const QString text = timeTexts.Text(t);
-                p.drawText(QRect(r.Left, y, right - r.Left, th), Qt::AlignRight | Qt::AlignTop, text);
-                a.Marks.push_back({t, y, 2, text});
-                blockEnd = y + th;
-                timeLabelEnd = blockEnd;
-                firstTimeLabel = false;
-            }
-            if (wantDate) {
-                const int dy = a.ShowTime ? std::max(blockEnd, y) : y;
-                if (firstDateLabel || dy >= dateLabelEnd + th / 2) {
-                    const QString text = dateTexts.Text(t);
-                    p.drawText(QRect(r.Left, dy, right - r.Left, th), Qt::AlignRight | Qt::AlignTop, text);
-                    a.Marks.push_back({t, dy, 3, text});
-                    dateLabelEnd = dy + th;
-                    timeLabelEnd = std::max(timeLabelEnd, dateLabelEnd);
-                    dateDay = charttime::DayNumber(t);
-                    firstDateLabel = false;
-                }
-            }
-        }
-
-        // Sub-ticks between this main tick and the next.
-        if (mt.Visible && st.Visible && mt.Step > 0 && st.Step > 0) {
+            if (subStride <= 0) continue;
             int lastSub = prevTick;
-            bool any = false;
-            const TChartTime count = mt.Step / st.Step;
-            for (TChartTime i = 1; i <= count; ++i) {
-                const TChartTime ts = t + i * st.Step;
-                if (ts >= end || ts >= t + mt.Step) break;
+            bool drawn = false;
+            for (TChartTime ts = t + subStride; ts < t + stride && ts < end; ts += subStride) {
+                if (ts < begin) continue;
                 const int sp = TimeToPixel(ts);
                 if (sp > last) break;
                 if (sp >= prevTick + 4) {
@@ -280,14 +210,134 @@ void TExChart::drawAxis(QPainter& p)
                     drawGridAcross(p, sp, true);
                     prevTick = sp;
                     lastSub = sp;
-                    any = true;
+                    drawn = true;
                 }
             }
-            if (any) prevTick = lastSub - 4;
+            if (drawn) prevTick = lastSub - 4;
         }
-        if (mt.Step <= 0) break;  // a step of 0 draws only the first tick
     }
+    drawAxisLabels(p, stride);
     flushGridAcross(p);
+}
+
+// Time labels and, on the first label and the first of each new day, date labels: on round
+// multiples of the tick stride far enough apart for their texts, each kept whole inside the band
+// (shifted in at the ends, or left out), the first always drawn where it fits. A window that no
+// such time falls into is labelled at its start.
+void TExChart::drawAxisLabels(QPainter& p, TChartTime tickStride)
+{
+    TExChartAxisTime& a = AxisTime;
+    const TChartRect& r = a.AxisRect;
+    const TChartTime begin = Window.Begin();
+    const TChartTime end = Window.End();
+    const int last = axisEnd() - 1;
+    if ((!a.ShowTime && !a.ShowDate) || !(begin < end) || axisStart() > last) return;
+    const int th = TextHeight;
+    p.setFont(m_font);
+    p.setPen(ToQColor(Colors.Value(TkxChartInteriorColors::MainText)));
+    // Label widths by text: an hourly axis has 24 time texts and one date text a day, and
+    // measuring (shaping) a text costs far more than formatting it.
+    const QFontMetrics fm(m_font);
+    QHash<QString, int> widths;
+    auto widthOf = [&](const QString& text) {
+        if (const auto it = widths.constFind(text); it != widths.cend()) return it.value();
+        const int w = fm.horizontalAdvance(text);
+        widths.insert(text, w);
+        return w;
+    };
+
+    // Room a label needs along the axis: the spacing rules below let a label of width w follow
+    // the previous one 1.5 w on; on vertical charts a time (and date) block and half a line.
+    double room = 0;
+    if (m_direction == 0) {
+        charttime::TLabelTexts timeProbe(chartaxis::LabelMask(a.MaskTime, tickStride, chartaxis::FirstOnStride(begin, tickStride)));
+        int w = 0;
+        for (TChartTime t : {begin, end}) {
+            if (a.ShowTime) w = std::max(w, widthOf(timeProbe.Text(t)));
+            if (a.ShowDate) w = std::max(w, widthOf(charttime::Format(a.MaskDate, t)));
+        }
+        room = 1.5 * w + 2;
+    } else {
+        room = th * ((a.ShowTime ? 1 : 0) + (a.ShowDate ? 1 : 0)) + th / 2 + 1;
+    }
+    const TChartTime stride = tickStride > 0 ? chartaxis::RoundStride(tickStride, PixelsPerMs, room) : 0;
+    TChartTime first = stride > 0 ? chartaxis::FirstOnStride(begin, stride) : begin;
+    const bool alone = stride <= 0 || first >= end || TimeToPixel(first) > last;
+    if (alone) first = begin;
+    charttime::TLabelTexts timeTexts(chartaxis::LabelMask(a.MaskTime, alone ? 0 : stride, first));
+    charttime::TLabelTexts dateTexts(a.MaskDate);
+
+    bool firstTimeLabel = true, firstDateLabel = true;
+    int timeLabelEnd = 0, dateLabelEnd = 0, timeLabelWidth = 0, dateLabelWidth = 0;
+    std::int64_t dateDay = 0;
+    for (TChartTime t = first; t < end; t += stride) {
+        const int pos = TimeToPixel(t);
+        if (pos > last) break;
+        if (m_direction == 0) {
+            const int labelTop = r.Top + 10;
+            // A label of width w is drawn only when it starts at or after the previous end + w/2;
+            // labels of one mask are never narrower than half the first one, so closer ones need
+            // no formatting at all.
+            if (a.ShowTime && (firstTimeLabel || pos >= timeLabelEnd + timeLabelWidth / 2)) {
+                const QString text = timeTexts.Text(t);
+                const int w = widthOf(text);
+                const std::optional<int> x = chartaxis::PlaceLabel(pos, w, r.Left, r.Right);
+                if (x && (firstTimeLabel || *x >= timeLabelEnd + w / 2)) {
+                    p.drawText(QRect(*x, labelTop, w + 1, th), Qt::AlignLeft | Qt::AlignTop, text);
+                    a.Marks.push_back({t, *x, 2, text});
+                    timeLabelEnd = *x + w;
+                    if (firstTimeLabel) timeLabelWidth = w;
+                    firstTimeLabel = false;
+                }
+            }
+            if (a.ShowDate && (firstDateLabel || (charttime::DayNumber(t) != dateDay && pos >= dateLabelEnd + dateLabelWidth / 2))) {
+                const QString text = dateTexts.Text(t);
+                const int w = widthOf(text);
+                const std::optional<int> x = chartaxis::PlaceLabel(pos, w, r.Left, r.Right);
+                if (x && (firstDateLabel || *x >= dateLabelEnd + w / 2)) {
+                    p.drawText(QRect(*x, labelTop + (a.ShowTime ? th : 0), w + 1, th), Qt::AlignLeft | Qt::AlignTop, text);
+                    a.Marks.push_back({t, *x, 3, text});
+                    dateLabelEnd = *x + w;
+                    if (firstDateLabel) dateLabelWidth = w;
+                    dateDay = charttime::DayNumber(t);
+                    firstDateLabel = false;
+                }
+            }
+        } else {
+            // Vertical: the labels stand left of the ticks, the date under its time; both spacing
+            // memories cover the whole block so that a date never runs into the next time.
+            const int right = r.Right - 1 - std::max(a.MainTicks.Size, a.SubTicks.Size) - 2;
+            const bool wantDate = a.ShowDate && (firstDateLabel || charttime::DayNumber(t) != dateDay);
+            const int block = th * ((a.ShowTime ? 1 : 0) + (wantDate ? 1 : 0));
+            // The time centred on the tick, the block kept inside the band.
+            const std::optional<int> top = chartaxis::PlaceLabel(pos - th / 2 + block / 2, block, r.Top, r.Bottom);
+            if (block > 0 && top) {
+                const int y = *top;
+                int blockEnd = y;
+                if (a.ShowTime && (firstTimeLabel || y >= timeLabelEnd + th / 2)) {
+                    const QString text = timeTexts.Text(t);
+                    p.drawText(QRect(r.Left, y, right - r.Left, th), Qt::AlignRight | Qt::AlignTop, text);
+                    a.Marks.push_back({t, y, 2, text});
+                    blockEnd = y + th;
+                    timeLabelEnd = blockEnd;
+                    firstTimeLabel = false;
+                }
+                if (wantDate) {
+                    const int dy = a.ShowTime ? std::max(blockEnd, y) : y;
+                    if (firstDateLabel || dy >= dateLabelEnd + th / 2) {
+                        const QString text = dateTexts.Text(t);
+                        p.drawText(QRect(r.Left, dy, right - r.Left, th), Qt::AlignRight | Qt::AlignTop, text);
+                        a.Marks.push_back({t, dy, 3, text});
+                        dateLabelEnd = dy + th;
+                        timeLabelEnd = std::max(timeLabelEnd, dateLabelEnd);
+                        dateDay = charttime::DayNumber(t);
+                        firstDateLabel = false;
+                    }
+                }
+            }
+        }
+        if (alone) break;
+    }
 }
 
 void TExChart::drawSections(QPainter& p)
@@ -397,7 +447,8 @@ void TExChart::drawScales(QPainter& p)
             place(caption, (lo + hi) / 2, true, lo, hi);
         }
         // The low and high values at the ends, then the inner ones where they fit.
-        auto valueText = [&](int i) { return chartformat::ScaleNumber(s->ScaleConvert.Apply(low + i * (high - low) / n)); };
+        const QStringList texts = chartformat::ScaleLabels(low, high, n, s->ScaleConvert);
+        auto valueText = [&](int i) { return texts[i]; };
         if (m_direction == 0) {
             place(valueText(0), posOf(0) - fm.horizontalAdvance(valueText(0)) / 2, false, lo, hi);
             place(valueText(n), posOf(n) + fm.horizontalAdvance(valueText(n)) / 2, false, lo, hi);

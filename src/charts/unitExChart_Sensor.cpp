@@ -1,6 +1,7 @@
 #include "unitExChart_Sensor.h"
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 namespace {
@@ -222,6 +223,23 @@ void TExChartSensor::ResetLimits()
     Limits.High = Limits.HighFixed() ? Limits.UserMax : Limits.ValueMax;
 }
 
+void TExChartSensor::WidenToMinimumSpan(int labelSteps)
+{
+    TExChartSensorLimits& l = Limits;
+    if ((l.LowFixed() && l.HighFixed()) || !(l.High >= l.Low)) return;
+    const double span = chartscale::MinimumSpan(l.Low, l.High, labelSteps, ScaleConvert);
+    if (!(l.High - l.Low < span)) return;
+    if (l.LowFixed()) {
+        l.High = l.Low + span;
+    } else if (l.HighFixed()) {
+        l.Low = l.High - span;
+    } else {
+        const double middle = l.Low / 2 + l.High / 2;
+        l.Low = middle - span / 2;
+        l.High = middle + span / 2;
+    }
+}
+
 void TExChartSensor::ShiftValues(double p)
 {
     if (Limits.LowFixed() || Limits.HighFixed() || Limits.High == Limits.Low) return;
@@ -295,6 +313,16 @@ void TExChartSensor::ZoomValuesToRect(const TChartRect& rect)
         Limits.Low = 0.0;
         Limits.High = 1.0;
     }
+}
+
+double chartscale::MinimumSpan(double low, double high, int labelSteps, const TExChartSensorConvert& convert)
+{
+    // The mask's unit in the sensor's own values (the scale shows them through `convert`).
+    const double unit = std::fabs(convert.Invert(kMaskUnit));
+    const double byMask = std::max(1, labelSteps) * kUnitsPerStep * unit;
+    const double byMagnitude = kRelativeSpan * std::max(std::fabs(low), std::fabs(high));
+    const double span = std::max(byMask, byMagnitude);
+    return std::isfinite(span) ? span : 0.0;
 }
 
 TExChartSensor* TExChartSensorList::Add(std::unique_ptr<TExChartSensor> sensor)

@@ -153,6 +153,10 @@ public:
     // Value range ------------------------------------------------------------------------------
     // Low = UserMin when fixed, else the value minimum; High likewise.
     void ResetLimits();
+    // Widens a range narrower than chartscale::MinimumSpan for `labelSteps` steps between the
+    // scale's labels: around its middle when both limits are free, on the free side when one is
+    // fixed. A range with both limits fixed, or reversed, stays as it is.
+    void WidenToMinimumSpan(int labelSteps);
     // Moves Low and High by (High - Low) x p / 100, only when neither is fixed and High != Low.
     void ShiftValues(double p);
     // Widens (p > 0) or narrows (p < 0) the range by range x p / 100 on each side, keeping the
@@ -182,6 +186,17 @@ private:
     mutable bool m_indexed = true;
     mutable bool m_sorted = true;
 };
+
+// The automatic value range's lower bound on its span, so that noise far below the scale's last
+// digit does not fill the height: the larger of two of the scale mask's last digit (0.01 in the
+// scale's units, through `convert`) per step between labels, and a thousandth of the values'
+// magnitude. `labelSteps` below 1 counts as 1.
+namespace chartscale {
+constexpr double kMaskUnit = 0.01;         // the last digit of "#,##0.00"
+constexpr double kUnitsPerStep = 2.0;      // so that rounding never merges neighbouring labels
+constexpr double kRelativeSpan = 0.001;
+double MinimumSpan(double low, double high, int labelSteps, const TExChartSensorConvert& convert);
+}  // namespace chartscale
 
 // Owning list of chart sensors.
 class TExChartSensorList {

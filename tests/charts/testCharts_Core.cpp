@@ -158,7 +158,7 @@ TEST(ChartAxis, DateLabelAgainAfterMidnight)
     EXPECT_EQ(dates[1].Text, QStringLiteral("02/03/25"));
     const auto times = marksOf(f.chart, 2);
     ASSERT_FALSE(times.empty());
-    EXPECT_EQ(times[0].Text, QStringLiteral("22:00:00.000"));
+    EXPECT_EQ(times[0].Text, QStringLiteral("22:00:00"));  // whole-hour ticks need no milliseconds
 }
 
 TEST(ChartCursor, PointToTimeAndInterpolation)

@@ -281,22 +281,29 @@ TEST(ChartLines, TwoPointsInOneColumnAtOneHeightDrawNothing)
     EXPECT_EQ(red, 0);
 }
 
-// Points that all hold one value leave High = Low; the series is still drawn, flat across the
-// middle of its area, in both directions.
+// Points that all hold one value get an automatic range of the minimum span around it; with both
+// limits fixed to that value High = Low. Either way the series is drawn, flat across the middle of
+// its area, in both directions.
 TEST(ChartLines, OneValueSeriesIsDrawnFlatAcrossTheMiddle)
 {
-    for (int direction : {0, 1}) {
-        SCOPED_TRACE(direction);
+    for (int direction : {0, 1})
+    for (bool fixed : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "direction " << direction << " fixed " << fixed);
         TChartFixture f(400, 300, direction);
         f.chart.SetShowScales(false);
         f.chart.Sections.Item(0)->ShowGrid = false;
         TExChartSensor* s = f.AddSensor();
+        if (fixed) {
+            s->Limits.UserMin = s->Limits.UserMax = 3.644;
+            s->Limits.UserMode = limitmode::FixedLow | limitmode::FixedHigh;
+        }
         const TChartTime b = At(2025, 3, 1, 10);
         for (int i = 0; i < 4; ++i) s->AddPoint(3.644, b + i * 600000);
         f.chart.RecalcDataRange();
         f.chart.ResetView();
         f.chart.Render();
-        ASSERT_EQ(s->Limits.High, s->Limits.Low);
+        if (fixed) ASSERT_EQ(s->Limits.High, s->Limits.Low);
+        else ASSERT_GT(s->Limits.High, s->Limits.Low);
 
         int red = 0, across = -1;
         bool oneLine = true;
@@ -312,6 +319,7 @@ TEST(ChartLines, OneValueSeriesIsDrawnFlatAcrossTheMiddle)
         EXPECT_TRUE(oneLine);
         const TChartRect r = s->DrawRect(direction);
         const int middle = direction == 0 ? r.Bottom - s->DrawHeight / 2 : r.Left + s->DrawWidth / 2;
-        EXPECT_EQ(across, middle);
+        // The automatic range puts the value at the middle up to the rounding of half the height.
+        EXPECT_NEAR(across, middle, fixed ? 0 : 1);
     }
 }
