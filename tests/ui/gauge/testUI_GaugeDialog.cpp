@@ -30,6 +30,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
+#include <QMap>
 #include <QElapsedTimer>
 #include <QTableWidget>
 #include <QThread>
@@ -89,6 +91,21 @@ struct ScratchStore {
         };
         walk(data);
         return n;
+    }
+    // Every file under Data by its relative path, with a container's save moment (Stamp, header
+    // bytes 6..9) blanked: two downloads of the same entries differ only there.
+    QMap<QString, QByteArray> Contents() const
+    {
+        QMap<QString, QByteArray> files;
+        QDirIterator it(data, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile f(it.next());
+            if (!f.open(QIODevice::ReadOnly)) continue;
+            QByteArray bytes = f.readAll();
+            if (bytes.startsWith("MSDF") && bytes.size() >= 10) bytes.replace(6, 4, QByteArray(4, '\0'));
+            files.insert(QDir(data).relativeFilePath(f.fileName()), bytes);
+        }
+        return files;
     }
 };
 
@@ -437,6 +454,20 @@ TEST_F(GaugeDialogs, DownloadDialogStoresTwoMeasurementsAndAbandonsMidWay)
     dialog.SelectNew();
     EXPECT_EQ(dialog.Messages(), QStringList{U("Новых измерений нет")});
     EXPECT_EQ(dialog.Column(TfrmEDevice_MFD_ZORV_Dialog_Download::colCheck), QStringList({QString(), QString()}));
+
+    // The command line's download of the same entries (its steps: check, directory, all, download)
+    // stores the same files, byte for byte apart from the save moment.
+    ScratchStore cli(QStringLiteral("gauge-dialog-download-cli"));
+    TZORVDownload service(device, cli.db);
+    ASSERT_EQ(service.Check(), 0);
+    ASSERT_EQ(service.ReadDirectory(), 0);
+    download::SelectAll(*service.List());
+    const TDownloadSummary summary = service.Download();
+    EXPECT_EQ(summary.stored, 2);
+    const QMap<QString, QByteArray> byDialog = store.Contents(), byCli = cli.Contents();
+    EXPECT_EQ(byDialog.keys(), byCli.keys());
+    for (auto it = byDialog.cbegin(); it != byDialog.cend(); ++it)
+        EXPECT_TRUE(it.value() == byCli.value(it.key())) << it.key().toStdString() << " differs";
 }
 
 TEST_F(GaugeDialogs, UnplugClosesTheDownloadDialogFirstThenTells)
