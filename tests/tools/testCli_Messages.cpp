@@ -139,15 +139,21 @@ TEST(CliMessages, StatusSpeaksTheGaugesWords)
     }
 }
 
-TEST(CliMessages, StatusReadingsHaveSensibleDigits)
+TEST(CliMessages, StatusReadingsHaveSensibleDigitsAndUnits)
 {
     const QString dir = testsupport::scratchDir(QStringLiteral("cli-status-digits"));
-    const clitest::TRun r = Cli({"status", "--device=1", "--virtual=" + dir + "/bench.json"});
+    const QString virt = QStringLiteral("--virtual=") + dir + QStringLiteral("/bench.json");
+    const clitest::TRun json = Cli({"--json", "status", "--device=1", virt});
+    ASSERT_EQ(json.code, 0) << json.err.toStdString();
+    const QString t = QRegularExpression::escape(json.json().value("tUnit").toString());
+    const QString p = QRegularExpression::escape(json.json().value("pUnit").toString());
+    EXPECT_FALSE(t.isEmpty() || p.isEmpty()) << json.out.toStdString();
+    const clitest::TRun r = Cli({"status", "--device=1", virt});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     const QString text = QString::fromUtf8(r.out);
-    struct Case {
-        const char* pattern;
-    } cases[] = {{R"(\nT: -?\d+\.\d{2} \(raw)"}, {R"(\nP: -?\d+\.\d{4} \(raw)"}, {R"(, (\d|[1-9]\d|100) %\n)"}};
-    for (const Case& c : cases)
-        EXPECT_TRUE(QRegularExpression(QString::fromLatin1(c.pattern)).match(text).hasMatch()) << c.pattern << "\n" << r.out.toStdString();
+    const QStringList patterns{QStringLiteral(R"(\nT: -?\d+\.\d{2} )") + t + QStringLiteral(R"( \(raw)"),
+                               QStringLiteral(R"(\nP: -?\d+\.\d{4} )") + p + QStringLiteral(R"( \(raw)"),
+                               QStringLiteral(R"(, (\d|[1-9]\d|100) %\n)")};
+    for (const QString& pattern : patterns)
+        EXPECT_TRUE(QRegularExpression(pattern).match(text).hasMatch()) << pattern.toStdString() << "\n" << r.out.toStdString();
 }

@@ -11,6 +11,7 @@
 #include "unitDevice_Manager.h"
 #include "unitEDevice_MFD_ZORV_Models.h"
 #include "unitEDevice_MFD_ZORV_Sheme.h"
+#include "unitEmbedded_Sensor_UOM.h"
 #include "unitEmbedded_Sheme_Manager.h"
 #include "unitSchemes_Check.h"
 #include "unitSchemes_Results.h"
@@ -141,14 +142,26 @@ QJsonValue ValueJson(TSensor* s, const char* name)
     return v->GetValue().toJsonValue();
 }
 
-// A physical reading with the digits its sensor resolves (not a double's seventeen).
+// The unit a physical reading is shown in, as the sensor's own summary names it: its calibration
+// table's unit, else the value's own ("" when it has neither).
+QString UnitOf(TSensor* s, const char* name)
+{
+    TSensorValue* v = s ? s->Value(QString::fromLatin1(name)) : nullptr;
+    if (!v) return {};
+    if (s->table) return GetTableSensorUOM()->UnitShortName(s->info.kind, s->table->UnitOfTable);
+    return v->Transform.unit;
+}
+
+// A physical reading with the digits its sensor resolves (not a double's seventeen) and its unit.
 QString ReadingText(TSensor* s, const char* name, int decimals)
 {
     TSensorValue* v = s ? s->Value(QString::fromLatin1(name)) : nullptr;
     if (!v || !v->Valid) return QStringLiteral("n/a");
     bool ok = false;
     const double value = v->GetValue().toDouble(&ok);
-    return ok ? QString::number(value, 'f', decimals) : v->GetValue().toString();
+    const QString number = ok ? QString::number(value, 'f', decimals) : v->GetValue().toString();
+    const QString unit = UnitOf(s, name);
+    return unit.isEmpty() ? number : number + QLatin1Char(' ') + unit;
 }
 
 // A battery reading outside its nominal range gives a percentage past the ends: shown clamped.
@@ -219,9 +232,11 @@ VORLANE_CLI_COMMAND(cmdGaugeStatus, "status", "[--device=N] [--virtual[=BENCH]] 
                   {"batteryPercent", Percent(ValueJson(pwr, "PercentRemaining"))},
                   {"tRaw", ValueJson(t, "RAW")},
                   {"t", ValueJson(t, "Value")},
+                  {"tUnit", UnitOf(t, "Value")},
                   {"pRaw", ValueJson(p, "RAWP")},
                   {"ptRaw", ValueJson(p, "RAWPT")},
                   {"p", ValueJson(p, "Value")},
+                  {"pUnit", UnitOf(p, "Value")},
                   {"memorySize", qint64(d->storage.memorySize)},
                   {"freeMemory", qint64(d->storage.freeMemory)},
                   {"measurements", qint64(list ? list->MeasureCount : 0)},
@@ -230,6 +245,7 @@ VORLANE_CLI_COMMAND(cmdGaugeStatus, "status", "[--device=N] [--virtual[=BENCH]] 
     if (hr) {
         o["hrRaw"] = ValueJson(hr, "RAW");
         o["hr"] = ValueJson(hr, "Value");
+        o["hrUnit"] = UnitOf(hr, "Value");
     }
     if (ctx.json) {
         ctx.printJson(o);
@@ -239,9 +255,13 @@ VORLANE_CLI_COMMAND(cmdGaugeStatus, "status", "[--device=N] [--virtual[=BENCH]] 
     ctx.print(QStringLiteral("Gauge: %1 № %2").arg(o["model"].toString()).arg(d->factory.serial));
     ctx.print(QStringLiteral("Status: 0x%1 (%2)").arg(d->StatusWord(), 4, 16, QLatin1Char('0')).arg(o["statusText"].toString()));
     ctx.print(QStringLiteral("Clock: %1").arg(o["clock"].toString()));
-    ctx.print(QStringLiteral("Battery: %1 mV (nominal %2, minimum %3, maximum %4), %5 %")
-                  .arg(text(o["batteryPresent"]), text(o["batteryNominal"]), text(o["batteryMinimum"]),
-                       text(o["batteryMaximum"]), text(o["batteryPercent"])));
+    // The maximum only when the gauge gave one (not every model reads it).
+    const QString maximum = o["batteryMaximum"].isNull() || o["batteryMaximum"].isUndefined()
+                                ? QString()
+                                : QStringLiteral(", maximum %1").arg(text(o["batteryMaximum"]));
+    ctx.print(QStringLiteral("Battery: %1 mV (nominal %2, minimum %3%4), %5 %")
+                  .arg(text(o["batteryPresent"]), text(o["batteryNominal"]), text(o["batteryMinimum"]), maximum,
+                       text(o["batteryPercent"])));
     ctx.print(QStringLiteral("T: %1 (raw %2)").arg(ReadingText(t, "Value", 2), text(o["tRaw"])));
     ctx.print(QStringLiteral("P: %1 (raw %2, compensation %3)").arg(ReadingText(p, "Value", 4), text(o["pRaw"]), text(o["ptRaw"])));
     if (hr) ctx.print(QStringLiteral("HR: %1 (raw %2)").arg(ReadingText(hr, "Value", 1), text(o["hrRaw"])));
