@@ -2,6 +2,7 @@
 // spelling of the path; an existing output is replaced whole; folders and special files are refused.
 #include "chartsTestMeasure.h"
 #include "cliTestRun.h"
+#include "unitCli_Output.h"
 
 #include "unitSensors_Register.h"
 #include "unitTestSupport.h"
@@ -152,4 +153,53 @@ TEST(CliOutput, SchemeReadWritesExactlyTheFileNamed)
     QStringList names = QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     names.removeIf([](const QString& n) { return n.startsWith(QLatin1String("bench.json")); });  // the bench's own
     EXPECT_EQ(names.join(QLatin1Char(' ')).toStdString(), "folder old.ini w.ini w_read.ini");
+}
+
+// A file that cannot be read as a measurement is named with the reason in words, the code after.
+TEST(CliOutput, UnreadableInputsAreNamedInWords)
+{
+    const TStore s = MakeStore("cli-output-unreadable");
+    ASSERT_TRUE(testsupport::writeAll(s.dir + "/table.csv", "time;p\n1;2\n"));
+    ASSERT_TRUE(testsupport::writeAll(s.dir + "/cut.vl.data", testsupport::readAll(s.measure).left(40)));
+    QDir(s.dir).mkdir(QStringLiteral("folder"));
+    struct Case {
+        QString input;
+        const char* says;
+        bool report;  // the report's reader names the file's own problems; a damaged one stays "damaged"
+    } cases[] = {
+        {s.dir + "/none.vl.data", "no such file (code", true},
+        {s.dir + "/folder", "is a folder (code", true},
+        {s.dir + "/table.csv", "not a measurement file (code", true},
+        {s.dir + "/cut.vl.data", "cut short or damaged (code", false},
+    };
+    for (const Case& c : cases) {
+        QList<QStringList> commands{{"measure", "dump", c.input}, {"export", "csv", c.input, s.dir + "/o.csv"},
+                                    {"export", "las", c.input, s.dir + "/o.las"}};
+        if (c.report) commands.append({"report", c.input, "--pdf=" + s.dir + "/o.pdf"});
+        for (const QStringList& args : commands) {
+            const clitest::TRun r = Cli(args);
+            EXPECT_EQ(r.code, 1) << args.join(' ').toStdString();
+            EXPECT_TRUE(r.err.contains(c.says)) << args.join(' ').toStdString() << ": " << r.err.toStdString();
+            EXPECT_TRUE(r.oneErrorLine()) << r.err.toStdString();
+        }
+    }
+    for (const char* left : {"/o.csv", "/o.las", "/o.pdf"}) EXPECT_FALSE(QFileInfo::exists(s.dir + left)) << left;
+}
+
+// A write that fails says why: the disk is full, or the folder is read-only.
+TEST(CliOutput, FailedWritesSayWhy)
+{
+    QFile full(QStringLiteral("/dev/full"));
+    if (full.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        EXPECT_EQ(full.write(QByteArray(4096, 'x')), -1);
+        EXPECT_EQ(cliout::WriteFailure(QStringLiteral("/tmp/out.csv"), full), QStringLiteral("disk full while saving /tmp/out.csv"));
+    }
+    if (::geteuid() == 0) GTEST_SKIP() << "a read-only folder does not stop root";
+    const QString dir = testsupport::scratchDir(QStringLiteral("cli-output-readonly"));
+    ASSERT_TRUE(QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner));
+    const TStore s = MakeStore("cli-output-readonly-input");
+    const clitest::TRun r = Cli({"export", "csv", s.measure, dir + "/o.csv"});
+    QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains("the folder is read-only")) << r.err.toStdString();
 }

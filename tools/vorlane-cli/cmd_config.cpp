@@ -6,6 +6,7 @@
 #include "unitConfig_JSONPrinter.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <cstdio>
 
@@ -17,7 +18,10 @@ TJSONParseResult parseArg(TCliContext& ctx, int* rc)
     TJSONParseResult result;
     QByteArray text;
     if (!TJSONParser::ReadFileText(ctx.args.at(0), &text)) {
-        *rc = ctx.fail("cannot read " + ctx.args.at(0));
+        const QString why = QFileInfo(ctx.args.at(0)).isDir()       ? QStringLiteral("is a folder")
+                            : QFileInfo::exists(ctx.args.at(0)) ? QStringLiteral("no permission to read it")
+                                                                : QStringLiteral("no such file");
+        *rc = ctx.fail(QStringLiteral("cannot read %1: %2").arg(ctx.args.at(0), why));
         result.error = "unreadable";
         return result;
     }

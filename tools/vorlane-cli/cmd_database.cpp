@@ -247,6 +247,7 @@ VORLANE_CLI_COMMAND(cmdDbList, "db list", "[--data=DIR] [--json]",
         return 0;
     }
     auto db = clidb::OpenDatabase(data);
+    const QString dataExt = db->DataExtension(), pictureExt = db->PictureExtension();
     QJsonArray models;
     try {
         TdbRecordList masters;
@@ -260,13 +261,6 @@ VORLANE_CLI_COMMAND(cmdDbList, "db list", "[--data=DIR] [--json]",
             QJsonArray gauges;
             for (int d = 0; d < devices.Count(); ++d) {
                 const auto* device = static_cast<const TdbDevice*>(devices.Item(d));
-                const auto counts = db->CountMeasures(master->model, device->number);
-                if (!ctx.json)
-                    ctx.print(QStringLiteral("  № %1 %2 — measurements: %3 new / %4 total")
-                                  .arg(device->number)
-                                  .arg(device->name.Name)
-                                  .arg(counts.fresh)
-                                  .arg(counts.total));
                 TdbRecordList measures;
                 db->Select(QStringLiteral("MEASURE * %1 %2").arg(master->model.toString()).arg(device->number), &measures);
                 // Retired ("-name") and backup ("*.orig") files are not measurements; the rest in
@@ -277,10 +271,15 @@ VORLANE_CLI_COMMAND(cmdDbList, "db list", "[--data=DIR] [--json]",
                     QString line;
                 };
                 std::vector<Row> rows;
+                int total = 0, fresh = 0;
                 for (int i = 0; i < measures.Count(); ++i) {
                     auto* record = static_cast<TdbMeasure*>(measures.Item(i));
                     const QString name = QFileInfo(record->path).fileName();
                     if (name.startsWith(QLatin1Char('-')) || name.endsWith(QLatin1String(".orig"))) continue;
+                    // Counted as the dictionary counts: new while no picture was made of it.
+                    ++total;
+                    const int at = int(record->path.lastIndexOf(dataExt));
+                    if (at >= 0 && !QFileInfo::exists(record->path.left(at) + pictureExt)) ++fresh;
                     TMeasureData_MFD_ZORV item(record, db);
                     const int rc = item.LoadInfo();
                     Row row{rc == 0 ? std::int64_t(item.Info.OnTime) : std::numeric_limits<std::int64_t>::max(),
@@ -297,6 +296,12 @@ VORLANE_CLI_COMMAND(cmdDbList, "db list", "[--data=DIR] [--json]",
                     rows.push_back(std::move(row));
                 }
                 std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.onTime < b.onTime; });
+                if (!ctx.json)
+                    ctx.print(QStringLiteral("  № %1 %2 — measurements: %3 new / %4 total")
+                                  .arg(device->number)
+                                  .arg(device->name.Name)
+                                  .arg(fresh)
+                                  .arg(total));
                 QJsonArray list;
                 for (const Row& row : rows) {
                     list.append(row.json);
@@ -305,8 +310,8 @@ VORLANE_CLI_COMMAND(cmdDbList, "db list", "[--data=DIR] [--json]",
                 gauges.append(QJsonObject{{"number", qint64(device->number)},
                                           {"name", device->name.Name},
                                           {"description", device->name.Description},
-                                          {"total", counts.total},
-                                          {"new", counts.fresh},
+                                          {"total", total},
+                                          {"new", fresh},
                                           {"measurements", list}});
             }
             models.append(QJsonObject{{"model", master->model.toString()}, {"name", master->name.Name}, {"gauges", gauges}});
@@ -326,7 +331,7 @@ VORLANE_CLI_COMMAND(cmdMeasureDump, "measure dump", "FILE [--json]",
     clidb::PrepareSensors();
     int code = 0;
     const auto vide = mfdfile::LoadAny(ctx.args[0], &code);
-    if (!vide || code != 0) return ctx.fail(QStringLiteral("cannot read %1 (code %2)").arg(ctx.args[0]).arg(code));
+    if (!vide || code != 0) return ctx.fail(cliout::ReadFailure(ctx.args[0], code));
     const QJsonObject doc = clidb::DescribeMeasure(*vide);
     if (ctx.json) {
         ctx.printJson(doc);
@@ -345,12 +350,11 @@ VORLANE_CLI_COMMAND(cmdExportCsv, "export csv", "FILE OUT [--json]",
     clidb::PrepareSensors();
     int code = 0;
     const auto vide = mfdfile::LoadAny(ctx.args[0], &code);
-    if (!vide || code != 0) return ctx.fail(QStringLiteral("cannot read %1 (code %2)").arg(ctx.args[0]).arg(code));
+    if (!vide || code != 0) return ctx.fail(cliout::ReadFailure(ctx.args[0], code));
     QSaveFile out(ctx.args[1]);
-    if (!out.open(QIODevice::WriteOnly)) return ctx.fail(QStringLiteral("cannot write %1").arg(ctx.args[1]));
+    if (!out.open(QIODevice::WriteOnly)) return ctx.fail(cliout::WriteFailure(ctx.args[1], out));
     qint64 rows = 0;
-    if (!mfdexport::WriteCsv(*vide, out, &rows) || !out.commit())
-        return ctx.fail(QStringLiteral("cannot write %1").arg(ctx.args[1]));
+    if (!mfdexport::WriteCsv(*vide, out, &rows) || !out.commit()) return ctx.fail(cliout::WriteFailure(ctx.args[1], out));
     const int columns = int(mfdexport::Columns(*vide).size());
     if (ctx.json) ctx.printJson(QJsonObject{{"file", ctx.args[1]}, {"rows", rows}, {"series", columns}});
     else ctx.print(QStringLiteral("%1: %2 rows, %3 series").arg(ctx.args[1]).arg(rows).arg(columns));

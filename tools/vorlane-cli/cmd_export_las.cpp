@@ -18,11 +18,11 @@ VORLANE_CLI_COMMAND(cmdExportLas, "export las", "FILE OUT [--json]",
     clidb::PrepareSensors();
     int code = 0;
     const auto vide = mfdfile::LoadAny(ctx.args[0], &code);
-    if (!vide || code != 0) return ctx.fail(QStringLiteral("cannot read %1 (code %2)").arg(ctx.args[0]).arg(code));
+    if (!vide || code != 0) return ctx.fail(cliout::ReadFailure(ctx.args[0], code));
     QSaveFile out(ctx.args[1]);
     mfdexport::TLasSummary summary;
     if (!out.open(QIODevice::WriteOnly) || !mfdexport::WriteLas(*vide, out, &summary) || !out.commit())
-        return ctx.fail(QStringLiteral("cannot write %1: %2").arg(ctx.args[1], out.errorString()));
+        return ctx.fail(cliout::WriteFailure(ctx.args[1], out));
     if (ctx.json) {
         ctx.printJson(QJsonObject{{"file", ctx.args[1]}, {"rows", qint64(summary.rows)}, {"curves", summary.curves},
                                   {"leftOut", qint64(summary.leftOut)}});

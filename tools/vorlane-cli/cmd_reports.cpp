@@ -96,8 +96,9 @@ VORLANE_CLI_DRAWING_COMMAND(cmdReport, "report",
     if (code == 0) code = set.Fill();
     if (code != 0) {
         if (ctx.json) ctx.printJson(QJsonObject{{"file", set.FileName}, {"result", code}});
-        return ctx.fail(QStringLiteral("report: %1: the measurement is damaged or holds no data (code %2)")
-                            .arg(set.FileName)
+        const QString problem = cliout::InputProblem(set.FileName);
+        return ctx.fail(QStringLiteral("report: %1: %2 (code %3)")
+                            .arg(set.FileName, problem.isEmpty() ? QStringLiteral("the measurement is damaged or holds no data") : problem)
                             .arg(code));
     }
     for (int i = 0; i < chart.Sensors.Count(); ++i)

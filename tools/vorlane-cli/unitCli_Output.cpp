@@ -2,9 +2,14 @@
 
 #include "unitCli_Command.h"
 
+#include "unitStorage_Codes.h"
+#include "unitStorage_MFD_Codes.h"
+
 #include <QDir>
 #include <QFile>
+#include <QFileDevice>
 #include <QFileInfo>
+#include <QStorageInfo>
 
 #include <cerrno>
 #include <cstdio>
@@ -76,6 +81,49 @@ QString Refusal(const QString& out, const QStringList& inputs)
     if (!folder.exists()) return QStringLiteral("no such folder %1").arg(QDir::toNativeSeparators(folder.filePath()));
     if (!folder.isDir()) return QStringLiteral("%1 is not a folder").arg(QDir::toNativeSeparators(folder.filePath()));
     return {};
+}
+
+QString InputProblem(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0) return errno == ENOENT ? QStringLiteral("no such file") : ErrorWords(errno);
+    if (S_ISDIR(st.st_mode)) return QStringLiteral("is a folder");
+    if (!S_ISREG(st.st_mode)) return QStringLiteral("is not a regular file");
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return ErrorWords(errno);
+    if (!IsMeasurementFile(path)) return QStringLiteral("not a measurement file");
+    return {};
+}
+
+QString ReadFailure(const QString& path, int code)
+{
+    QString why = InputProblem(path);
+    if (why.isEmpty()) {
+        if (code == mfdcode::kNoModelGuid || code == mfdcode::kModelUnknown)
+            why = QStringLiteral("a measurement of no known gauge model");
+        else if (code == storagecode::kHeaderShort || code == storagecode::kHeaderLengthShort ||
+                 code == storagecode::kHeaderRecordShort || code == storagecode::kChunkHeadShort ||
+                 code == storagecode::kChunkData)
+            why = QStringLiteral("the measurement file is cut short or damaged");
+        else
+            why = QStringLiteral("the measurement file is damaged");
+    }
+    return QStringLiteral("cannot read %1: %2 (code %3)").arg(path, why).arg(code);
+}
+
+QString WriteFailure(const QString& out, const QFileDevice& file)
+{
+    const QFileInfo folder(QFileInfo(out).absolutePath());
+    if (folder.isDir() && !folder.isWritable())
+        return QStringLiteral("cannot save %1: the folder is read-only").arg(out);
+    const QStorageInfo volume(folder.absoluteFilePath());
+    if (file.error() == QFileDevice::ResourceError || (volume.isValid() && volume.bytesAvailable() == 0))
+        return QStringLiteral("disk full while saving %1").arg(out);
+    if (volume.isValid() && volume.isReadOnly())
+        return QStringLiteral("cannot save %1: the file system is read-only").arg(out);
+    const QString reason = file.errorString();
+    return QStringLiteral("cannot save %1: %2").arg(out, reason.isEmpty() ? QStringLiteral("write error") : reason);
 }
 
 bool CheckOutput(const TCliContext& ctx, const QString& out, const QStringList& inputs, int* rc)

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+class QFileDevice;
 class TCliContext;
 
 namespace cliout {
@@ -23,5 +24,17 @@ bool ReplaceWith(const QString& done, const QString& out, QString* error);
 
 // A system error number in words, as the commands print them ("disk full", "folder is read-only").
 QString ErrorWords(int error);
+
+// What keeps PATH from being read as a stored measurement ("no such file", "is a folder", "not a
+// measurement file", ...), or an empty string for a readable file that starts as a measurement.
+QString InputProblem(const QString& path);
+
+// Why a stored measurement could not be read, in words, with the loader's code after them:
+// "cannot read F: no such file (code -2003)", "...: not a measurement file (code -2008)".
+QString ReadFailure(const QString& path, int code);
+
+// Why `file` (opened for OUT, written or committed) failed, in words: "disk full while saving OUT",
+// "cannot save OUT: the folder is read-only", or the system's own reason.
+QString WriteFailure(const QString& out, const QFileDevice& file);
 
 }  // namespace cliout
