@@ -270,6 +270,31 @@ void TExChart::drawAxisLabels(QPainter& p, TChartTime tickStride)
     bool firstTimeLabel = true, firstDateLabel = true;
     int timeLabelEnd = 0, dateLabelEnd = 0, timeLabelWidth = 0, dateLabelWidth = 0;
     std::int64_t dateDay = 0;
+    // When the first label falls on a later day, the window's first day keeps its date at the
+    // axis start, where it fits before that label's.
+    if (a.ShowDate && !alone && charttime::DayNumber(first) != charttime::DayNumber(begin)) {
+        const QString text = dateTexts.Text(begin);
+        const int firstPos = TimeToPixel(first);
+        if (m_direction == 0) {
+            const int w = widthOf(text);
+            const int next = widthOf(dateTexts.Text(first));
+            if (r.Left + w + next / 2 <= firstPos - next / 2 && w <= r.Width()) {
+                p.drawText(QRect(r.Left, r.Top + 10 + (a.ShowTime ? th : 0), w + 1, th), Qt::AlignLeft | Qt::AlignTop, text);
+                a.Marks.push_back({begin, r.Left, 3, text});
+                dateLabelEnd = r.Left + w;
+                dateLabelWidth = w;
+                dateDay = charttime::DayNumber(begin);
+                firstDateLabel = false;
+            }
+        } else if (r.Top + th + th / 2 <= firstPos - th / 2 && th <= r.Height()) {
+            const int right = r.Right - 1 - std::max(a.MainTicks.Size, a.SubTicks.Size) - 2;
+            p.drawText(QRect(r.Left, r.Top, right - r.Left, th), Qt::AlignRight | Qt::AlignTop, text);
+            a.Marks.push_back({begin, r.Top, 3, text});
+            timeLabelEnd = dateLabelEnd = r.Top + th;
+            dateDay = charttime::DayNumber(begin);
+            firstDateLabel = false;
+        }
+    }
     for (TChartTime t = first; t < end; t += stride) {
         const int pos = TimeToPixel(t);
         if (pos > last) break;

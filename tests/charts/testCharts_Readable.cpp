@@ -245,7 +245,10 @@ TEST(ChartAxis, TicksAndLabelsOnRoundTimesOverDays)
             const auto labels = marksOf(f.chart, kind);
             ASSERT_GE(labels.size(), kind == 2 ? 3u : 1u);
             if (kind == 3) {
-                // The first label gets its date; after it, dates come with the first label of a day.
+                // The window's first day has its date (at the first label, or at the axis start
+                // when that label falls on a later day); after it, dates come with the first label
+                // of a day.
+                EXPECT_EQ(charttime::DayNumber(labels[0].Time), charttime::DayNumber(c.begin));
                 for (size_t i = 1; i < labels.size(); ++i)
                     EXPECT_EQ(labels[i].Time, charttime::DayStart(labels[i].Time)) << labels[i].Text.toStdString();
                 continue;
