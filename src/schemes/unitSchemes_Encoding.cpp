@@ -138,6 +138,14 @@ TEDeviceZORVQueryRecord Decode(const TZORVTaskWords& w)
     return r;
 }
 
+TZORVTaskWords HeldWords(const TEDeviceZORVQueryRecord& decoded)
+{
+    TEDeviceZORVQueryRecord r = decoded;
+    if ((r.Begin.Condition & zorvbegin::kCalendar) && r.Begin.Time == 0) r.Begin.Time = r.BeginCopy.Time;
+    if ((r.End.Condition & zorvend::kCalendar) && r.End.Value == 0) r.End.Value = r.EndCopy.Value;
+    return Encode(r);
+}
+
 bool WordsFromBytes(const QByteArray& bytes, TZORVTaskWords* words)
 {
     if (bytes.size() != kRecordBytes) return false;

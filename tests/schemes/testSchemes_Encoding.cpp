@@ -185,6 +185,9 @@ TEST(SchemesDecoding, FieldsUnitsAndCopies)
     EXPECT_EQ(r.BeginCopy.Time, 0x30000001);
     EXPECT_EQ(r.EndCopy.Value, 0x31000002);
     EXPECT_EQ(r.BeginCopy.ValueT, -20);
+    // What the gauge holds is shown again with its moments: the held words are the words read.
+    EXPECT_EQ(zorvtask::HeldWords(r), w);
+    EXPECT_NE(zorvtask::Encode(r), w);
 }
 
 TEST(SchemesDecoding, RecordsRoundTripThroughTheGauge)

@@ -14,6 +14,7 @@
 #include "unitEmbedded_Sensor_UOM.h"
 #include "unitEmbedded_Sheme_Manager.h"
 #include "unitSchemes_Check.h"
+#include "unitSchemes_Encoding.h"
 #include "unitSchemes_Results.h"
 #include "unitSensors_Ids.h"
 #include "unitSim_Control.h"
@@ -179,7 +180,8 @@ QJsonArray TasksJson(const TEDeviceZORVSheme* sheme)
         const TEDeviceZORVQuery* q = sheme->Task(i);
         if (!q) continue;
         QJsonArray words;
-        for (std::uint16_t w : q->Encode()) words.append(int(w));
+        // The words as the gauge holds them, calendar moments included.
+        for (std::uint16_t w : zorvtask::HeldWords(q->Record)) words.append(int(w));
         const TEDeviceZORVQueryRecord& r = q->Record;
         tasks.append(QJsonObject{{"number", i + 1},
                                  {"measure", r.Params.Measure},
