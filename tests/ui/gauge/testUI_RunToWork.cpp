@@ -31,6 +31,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QListWidget>
@@ -726,4 +727,109 @@ TEST_F(RunToWork, UnplugDuringTheSchemeWrite)
         },
         10000));
     delete w;
+}
+
+// The operator's road: a scheme saved in the library and read back from its file, chosen in the
+// wizard with a calendar start typed on the options page, written and started. The gauge then holds
+// the same task words its scheme read shows (what `vorlane-cli scheme read` prints), waits, and once
+// its clock reaches the moment records from exactly that second.
+TEST_F(RunToWork, ALibrarySchemeStartsByCalendarAndRecordsFromTheMoment)
+{
+    TEDeviceZORV* g = Connect();
+    ASSERT_NE(g, nullptr);
+    ASSERT_TRUE(core);
+    auto library = GetApplicationEmbeddedShemes();
+    ASSERT_TRUE(library);
+    // A library folder of its own, given back to the program's afterwards.
+    struct FolderBack {
+        std::shared_ptr<IApplicationEmbeddedShemes> library;
+        QString folder;
+        ~FolderBack()
+        {
+            library->SetFolder(folder);
+            library->LoadFolder();
+        }
+    } back{library, library->Folder()};
+    const QString folder = testsupport::scratchDir(QStringLiteral("runtowork-library"));
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    library->SetFolder(folder);
+    int code = 0;
+    const QString name = QStringLiteral("road");
+    auto* made = dynamic_cast<TEDeviceZORVSheme*>(library->CreateSheme(g->Identity().group.guid, name, U("Кривая восстановления"), &code));
+    ASSERT_NE(made, nullptr) << code;
+    auto* q = static_cast<TEDeviceZORVQuery*>(made->NewQuery());
+    q->Record.Params.Measure = q->Record.Params.Write = std::int32_t(g->ChannelMask() & ~zorvchannel::kPressureComp);
+    q->Record.Params.Period = 10;
+    q->Record.Params.PeriodUOM = timeunit::kSecond;
+    q->Record.Begin.Condition = zorvbegin::kCalendar;
+    q->Record.End.Condition = zorvend::kForever;
+    ASSERT_EQ(made->Save(), 0);
+    ASSERT_GT(library->LoadFolder(), 0);
+    TEmbeddedSheme* listed = nullptr;
+    for (int i = 0; i < library->ShemeCount(); ++i)
+        if (library->Sheme(i)->Name == name) listed = library->Sheme(i);
+    ASSERT_NE(listed, nullptr);
+    library->SetWindowHooks({{}, [&](IApplicationEmbeddedShemes&, const TEGUID&) { return listed; }});
+
+    const TWallTime at = FromNow(3 * 3600);
+    const auto moment = std::uint32_t(devicetime::toDevice(at));
+    TfrmEDevice_MFD_ZORV_Dialog_RunToWork w(g);
+    w.show();
+    w.Next();
+    w.optLibrary->click();
+    ASSERT_EQ(w.Option(), kFromLibrary);
+    w.Next();
+    ASSERT_EQ(w.CurrentPage(), kOptions);
+    w.momentStartDate->setDate(at.date());
+    w.momentStartTime->setTime(at.time());
+    ASSERT_TRUE(w.NextButton()->isEnabled()) << w.InfoText().toStdString();
+    w.Next();
+    ASSERT_TRUE(WaitFinished(w));
+    ASSERT_EQ(w.Result(), 0) << w.LogText().toStdString();
+    ASSERT_TRUE(WaitPolled(g));
+    EXPECT_EQ(core->state().mode, vsim::WorkMode::Waiting);
+
+    // The gauge's words are the library task's with the moment; the scheme read shows them again.
+    const vsim::GaugeState waiting = core->state();
+    ASSERT_EQ(waiting.tasks.size(), 1);
+    const TEDeviceZORVQueryRecord held = zorvtask::Decode(waiting.tasks[0]);
+    EXPECT_EQ(held.Params.Measure, q->Record.Params.Measure);
+    EXPECT_EQ(zorvtask::PeriodMs(held.Params), 10'000);
+    EXPECT_EQ(held.BeginCopy.Condition, zorvbegin::kCalendar);
+    EXPECT_EQ(held.BeginCopy.Time, std::int32_t(moment));
+    g->StopPolling();
+    ASSERT_EQ(g->ExecuteCommand(401), 0);
+    g->ResumePolling();
+    ASSERT_NE(g->CurrentSheme(), nullptr);
+    ASSERT_EQ(g->CurrentSheme()->Queries().Count(), 1);
+    EXPECT_EQ(zorvtask::HeldWords(g->CurrentSheme()->Task(0)->Record), waiting.tasks[0]);
+    // The library's file is not changed by the typed moment.
+    auto reread = library->NewSheme(g->Identity().group.guid);
+    ASSERT_TRUE(reread);
+    reread->Folder = listed->Folder;
+    reread->FileName = listed->FileName;
+    reread->Extension = listed->Extension;
+    ASSERT_EQ(reread->Load(), 0);
+    EXPECT_EQ(static_cast<TEDeviceZORVSheme*>(reread.get())->Task(0)->Record.Begin.Time, 0);
+
+    // The gauge's clock is put two seconds before the moment: once it passes, the gauge records
+    // from exactly that second.
+    const std::int64_t now = s_bench->bus().clock().nowMs();
+    const std::int64_t shift = std::int64_t(moment) * 1000 - 2'000 - std::int64_t(core->rtcSeconds(now)) * 1000;
+    core->edit([&](vsim::GaugeState& s) { s.clockOffsetMs += shift; });
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            core->advanceTo(s_bench->bus().clock().nowMs());
+            return core->state().mode == vsim::WorkMode::Working;
+        },
+        15000));
+    const vsim::GaugeState working = core->state();
+    ASSERT_FALSE(working.images.empty());
+    EXPECT_EQ(working.images.back().onTime, moment);
+    EXPECT_TRUE(working.images.back().recording);
+    // Back to the present for the tests after this one.
+    ASSERT_EQ(g->ExecuteCommand(104), 0);
+    core->edit([&](vsim::GaugeState& s) { s.clockOffsetMs -= shift; });
+    w.close();
 }
