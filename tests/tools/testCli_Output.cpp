@@ -175,7 +175,10 @@ TEST(CliOutput, UnreadableInputsAreNamedInWords)
     for (const Case& c : cases) {
         QList<QStringList> commands{{"measure", "dump", c.input}, {"export", "csv", c.input, s.dir + "/o.csv"},
                                     {"export", "las", c.input, s.dir + "/o.las"}};
-        if (c.report) commands.append({"report", c.input, "--pdf=" + s.dir + "/o.pdf"});
+        if (c.report) {
+            commands.append({"report", c.input, "--pdf=" + s.dir + "/o.pdf"});
+            commands.append({"chart", c.input, "--png=" + s.dir + "/o.png"});
+        }
         for (const QStringList& args : commands) {
             const clitest::TRun r = Cli(args);
             EXPECT_EQ(r.code, 1) << args.join(' ').toStdString();
@@ -183,7 +186,7 @@ TEST(CliOutput, UnreadableInputsAreNamedInWords)
             EXPECT_TRUE(r.oneErrorLine()) << r.err.toStdString();
         }
     }
-    for (const char* left : {"/o.csv", "/o.las", "/o.pdf"}) EXPECT_FALSE(QFileInfo::exists(s.dir + left)) << left;
+    for (const char* left : {"/o.csv", "/o.las", "/o.pdf", "/o.png"}) EXPECT_FALSE(QFileInfo::exists(s.dir + left)) << left;
 }
 
 // A write that fails says why: the disk is full, or the folder is read-only.

@@ -80,8 +80,9 @@ VORLANE_CLI_DRAWING_COMMAND(cmdChart, "chart",
     if (code == 0) code = set.Fill();
     if (code != 0) {
         if (ctx.json) ctx.printJson(QJsonObject{{"file", set.FileName}, {"result", code}});
-        return ctx.fail(QStringLiteral("chart: %1: the measurement is damaged or holds no data (code %2)")
-                            .arg(set.FileName)
+        const QString problem = cliout::InputProblem(set.FileName);
+        return ctx.fail(QStringLiteral("chart: %1: %2 (code %3)")
+                            .arg(set.FileName, problem.isEmpty() ? QStringLiteral("the measurement is damaged or holds no data") : problem)
                             .arg(code));
     }
     // Chart sensors no series fed are left out of the picture (no empty scales).
@@ -102,7 +103,7 @@ VORLANE_CLI_DRAWING_COMMAND(cmdChart, "chart",
     QSaveFile file(out);
     QImageWriter writer(&file, "png");
     if (!file.open(QIODevice::WriteOnly) || !writer.write(picture) || !file.commit())
-        return ctx.fail(QStringLiteral("chart: cannot write %1: %2").arg(out, file.errorString()));
+        return ctx.fail(QStringLiteral("chart: ") + cliout::WriteFailure(out, file));
 
     QJsonArray sensors;
     for (int i = 0; i < chart.Sensors.Count(); ++i) {

@@ -54,7 +54,7 @@ std::vector<TBrokenShemeFile> FindBrokenShemeFiles(const IApplicationEmbeddedShe
     for (const QString& name : names) {
         if (!name.toUpper().contains(extension) || listed.contains(name.toUpper())) continue;
         const QString error = diagnose(library, QDir(folder).filePath(name));
-        if (!error.isEmpty()) out.push_back({name, error});
+        if (!error.isEmpty()) out.push_back({name, error, QString()});
     }
     return out;
 }
