@@ -2,13 +2,8 @@
 # The bench road of the locations: add a field, pad, well, shop and crew; bind a gauge to them; a
 # write that names one level keeps the others; a download stores the gauge's IDs with the
 # locations' captions, and `measure dump` shows them. Usage: cli_road.sh CLI SIM WORKDIR
-set -euo pipefail
-cli="$1"; sim="$2"; work="$3"
-rm -rf "$work"; mkdir -p "$work/home"
-export HOME="$work/home" VORLANE_ROOT="$work/program" QT_QPA_PLATFORM=offscreen
-v="--virtual=$work/bench.json"
-fail() { echo "cli_road: $*" >&2; exit 1; }
-expect() { grep -qF -- "$2" <<<"$1" || fail "expected '$2' in: $1"; }
+cli="$1"; sim="$2"; work="$3"; road=cli_road
+source "$(dirname "$0")/../support/cliBenchRoad.sh"
 
 "$cli" locations add field --number=7 --caption="Южное" >/dev/null
 "$cli" locations add pad --number=12f --field=7 --caption="Куст 12" >/dev/null
@@ -34,12 +29,7 @@ expect "$out" "well: 000123А  Скв. 123"
 out="$("$cli" owner read "$v")"
 expect "$out" "crew: 000045  Бригада 45"
 
-"$cli" scheme new "$work/s.ini" --kind=wellhead --period=1 --unit=min --name=road >/dev/null
-"$cli" scheme write "$work/s.ini" "$v" >/dev/null
-"$sim" --bench="$work/bench.json" pre-record 21000001 --hours=1 >/dev/null
-"$cli" download --all "$v" >/dev/null
-file="$(find "$VORLANE_ROOT/Data" -name '*.vl.data' | head -1)"
-[ -n "$file" ] || fail "nothing was downloaded"
+downloadOneHour
 dump="$("$cli" measure dump "$file")"
 expect "$dump" "shop: 000003 ЦДНГ-3 (ID 3)"
 expect "$dump" "crew: 000045 Бригада 45 (ID 45)"

@@ -1,20 +1,11 @@
 #!/usr/bin/env bash
 # `db list` over a store with downloaded measurements beside a retired one ("-name") and a backup
-# ("*.orig"): neither is listed nor counted, the rows come in start order, and the counts are the
-# rows' own. Usage: cliDbList.sh CLI SIM WORKDIR
-set -euo pipefail
-cli="$1"; sim="$2"; work="$3"
-rm -rf "$work"; mkdir -p "$work/home"
-export HOME="$work/home" VORLANE_ROOT="$work/program" QT_QPA_PLATFORM=offscreen
-v="--virtual=$work/bench.json"
-fail() { echo "cliDbList: $*" >&2; exit 1; }
+# ("*.orig"): neither is listed nor counted, and the counts are the rows' own.
+# Usage: cliDbList.sh CLI SIM WORKDIR
+cli="$1"; sim="$2"; work="$3"; road=cliDbList
+source "$(dirname "$0")/../support/cliBenchRoad.sh"
 
-"$cli" scheme new "$work/s.ini" --kind=wellhead --period=1 --unit=min --name=list >/dev/null
-"$cli" scheme write "$work/s.ini" "$v" >/dev/null
-"$sim" --bench="$work/bench.json" pre-record 21000001 --hours=1 >/dev/null
-"$cli" download --all "$v" >/dev/null
-file="$(find "$VORLANE_ROOT/Data" -name '*.vl.data' | head -1)"
-[ -n "$file" ] || fail "nothing was downloaded"
+downloadOneHour
 cp "$file" "$file.orig"
 cp "$file" "$(dirname "$file")/-$(basename "$file")"
 

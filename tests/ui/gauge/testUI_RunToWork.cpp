@@ -160,6 +160,17 @@ protected:
         QPointer<TfrmEDevice_MFD_ZORV_Dialog_RunToWork> guard(&w);
         return WaitFor([&] { return !guard || guard->Finished() || !guard->isVisible(); }, 30000);
     }
+    // On the options page: types the start moment, goes on and waits for the work to succeed.
+    static void StartAt(TfrmEDevice_MFD_ZORV_Dialog_RunToWork& w, const TWallTime& at)
+    {
+        ASSERT_EQ(w.CurrentPage(), kOptions);
+        w.momentStartDate->setDate(at.date());
+        w.momentStartTime->setTime(at.time());
+        ASSERT_TRUE(w.NextButton()->isEnabled()) << w.InfoText().toStdString();
+        w.Next();
+        ASSERT_TRUE(WaitFinished(w));
+        ASSERT_EQ(w.Result(), 0) << w.LogText().toStdString();
+    }
 
     static std::shared_ptr<vsim::SimControl> s_bench;
     static TStartupList* s_list;
@@ -576,13 +587,7 @@ TEST_F(RunToWork, TypedCalendarMomentIsWritten)
     EXPECT_EQ(w.Option(), kKeepCurrent);
     w.syncTime->setChecked(false);
     w.Next();
-    ASSERT_EQ(w.CurrentPage(), kOptions);
-    w.momentStartDate->setDate(at.date());
-    w.momentStartTime->setTime(at.time());
-    ASSERT_TRUE(w.NextButton()->isEnabled()) << w.InfoText().toStdString();
-    w.Next();
-    ASSERT_TRUE(WaitFinished(w));
-    EXPECT_EQ(w.Result(), 0) << w.LogText().toStdString();
+    ASSERT_NO_FATAL_FAILURE(StartAt(w, at));
     EXPECT_TRUE(w.ShemeWritten());
     EXPECT_FALSE(w.LogText().contains(U("Синхронизация часов прибора")));
     EXPECT_EQ(asked, 0);  // nobody was asked for the moment again
@@ -780,13 +785,7 @@ TEST_F(RunToWork, ALibrarySchemeStartsByCalendarAndRecordsFromTheMoment)
     w.optLibrary->click();
     ASSERT_EQ(w.Option(), kFromLibrary);
     w.Next();
-    ASSERT_EQ(w.CurrentPage(), kOptions);
-    w.momentStartDate->setDate(at.date());
-    w.momentStartTime->setTime(at.time());
-    ASSERT_TRUE(w.NextButton()->isEnabled()) << w.InfoText().toStdString();
-    w.Next();
-    ASSERT_TRUE(WaitFinished(w));
-    ASSERT_EQ(w.Result(), 0) << w.LogText().toStdString();
+    ASSERT_NO_FATAL_FAILURE(StartAt(w, at));
     ASSERT_TRUE(WaitPolled(g));
     EXPECT_EQ(core->state().mode, vsim::WorkMode::Waiting);
 
