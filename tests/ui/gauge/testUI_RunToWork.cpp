@@ -763,8 +763,10 @@ TEST_F(RunToWork, ALibrarySchemeStartsByCalendarAndRecordsFromTheMoment)
     const QString name = QStringLiteral("road");
     auto* made = dynamic_cast<TEDeviceZORVSheme*>(library->CreateSheme(g->Identity().group.guid, name, U("Кривая восстановления"), &code));
     ASSERT_NE(made, nullptr) << code;
+    // The library's reload below frees `made` and its task: what is checked later is kept here.
+    const auto channels = std::int32_t(g->ChannelMask() & ~zorvchannel::kPressureComp);
     auto* q = static_cast<TEDeviceZORVQuery*>(made->NewQuery());
-    q->Record.Params.Measure = q->Record.Params.Write = std::int32_t(g->ChannelMask() & ~zorvchannel::kPressureComp);
+    q->Record.Params.Measure = q->Record.Params.Write = channels;
     q->Record.Params.Period = 10;
     q->Record.Params.PeriodUOM = timeunit::kSecond;
     q->Record.Begin.Condition = zorvbegin::kCalendar;
@@ -793,7 +795,7 @@ TEST_F(RunToWork, ALibrarySchemeStartsByCalendarAndRecordsFromTheMoment)
     const vsim::GaugeState waiting = core->state();
     ASSERT_EQ(waiting.tasks.size(), 1);
     const TEDeviceZORVQueryRecord held = zorvtask::Decode(waiting.tasks[0]);
-    EXPECT_EQ(held.Params.Measure, q->Record.Params.Measure);
+    EXPECT_EQ(held.Params.Measure, channels);
     EXPECT_EQ(zorvtask::PeriodMs(held.Params), 10'000);
     EXPECT_EQ(held.BeginCopy.Condition, zorvbegin::kCalendar);
     EXPECT_EQ(held.BeginCopy.Time, std::int32_t(moment));
