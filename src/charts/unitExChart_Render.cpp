@@ -488,15 +488,19 @@ void TExChart::drawScales(QPainter& p)
 
 void TExChart::drawSensorLines(QPainter& p)
 {
-    for (int k = 0; k < Sensors.Count(); ++k) {
-        const TExChartSensor& s = *Sensors.Item(k);
-        // A series whose points all hold one value (High = Low) is drawn too: flat, across the
-        // middle of its area, so that recorded data never leaves its section empty.
-        if (!s.Visible() || s.PointCount() == 0) continue;
-        if (s.Rect.IsEmpty()) continue;
-        if (Lines == LineMode::PerPoint) drawSensorPerPoint(p, s);
-        else drawSensor(p, s);
-    }
+    // Raw codes first, physical values over them: a raw code's line has the shape of the value it
+    // is converted to and would otherwise cover it.
+    for (const bool calibrated : {false, true})
+        for (int k = 0; k < Sensors.Count(); ++k) {
+            const TExChartSensor& s = *Sensors.Item(k);
+            if (s.Has(sensorflag::Calibrated) != calibrated) continue;
+            // A series whose points all hold one value (High = Low) is drawn too: flat, across the
+            // middle of its area, so that recorded data never leaves its section empty.
+            if (!s.Visible() || s.PointCount() == 0) continue;
+            if (s.Rect.IsEmpty()) continue;
+            if (Lines == LineMode::PerPoint) drawSensorPerPoint(p, s);
+            else drawSensor(p, s);
+        }
 }
 
 namespace {

@@ -313,6 +313,39 @@ TEST(ChartPicture, FixedSizePictureLeavesTheScreenImageAttached)
     EXPECT_TRUE(line);
 }
 
+// A physical value and the raw code it comes from draw the same shape in one section: the physical
+// line lies on top, whichever was added first.
+TEST(ChartPicture, PhysicalLinesLieOverTheRawCodes)
+{
+    for (const bool physicalFirst : {true, false}) {
+        TChartFixture f(400, 300);
+        TExChartSensor* a = f.AddSensor();
+        TExChartSensor* b = f.AddSensor();
+        TExChartSensor* physical = physicalFirst ? a : b;
+        TExChartSensor* raw = physicalFirst ? b : a;
+        physical->SetFlag(sensorflag::Calibrated, true);
+        physical->SetColor(0x0000FF);  // red (BGR)
+        raw->SetColor(0xFF0000);       // blue
+        const TChartTime t0 = At(2025, 3, 1, 10);
+        for (int i = 0; i < 60; ++i) {
+            physical->AddPoint(i, t0 + i * 60000);
+            raw->AddPoint(1000 + 10 * i, t0 + i * 60000);
+        }
+        f.chart.RecalcDataRange();
+        f.chart.ResetView();
+        const QImage picture = f.chart.RenderPicture(400, 300);
+        // The right half of the plot: the lines, none of the scales' texts.
+        int red = 0, blue = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = picture.width() / 2; x < picture.width(); ++x) {
+                red += picture.pixel(x, y) == qRgb(0xFF, 0, 0);
+                blue += picture.pixel(x, y) == qRgb(0, 0, 0xFF);
+            }
+        EXPECT_GT(red, 100) << "physical added " << (physicalFirst ? "first" : "second");
+        EXPECT_LT(blue, red / 10) << "physical added " << (physicalFirst ? "first" : "second");
+    }
+}
+
 TEST(ChartNavigation, VerticalRunsTimeDownwards)
 {
     TChartFixture f(500, 800, 1);
