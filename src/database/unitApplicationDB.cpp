@@ -307,18 +307,16 @@ int TApplicationDB::Select(const QString& query, TdbRecordList* list)
 TApplicationDB::TCounts TApplicationDB::CountMeasures(const TEGUID& model, std::int64_t number)
 {
     struct TTally {
-        TApplicationDB* db;
         QString dataExt;
         QString pictureExt;
         int fresh = 0;
-    } tally{this, DataExtension(), PictureExtension()};
+    } tally{DataExtension(), PictureExtension()};
     TdbFileFilter saved = m_filter;
     void* savedContext = m_filterContext;
     SetFileFilter(
         [](const QString& path, void* context) {
             auto* t = static_cast<TTally*>(context);
-            const int at = int(path.lastIndexOf(t->dataExt));
-            if (at >= 0 && !QFileInfo::exists(path.left(at) + t->pictureExt)) ++t->fresh;
+            if (IsNewMeasure(path, t->dataExt, t->pictureExt)) ++t->fresh;
             return true;
         },
         &tally);
@@ -332,6 +330,12 @@ TApplicationDB::TCounts TApplicationDB::CountMeasures(const TEGUID& model, std::
     SetFileFilter(saved, savedContext);
     counts.fresh = tally.fresh;
     return counts;
+}
+
+bool TApplicationDB::IsNewMeasure(const QString& path, const QString& dataExt, const QString& pictureExt)
+{
+    const int at = int(path.lastIndexOf(dataExt));
+    return at >= 0 && !QFileInfo::exists(path.left(at) + pictureExt);
 }
 
 namespace {

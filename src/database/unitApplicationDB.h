@@ -84,6 +84,9 @@ public:
         int fresh = 0;
     };
     TCounts CountMeasures(const TEGUID& model, std::int64_t number);
+    // A measurement file is new while no picture file was made of it (its chart was never shown).
+    // The extensions are the data and picture slots' (passed in: a walk looks them up once).
+    static bool IsNewMeasure(const QString& path, const QString& dataExt, const QString& pictureExt);
 
     QString DataDirectory() const;
     // Extensions of the four slots, without the leading dot.

@@ -276,10 +276,8 @@ VORLANE_CLI_COMMAND(cmdDbList, "db list", "[--data=DIR] [--json]",
                     auto* record = static_cast<TdbMeasure*>(measures.Item(i));
                     const QString name = QFileInfo(record->path).fileName();
                     if (name.startsWith(QLatin1Char('-')) || name.endsWith(QLatin1String(".orig"))) continue;
-                    // Counted as the dictionary counts: new while no picture was made of it.
                     ++total;
-                    const int at = int(record->path.lastIndexOf(dataExt));
-                    if (at >= 0 && !QFileInfo::exists(record->path.left(at) + pictureExt)) ++fresh;
+                    if (TApplicationDB::IsNewMeasure(record->path, dataExt, pictureExt)) ++fresh;
                     TMeasureData_MFD_ZORV item(record, db);
                     const int rc = item.LoadInfo();
                     Row row{rc == 0 ? std::int64_t(item.Info.OnTime) : std::numeric_limits<std::int64_t>::max(),
