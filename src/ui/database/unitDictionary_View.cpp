@@ -18,8 +18,6 @@
 namespace {
 const QColor kModelColour(66, 133, 244);
 
-QString tr(const char* text) { return QString::fromUtf8(text); }
-
 // The sort settings live in the configuration (Main.DictView) when the program has one.
 TConfigItemDictView* dictSettings()
 {
