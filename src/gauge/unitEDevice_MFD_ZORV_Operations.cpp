@@ -167,8 +167,7 @@ int TEDeviceZORV::RunToWork()
         for (int i = 1; TEDeviceZORVQuery* q = m_sheme->Task(i); ++i) {
             TEDeviceZORVQueryRecord& r = q->Record;
             kept.push_back({q, r.Begin.Time, r.End.Value});
-            if ((r.Begin.Condition & zorvbegin::kCalendar) && r.Begin.Time == 0) r.Begin.Time = r.BeginCopy.Time;
-            if ((r.End.Condition & zorvend::kCalendar) && r.End.Value == 0) r.End.Value = r.EndCopy.Value;
+            zorvtask::RestoreCalendarMoments(r);
         }
         TEDeviceZORVSheme* attached = m_writeSheme;
         m_writeSheme = m_sheme.get();

@@ -138,11 +138,16 @@ TEDeviceZORVQueryRecord Decode(const TZORVTaskWords& w)
     return r;
 }
 
+void RestoreCalendarMoments(TEDeviceZORVQueryRecord& r)
+{
+    if ((r.Begin.Condition & zorvbegin::kCalendar) && r.Begin.Time == 0) r.Begin.Time = r.BeginCopy.Time;
+    if ((r.End.Condition & zorvend::kCalendar) && r.End.Value == 0) r.End.Value = r.EndCopy.Value;
+}
+
 TZORVTaskWords HeldWords(const TEDeviceZORVQueryRecord& decoded)
 {
     TEDeviceZORVQueryRecord r = decoded;
-    if ((r.Begin.Condition & zorvbegin::kCalendar) && r.Begin.Time == 0) r.Begin.Time = r.BeginCopy.Time;
-    if ((r.End.Condition & zorvend::kCalendar) && r.End.Value == 0) r.End.Value = r.EndCopy.Value;
+    RestoreCalendarMoments(r);
     return Encode(r);
 }
 

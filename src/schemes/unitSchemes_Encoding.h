@@ -40,8 +40,10 @@ std::uint16_t PressureWord(std::int32_t value, std::int32_t unit);
 // in a larger unit when the task stops after a duration, and calendar moments cleared (0: asked
 // again before the next run). Temperature thresholds are signed.
 TEDeviceZORVQueryRecord Decode(const TZORVTaskWords& words);
-// The words the gauge holds for a record decoded from them: Encode with the calendar moments that
-// decoding cleared taken back from the copies (what a scheme read shows as the gauge's task).
+// Takes back from the copies the calendar start and stop that decoding cleared (those still 0).
+void RestoreCalendarMoments(TEDeviceZORVQueryRecord& decoded);
+// The words the gauge holds for a record decoded from them: Encode after RestoreCalendarMoments
+// (what a scheme read shows as the gauge's task).
 TZORVTaskWords HeldWords(const TEDeviceZORVQueryRecord& decoded);
 
 // `ms` in the largest unit it divides into exactly (second, minute, hour, day); two days and more
