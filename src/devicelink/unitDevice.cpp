@@ -99,7 +99,11 @@ void TDevice::ClearTransmit() { m_buffers->ClearTransmit(); }
 
 void TDevice::Report()
 {
-    m_wakeSeen = m_wakeCount.load();  // the owner is asked now: earlier wake-ups are answered
+    // A report that asks the owner for its next work (any state report, and the protocol's "Пауза"
+    // where the next request is posted) answers the wake-ups given before it. The other phase
+    // reports cannot take a request: a wake-up given before them (say, by an empty script step
+    // asked at "Пауза") still ends the rest that follows.
+    if (m_session.state.load() != dsProtocol || m_session.phase.load() == psPause) m_wakeSeen = m_wakeCount.load();
     m_reporting.store(true);
     TDeviceNotifyTarget* target = m_notifyTarget.load();
     if (!target) {
@@ -135,8 +139,8 @@ void TDevice::Wait(std::uint32_t ms)
     // A rest with no request pending ends when one is posted.
     const bool forRequest = state == dsProtocol && m_session.request.load() == rkNone;
     std::unique_lock lock(m_wakeLock);
-    // A Wake() given since the owner was last asked (the last report) ends the rest: the owner has
-    // work it has not been asked for yet. One given before that report has been answered by it.
+    // A Wake() given since the owner was last asked for work (see Report) ends the rest: the owner
+    // has work it has not been asked for yet. One given before that report has been answered by it.
     m_wakeEvent.wait_for(lock, std::chrono::milliseconds(ms), [&] {
         return m_wakeCount.load() != m_wakeSeen || (forRequest && m_session.request.load() != rkNone) || m_session.state.load() != state ||
                m_session.phase.load() != phase || m_requestedState.load() != 0 || Terminated();

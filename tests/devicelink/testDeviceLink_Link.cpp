@@ -46,6 +46,7 @@ struct Owner {
     int stepsDone = 0;
     bool offMainThread = false;
     bool idle = false;  // the queue ran empty
+    bool wakeAfterCancel = false;  // a step without traffic wakes the link, as a running script does
     std::function<void()> onPhase0;  // overrides the queue for one test
     std::unique_ptr<TDeviceNotifyFunction> target;
 
@@ -70,6 +71,7 @@ struct Owner {
                     link->PostRequest(rkExecute);
                 } else {
                     link->PostRequest(rkCancel);
+                    if (wakeAfterCancel) link->Wake();
                 }
                 break;
             case psDone:
@@ -210,6 +212,26 @@ TEST_F(LinkTest, CancelledRequestRunsPhasesOneFiveZeroWithoutTraffic)
         EXPECT_EQ(nextPhase, phase == psPause ? psDone : psPause);
     }
     EXPECT_TRUE(device->written.isEmpty());
+}
+
+TEST_F(LinkTest, WakeAtPauseOfStepWithoutTrafficEndsTheRestAfterIt)
+{
+    // A step that only moves on wakes the link when it posts its cancel. The report of the skipped
+    // exchange (phase 5) comes in between and cannot take a request, so it must not swallow that
+    // wake-up: with a minute-long period the steps would otherwise sit out a minute each.
+    for (int i = 0; i < 3; ++i) owner.steps.push_back({nullptr, nullptr});
+    owner.steps.push_back({[](TProtocolModBus& p) { p.PrepareRequest(3, 256); }, nullptr});
+    owner.wakeAfterCancel = true;
+    Start();
+    link->SetProtocolPeriod(60000);
+    Connect();
+    ASSERT_TRUE(WaitFor([&] { return owner.stepsDone == 4; }, 20000)) << owner.stepsDone << " steps done";
+    EXPECT_EQ(device->written.size(), 1);
+    // An idle owner (no wake-up with its cancel) lets the link rest: no report for a while.
+    ASSERT_TRUE(WaitFor([&] { return owner.idle; }));
+    const size_t reports = owner.reports.size();
+    WaitFor([] { return false; }, 200);
+    EXPECT_LE(owner.reports.size(), reports + 2);
 }
 
 TEST_F(LinkTest, ExceptionInHandlerEndsInErrorPhaseWithoutReport)
