@@ -265,6 +265,9 @@ UsbResult VirtualUsbDevice::writePipe(std::uint8_t pipeId, const QByteArray& fra
     *transferred = 0;
     if (!isPlugged()) return UsbResult::NoDevice;
     if (pipeId != knobs().outPipeId) return UsbResult::InvalidArgument;
+    // The line model's processing time is the gauge's: the bench's own work on the reply is part of
+    // it, so the reply is due that long after the request came, not after the reply was made.
+    const auto arrived = std::chrono::steady_clock::now();
     const std::int64_t now = m_ctx.clock ? m_ctx.clock->nowMs() : 0;
     trace(TraceEntry::Kind::Request, frame);
     const std::uint8_t fn = std::uint8_t(frame.size() > 1 ? frame[1] : 0);
@@ -333,7 +336,7 @@ UsbResult VirtualUsbDevice::writePipe(std::uint8_t pipeId, const QByteArray& fra
     if (!rules.isEmpty() && !reply.isEmpty() && !dropReply) trace(TraceEntry::Kind::Event, {}, QStringLiteral("reply altered by fault"));
 
     const std::int64_t delayUs = replyDelayUs(int(frame.size()), int(reply.size())) + 1000LL * extraDelay;
-    const QDeadlineTimer ready(std::chrono::microseconds(delayUs), Qt::PreciseTimer);
+    const QDeadlineTimer ready(arrived + std::chrono::microseconds(delayUs), Qt::PreciseTimer);
     {
         QMutexLocker lock(&m_mutex);
         // Image bytes answered to a read-out request (function 61, sub-command 10011, status 0).
