@@ -99,11 +99,14 @@ void TDevice::ClearTransmit() { m_buffers->ClearTransmit(); }
 
 void TDevice::Report()
 {
-    // A report that asks the owner for its next work (any state report, and the protocol's "Пауза"
-    // where the next request is posted) answers the wake-ups given before it. The other phase
-    // reports cannot take a request: a wake-up given before them (say, by an empty script step
-    // asked at "Пауза") still ends the rest that follows.
-    if (m_session.state.load() != dsProtocol || m_session.phase.load() == psPause) m_wakeSeen = m_wakeCount.load();
+    // A report that asks the owner for its next work answers the wake-ups given before it: any
+    // state report, and the protocol's "Пауза" while no request is pending (the owner posts its
+    // next one there). The other reports cannot take a request, so a wake-up given before them
+    // (an empty script step asked at "Пауза", a script started just after the state-8 report
+    // posted its request) still ends the rest that follows.
+    const bool asks = m_session.state.load() != dsProtocol ||
+                      (m_session.phase.load() == psPause && m_session.request.load() == rkNone);
+    if (asks) m_wakeSeen = m_wakeCount.load();
     m_reporting.store(true);
     TDeviceNotifyTarget* target = m_notifyTarget.load();
     if (!target) {

@@ -234,6 +234,35 @@ TEST_F(LinkTest, WakeAtPauseOfStepWithoutTrafficEndsTheRestAfterIt)
     EXPECT_LE(owner.reports.size(), reports + 2);
 }
 
+TEST_F(LinkTest, WakeBeforeAPauseWithARequestPendingEndsTheRestAfterIt)
+{
+    // The report of entering state 8 posts a cancel and then has work after all (a step that only
+    // moves on): it wakes the link. The phase-0 report that follows finds the cancel pending and
+    // cannot take the work, so it must not answer that wake-up.
+    int calls = 0;
+    bool posted = false;
+    owner.onPhase0 = [&] {
+        switch (++calls) {
+        case 1:
+            link->PostRequest(rkCancel);
+            link->Wake();
+            break;
+        case 2: EXPECT_FALSE(link->PostRequest(rkCancel)); break;  // the first one is still pending
+        default:
+            if (posted) return;
+            owner.protocol.PrepareRequest(3, 256);
+            posted = link->PostRequest(rkExecute);
+        }
+    };
+    Start();
+    link->SetProtocolPeriod(60000);
+    Connect();
+    ASSERT_TRUE(WaitFor([&] { return device->written.size() == 1; }, 20000)) << calls << " pause reports";
+    link->RequestState(dsDisconnecting);
+    ASSERT_TRUE(WaitFor([&] { return link->State() == dsIdle; }));
+    owner.onPhase0 = nullptr;
+}
+
 TEST_F(LinkTest, ExceptionInHandlerEndsInErrorPhaseWithoutReport)
 {
     Start();
