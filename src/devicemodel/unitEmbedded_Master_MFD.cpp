@@ -6,6 +6,7 @@
 #include "unitEmbedded_Device_Locate.h"
 #include "unitEmbedded_Device_MFD.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 
 #include <atomic>
@@ -22,6 +23,10 @@ protected:
     {
         L::AfterExecute();
         ended->store(true);
+        // The device waits for this end when it lets its link go: tell its thread now rather than
+        // leave it to the wait's next re-check.
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, [] { WakeWaiters(); }, Qt::QueuedConnection);
     }
 };
 }  // namespace
