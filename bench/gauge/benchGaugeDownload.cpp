@@ -14,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <cmath>
@@ -76,6 +77,10 @@ void BM_Download(benchmark::State& state)
     g_bench->bus->setLine({vsim::LineTiming::Scaled, k});
 
     double boundUs = 0;
+    // The write-read pause of the model's timing record is the gauge's own need and is kept at its
+    // length whatever the line; the reply is read once both it and the reply's time have passed.
+    const double pauseUs = 1000.0 * device->GetTimeOuts().WriteReadPause();
+    double boundPauseUs = 0;
     double totalS = 0;
     int exchanges = 0;
     for (auto _ : state) {
@@ -93,13 +98,16 @@ void BM_Download(benchmark::State& state)
         }
         // What the line model needs for every exchange of this command (reads, positioning, close).
         boundUs = 0;
+        boundPauseUs = 0;
         exchanges = 0;
         int pendingRequest = -1;
         for (const vsim::TraceEntry& e : g_bench->control->trace()) {
             if (e.device.toUpper() != path) continue;
             if (e.kind == vsim::TraceEntry::Kind::Request) pendingRequest = int(e.bytes.size());
             if (e.kind == vsim::TraceEntry::Kind::Reply && pendingRequest >= 0) {
-                boundUs += ExchangeUs(pendingRequest, int(e.bytes.size()), info.byteTimeUs, hopMs, k);
+                const double us = ExchangeUs(pendingRequest, int(e.bytes.size()), info.byteTimeUs, hopMs, k);
+                boundUs += us;
+                boundPauseUs += std::max(us, pauseUs);
                 ++exchanges;
                 pendingRequest = -1;
             }
@@ -125,6 +133,7 @@ void BM_Download(benchmark::State& state)
     // achieved / bound = bound time / achieved time.
     state.counters["ratio_line"] = lineOnlyS / perRunS;
     state.counters["ratio_exch"] = exchangeS / perRunS;
+    if (boundPauseUs > boundUs) state.counters["ratio_exch_pause"] = boundPauseUs / 1e6 / perRunS;
     state.counters["ms_per_exch"] = exchanges > 0 ? perRunS * 1000 / exchanges : 0;
 }
 
