@@ -102,8 +102,10 @@ void TkxThread::Body()
     }
     TkxThreadManager* manager = m_manager.load();
     const std::uint32_t key = m_key.load();
+    const std::function<void()> onExited = std::move(m_onExited);
     m_exited = true;  // from here on the object may be freed: touch only the locals
     if (manager && key) manager->ReleaseInternal(key, true);
+    if (onExited) onExited();
 }
 
 // ---- TkxThreadManager ---------------------------------------------------------------------------

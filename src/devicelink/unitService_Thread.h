@@ -46,6 +46,9 @@ public:
     bool WaitForTerminate(std::uint32_t ms);
     // For unregistered threads: waits up to `ms` until the body has completely ended.
     bool WaitExited(std::uint32_t ms);
+    // Runs on the thread once its body has ended and it has let go of its own registration, so a
+    // registered thread whose owner released it first is already freed then. Set before Resume.
+    void SetOnExited(std::function<void()> onExited) { m_onExited = std::move(onExited); }
 
 protected:
     // The thread body.
@@ -72,6 +75,7 @@ private:
     std::atomic<bool> m_terminateCalled{false};
     std::atomic<bool> m_finished{false};
     std::atomic<bool> m_exited{false};  // the body no longer touches the object
+    std::function<void()> m_onExited;
     std::mutex m_startLock;
     bool m_started = false;
     std::thread::id m_threadId;

@@ -119,7 +119,8 @@ public:
     // protocol may go; a running script ends with -1.
     void DetachLink();
     void SetZeroAddress(bool on);
-    // Set by the link's own thread once its body has ended (links made by the master carry one).
+    // Set by the link's own thread once its body has ended and it has let go of itself (links made by
+    // the master carry one).
     void SetLinkEndSignal(std::shared_ptr<std::atomic<bool>> ended) { m_linkEnded = std::move(ended); }
 
     void AddVidget(TEVidget* w);

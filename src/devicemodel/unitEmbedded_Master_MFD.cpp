@@ -13,20 +13,21 @@
 #include <memory>
 
 namespace {
-// A link that tells, through a flag its device shares, when its thread's body has ended.
+// A link that tells, through a flag its device shares, when its thread has ended and let go of
+// itself: the device waits for that when it lets its link go. The flag is set once the link has
+// freed itself (its channel closed, its USB backend let go), so nothing of it outlives the wait;
+// the device's thread is woken at once rather than at the wait's next re-check.
 template <class L> class TSignalledLink : public L {
 public:
     std::shared_ptr<std::atomic<bool>> ended = std::make_shared<std::atomic<bool>>(false);
 
-protected:
-    void AfterExecute() override
+    TSignalledLink()
     {
-        L::AfterExecute();
-        ended->store(true);
-        // The device waits for this end when it lets its link go: tell its thread now rather than
-        // leave it to the wait's next re-check.
-        if (QCoreApplication* app = QCoreApplication::instance())
-            QMetaObject::invokeMethod(app, [] { WakeWaiters(); }, Qt::QueuedConnection);
+        this->SetOnExited([flag = ended] {
+            flag->store(true);
+            if (QCoreApplication* app = QCoreApplication::instance())
+                QMetaObject::invokeMethod(app, [] { WakeWaiters(); }, Qt::QueuedConnection);
+        });
     }
 };
 }  // namespace

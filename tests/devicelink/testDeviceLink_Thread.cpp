@@ -62,6 +62,24 @@ TEST(ThreadManager, ReleasingARunningThreadKeepsItUntilItsBodyEnds)
     EXPECT_TRUE(Eventually([&] { return g_freed.load() == 1; }));
 }
 
+TEST(ThreadManager, OnExitedRunsOnceTheReleasedThreadHasFreedItself)
+{
+    // Whoever waits for a link to end may drop what the link's destructor still lets go of (its
+    // channel, its backend): the notice comes after the free, not at the body's end.
+    TkxThreadManager m(4);
+    g_freed = 0;
+    std::atomic<int> freedAtNotice{-1};
+    auto* w = new Worker;
+    w->SetOnExited([&] { freedAtNotice = g_freed.load(); });
+    const std::uint32_t key = m.RegisterThread(w, true);
+    ASSERT_TRUE(Eventually([&] { return w->running.load(); }));
+    m.ReleaseThread(key);
+    w->release = true;
+    ASSERT_TRUE(Eventually([&] { return freedAtNotice.load() >= 0; }));
+    EXPECT_EQ(freedAtNotice.load(), 1);
+    EXPECT_TRUE(m.WaitEmpty(5000));
+}
+
 TEST(ThreadManager, KeysBucketsAndOnEmpty)
 {
     TkxThreadManager m(2);
