@@ -281,11 +281,14 @@ TEST_F(LinkTest, ExceptionInHandlerEndsInErrorPhaseWithoutReport)
     EXPECT_EQ(link->Session().protocolError.code, kLinkErrorException);
     EXPECT_EQ(link->Session().protocolError.message, QStringLiteral("EProtocolExeption"));
     EXPECT_FALSE(owner.Reported(dsProtocol, psError));
-    // The next pass runs the error phase: code 1 "Ошибка", reported; then the requested state.
+    // The next pass runs the error phase: code 1 "Ошибка", reported. It is started by a wake-up,
+    // not by a requested state: a state requested before the failing pass has ended replaces its
+    // next state at once, and the error phase would never run.
+    link->Wake();
+    ASSERT_TRUE(WaitFor([&] { return owner.Reported(dsProtocol, psError); }));
+    EXPECT_EQ(link->Session().protocolError.count, 2u);
     link->RequestState(dsDisconnecting);
     ASSERT_TRUE(WaitFor([&] { return owner.Reported(dsDisconnecting); }));
-    EXPECT_TRUE(owner.Reported(dsProtocol, psError));
-    EXPECT_EQ(link->Session().protocolError.count, 2u);
     owner.onPhase0 = nullptr;
 }
 
