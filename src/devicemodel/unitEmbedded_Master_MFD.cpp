@@ -14,9 +14,9 @@
 
 namespace {
 // A link that tells, through a flag its device shares, when its thread has ended and let go of
-// itself: the device waits for that when it lets its link go. The flag is set once the link has
-// freed itself (its channel closed, its USB backend let go), so nothing of it outlives the wait;
-// the device's thread is woken at once rather than at the wait's next re-check.
+// itself: the device waits for that when it lets its link go. A link its device has released is
+// freed by then (its channel closed, its USB backend let go), so nothing of it outlives the wait.
+// The device's thread is woken at once rather than at the wait's next re-check.
 template <class L> class TSignalledLink : public L {
 public:
     std::shared_ptr<std::atomic<bool>> ended = std::make_shared<std::atomic<bool>>(false);
