@@ -5,38 +5,16 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 
+// Special() and SettingsFolders() are in unitCore_Folders_Win32.cpp and unitCore_Folders_Posix.cpp.
 namespace folders {
 
-namespace {
-
-QString clean(const QString& path)
+QString CleanFolder(const QString& path)
 {
     if (path.isEmpty()) return {};
-    QString p = QDir::cleanPath(path);
+    QString p = QDir::cleanPath(QDir::fromNativeSeparators(path));
     while (p.size() > 1 && p.endsWith('/')) p.chop(1);
     return p;
-}
-
-}  // namespace
-
-QString Special(int kind)
-{
-    switch (kind) {
-    case kRoamingAppData: return clean(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
-    case kLocalAppData: return clean(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
-    case kDocuments: return clean(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
-    case kCommonAppData: {
-        // The first system-wide entry: the list starts with the user's own writable folder.
-        const QStringList all = QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
-        const QString user = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-        for (const QString& p : all)
-            if (clean(p) != clean(user)) return clean(p);
-        return {};
-    }
-    default: return {};
-    }
 }
 
 QString ProgramFolder(int kind)
@@ -51,13 +29,13 @@ QString ProgramFolder(int kind)
 QString ProgramDir()
 {
     if (!QCoreApplication::instance()) return {};
-    return clean(QCoreApplication::applicationDirPath());
+    return CleanFolder(QCoreApplication::applicationDirPath());
 }
 
 QString RunDir()
 {
     const QString root = qEnvironmentVariable("VORLANE_ROOT");
-    if (!root.isEmpty()) return clean(QDir(root).absolutePath());
+    if (!root.isEmpty()) return CleanFolder(QDir(root).absolutePath());
     const QString dir = ProgramDir();
     if (!dir.isEmpty() && QFileInfo(dir).isWritable()) return dir;
     return ProgramFolder(kLocalAppData);

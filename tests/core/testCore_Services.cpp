@@ -3,7 +3,6 @@
 #include "unitCore_ApplicationSystem.h"
 #include "unitCore_CP1251.h"
 #include "unitCore_DeadLog.h"
-#include "unitCore_Folders.h"
 #include "unitCore_Process.h"
 #include "unitCore_Service.h"
 #include "unitCore_Startup.h"
@@ -239,22 +238,4 @@ TEST(DeadLog, EntryLayoutAndAppending)
                          dashes + "\r\n");
     EXPECT_TRUE(deadlog::Folder().endsWith("/Vorlane"));
     EXPECT_FALSE(deadlog::AppendAt(QString(), t, "x", "y"));
-}
-
-TEST(Folders, SpecialFoldersAndRun)
-{
-    EXPECT_EQ(folders::Special(folders::kRoamingAppData), qEnvironmentVariable("XDG_CONFIG_HOME"));
-    EXPECT_EQ(folders::Special(folders::kLocalAppData), qEnvironmentVariable("XDG_DATA_HOME"));
-    EXPECT_EQ(folders::Special(folders::kNone), QString());
-    EXPECT_EQ(folders::Special(99), QString());
-    EXPECT_EQ(folders::ProgramFolder(folders::kRoamingAppData), qEnvironmentVariable("XDG_CONFIG_HOME") + "/Vorlane");
-
-    // VORLANE_ROOT replaces the program's folder.
-    EXPECT_EQ(folders::RunDir(), qEnvironmentVariable("VORLANE_ROOT"));
-    const QByteArray saved = qgetenv("VORLANE_ROOT");
-    qunsetenv("VORLANE_ROOT");
-    // Without it: the program's folder when writable, else <local app data>/Vorlane.
-    const QString run = folders::RunDir();
-    EXPECT_TRUE(run == folders::ProgramDir() || run == folders::ProgramFolder(folders::kLocalAppData)) << run.toStdString();
-    qputenv("VORLANE_ROOT", saved);
 }

@@ -169,8 +169,17 @@ TEST(SystemLog, NoFolderMeansNothingIsWrittenAndNothingFails)
 
 TEST(SystemLog, DefaultFolderIsLogUnderTheProgramsLocalDataFolder)
 {
-    EXPECT_TRUE(DefaultLogFolder().endsWith("/Vorlane/Log/"));
-    EXPECT_TRUE(DefaultLogFolder().startsWith(qEnvironmentVariable("XDG_DATA_HOME")));
+    // The local application-data folder the test main pointed at its private folder.
+#ifdef Q_OS_WIN
+    const char* variable = "VORLANE_USER_FOLDERS";
+    const QString below = QStringLiteral("/AppData/Local");
+#else
+    const char* variable = "XDG_DATA_HOME";
+    const QString below;
+#endif
+    const QString base = QDir::fromNativeSeparators(qEnvironmentVariable(variable));
+    ASSERT_FALSE(base.isEmpty()) << variable << " is not set";
+    EXPECT_EQ(DefaultLogFolder(), base + below + "/Vorlane/Log/");
 }
 
 TEST(SystemLog, WritersOnSeveralThreadsNeverShareALine)
