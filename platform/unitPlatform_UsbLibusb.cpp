@@ -1,9 +1,10 @@
 #include "unitPlatform_UsbLibusb.h"
 
+#include "unitCore_Folders.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QStandardPaths>
 
 #include <libusb.h>
 
@@ -68,7 +69,7 @@ QList<UsbAllowedDevice> LoadUsbAllowedDevices()
         const auto list = ParseUsbAllowedDevices(QString::fromUtf8(env));
         if (!list.isEmpty()) return list;
     }
-    for (const QString& dir : QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation)) {
+    for (const QString& dir : folders::SettingsFolders()) {
         QFile f(QDir(dir).filePath(QStringLiteral("vorlane/usb-devices.conf")));
         if (!f.open(QIODevice::ReadOnly)) continue;
         const auto list = ParseUsbAllowedDevices(QString::fromUtf8(f.readAll()));

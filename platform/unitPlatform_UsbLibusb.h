@@ -31,9 +31,10 @@ QList<UsbAllowedDevice> DefaultUsbAllowedDevices();
 // entries are skipped (and counted in *skipped when given).
 QList<UsbAllowedDevice> ParseUsbAllowedDevices(const QString& text, int* skipped = nullptr);
 
-// The setting: $VORLANE_USB_DEVICES when set and non-empty, else the first of
-// <config>/vorlane/usb-devices.conf over the configuration folders (user first, then system) that
-// holds at least one entry, else the default.
+// The setting: $VORLANE_USB_DEVICES when set and non-empty, else the first vorlane/usb-devices.conf
+// that holds at least one entry, over folders::SettingsFolders() (the user's first, then the
+// system's: the XDG configuration folders on Linux, roaming then common app data on Windows), else
+// the default.
 QList<UsbAllowedDevice> LoadUsbAllowedDevices();
 
 // The path the libusb backend gives a device interface, in the form the device code reads and the

@@ -2,6 +2,8 @@
 
 #include "unitSim_VirtualUsbBus.h"
 
+#include "unitCore_Folders.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,7 +13,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
-#include <QStandardPaths>
 
 namespace vsim {
 
@@ -325,8 +326,7 @@ bool writeFile(const QString& path, const QByteArray& bytes, QString* error)
 
 QString StateStore::defaultPath()
 {
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    return QDir(base).filePath(QStringLiteral("Vorlane/VirtualBench.json"));
+    return QDir(folders::ProgramFolder(folders::kLocalAppData)).filePath(QStringLiteral("VirtualBench.json"));
 }
 
 QString StateStore::refuseReason(const QString& path)

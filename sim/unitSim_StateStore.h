@@ -26,7 +26,9 @@ public:
     QString path() const { return m_path; }
     QString imagesDir() const { return m_path + QStringLiteral(".images"); }
 
-    // The bench file in the local application-data folder: <GenericDataLocation>/Vorlane/VirtualBench.json.
+    // The bench file in the program's local application-data folder (folders::ProgramFolder):
+    // <local app data>/Vorlane/VirtualBench.json, e.g. ~/.local/share/Vorlane/VirtualBench.json on
+    // Linux, %LOCALAPPDATA%\Vorlane\VirtualBench.json on Windows.
     static QString defaultPath();
 
     // Loads the bench into `bus` (which should be empty): every gauge catches up to the bench's

@@ -76,24 +76,78 @@ TEST(UsbAllowedDevices, ParseEntries)
     EXPECT_EQ(skipped, 2);              // "bogus" and "12345:1"
 }
 
+// The user's and the system's folders for usb-devices.conf, below the test's private folder: the XDG
+// configuration folders on Linux (the system one moved there for the test), roaming and common
+// application data on Windows (the stand-ins under VORLANE_USER_FOLDERS).
+namespace {
+
+struct ConfFolders {
+    QString user;
+    QString system;
+};
+
+ConfFolders privateConfFolders()
+{
+#ifdef Q_OS_WIN
+    const QString base = QDir::fromNativeSeparators(qEnvironmentVariable("VORLANE_USER_FOLDERS"));
+    if (base.isEmpty()) return {};
+    return {base + QStringLiteral("/AppData/Roaming/vorlane"), base + QStringLiteral("/ProgramData/vorlane")};
+#else
+    const QString system = testsupport::scratchDir(QStringLiteral("xdg-system"));
+    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(system));
+    const QString user = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (user.isEmpty()) return {};
+    return {user + QStringLiteral("/vorlane"), system + QStringLiteral("/vorlane")};
+#endif
+}
+
+}  // namespace
+
 TEST(UsbAllowedDevices, SettingSources)
 {
     qunsetenv("VORLANE_USB_DEVICES");
+    const QByteArray savedDirs = qgetenv("XDG_CONFIG_DIRS");
+    const ConfFolders where = privateConfFolders();
+    ASSERT_FALSE(where.user.isEmpty()) << "the test main sets the private user folders";
     EXPECT_EQ(LoadUsbAllowedDevices(), DefaultUsbAllowedDevices());
-    // The user's file (the tests' private config folder).
-    const QString dir = QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath(QStringLiteral("vorlane"));
-    QDir().mkpath(dir);
-    ASSERT_TRUE(testsupport::writeAll(dir + QStringLiteral("/usb-devices.conf"), "# installer\nabcd:0010\n"));
-    auto list = LoadUsbAllowedDevices();
-    ASSERT_EQ(list.size(), 1);
-    EXPECT_EQ(list[0].vendorId, 0xABCD);
+    const QString userFile = where.user + QStringLiteral("/usb-devices.conf");
+    const QString systemFile = where.system + QStringLiteral("/usb-devices.conf");
+    QDir().mkpath(where.user);
+    QDir().mkpath(where.system);
+
+    // Installers put the real pairs in the system's file; the user's file, when it has an entry, wins.
+    const struct {
+        const char* user;    // null: no file
+        const char* system;
+        std::uint16_t vendor;
+    } cases[] = {
+        {nullptr, "# installer\nabcd:0010\n", 0xABCD},
+        {"1234:0001\n", "abcd:0010\n", 0x1234},
+        {"# nothing here\n", "abcd:0010\n", 0xABCD},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(userFile);
+        QFile::remove(systemFile);
+        if (c.user) {
+            ASSERT_TRUE(testsupport::writeAll(userFile, c.user));
+        }
+        ASSERT_TRUE(testsupport::writeAll(systemFile, c.system));
+        const auto list = LoadUsbAllowedDevices();
+        ASSERT_EQ(list.size(), 1) << (c.user ? c.user : "(no user file)");
+        EXPECT_EQ(list[0].vendorId, c.vendor) << (c.user ? c.user : "(no user file)");
+    }
     // The environment wins.
     qputenv("VORLANE_USB_DEVICES", "1209:0002");
-    list = LoadUsbAllowedDevices();
+    const auto list = LoadUsbAllowedDevices();
     ASSERT_EQ(list.size(), 1);
     EXPECT_EQ(list[0].productId, 0x0002);
     qunsetenv("VORLANE_USB_DEVICES");
-    QFile::remove(dir + QStringLiteral("/usb-devices.conf"));
+    QFile::remove(userFile);
+    QFile::remove(systemFile);
+    if (savedDirs.isNull())
+        qunsetenv("XDG_CONFIG_DIRS");
+    else
+        qputenv("XDG_CONFIG_DIRS", savedDirs);
 }
 
 TEST(LibusbBackend, NothingOfOursHereAndNothingElseTouched)

@@ -92,6 +92,21 @@ TEST(SimStateStore, RunningSchemeRecordsADayWhileSaved)
     EXPECT_TRUE(c->gauge(21000003));
 }
 
+TEST(SimStateStore, DefaultBenchIsInTheProgramsLocalDataFolder)
+{
+    // The local application-data folder the test main pointed at the private folder.
+#ifdef Q_OS_WIN
+    const char* variable = "VORLANE_USER_FOLDERS";
+    const QString below = QStringLiteral("/AppData/Local");
+#else
+    const char* variable = "XDG_DATA_HOME";
+    const QString below;
+#endif
+    const QString base = QDir::fromNativeSeparators(qEnvironmentVariable(variable));
+    ASSERT_FALSE(base.isEmpty()) << variable << " is not set";
+    EXPECT_EQ(StateStore::defaultPath(), base + below + QStringLiteral("/Vorlane/VirtualBench.json"));
+}
+
 TEST(SimStateStore, DamagedFileIsLeftAsItIs)
 {
     const QString dir = testsupport::scratchDir(QStringLiteral("bench-bad"));
