@@ -4,6 +4,7 @@
 #include "unitSystemConfig.h"
 
 #include "unitCore_ApplicationSystem.h"
+#include "unitCore_Folders.h"
 #include "unitCore_SystemLocale.h"
 
 #include "unitTestSupport.h"
@@ -12,7 +13,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -20,16 +20,14 @@ namespace {
 
 QString configFile()
 {
-    return QDir::fromNativeSeparators(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)) +
-           "/Vorlane/Configuration.json";
+    return folders::Special(folders::kRoamingAppData) + "/Vorlane/Configuration.json";
 }
 
 QString runDir() { return QDir(qEnvironmentVariable("VORLANE_ROOT")).absolutePath() + '/'; }
 
 QString localDir()
 {
-    return QDir::fromNativeSeparators(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)) +
-           "/Vorlane/";
+    return folders::Special(folders::kLocalAppData) + "/Vorlane/";
 }
 
 // Each test starts without a configuration file.

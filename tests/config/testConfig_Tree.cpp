@@ -5,12 +5,13 @@
 #include "unitConfig_Properties.h"
 #include "unitConfig_Result.h"
 
+#include "unitCore_Folders.h"
+
 #include "unitTestSupport.h"
 
 #include <QDir>
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -289,8 +290,7 @@ TEST(ConfigTree, FindItemIgnoresCase)
 
 TEST(ConfigTree, ResolvedFile)
 {
-    const QString roaming = QDir::fromNativeSeparators(
-        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+    const QString roaming = folders::Special(folders::kRoamingAppData);
     EXPECT_EQ(TConfig::ResolveFile(1, "Vorlane\\Sub\\Chart", "json"), roaming + "/Vorlane/Sub/Chart.json");
     EXPECT_TRUE(QFileInfo(roaming + "/Vorlane/Sub").isDir());
     EXPECT_EQ(TConfig::ResolveFile(0, "/abs/dir/name.old", "json"), "/abs/dir/name.old");
