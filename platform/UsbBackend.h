@@ -158,8 +158,9 @@ public:
     // the reason in *result when given (NotFound, AccessDenied, Busy, NoDevice, InvalidArgument).
     virtual std::unique_ptr<UsbDeviceHandle> open(const QString& path, UsbResult* result = nullptr) = 0;
 
-    // Starts arrival/removal reporting (libusb: hotplug where the platform has it). Returns false
-    // when the backend cannot report; the signals then never fire. Idempotent.
+    // Starts arrival/removal reporting (libusb: hotplug where libusb has it; on Windows the system's
+    // device-interface notifications, delivered through the calling thread's event loop). Returns
+    // false when the backend cannot report; the signals then never fire. Idempotent.
     virtual bool startNotifications() = 0;
 
 Q_SIGNALS:

@@ -8,6 +8,10 @@
 
 #include <libusb.h>
 
+#ifdef Q_OS_WIN
+#include "unitPlatform_UsbDeviceNotify_Win32.h"
+#endif
+
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -420,6 +424,12 @@ public:
     {
         std::lock_guard guard(m_notifyLock);
         if (m_hotplugOn) return true;
+#ifdef Q_OS_WIN
+        // libusb has no hot-plug on Windows: the system's device-interface notifications instead.
+        if (!m_ctx->ok()) return false;
+        if (!m_notifier) m_notifier = MakeWindowsNotifier();
+        return m_notifier->start();
+#endif
         if (!m_ctx->ok() || !libusb_has_capability(LIBUSB_CAP_HAS_HOTPLUG)) return false;
         const int rc = libusb_hotplug_register_callback(
             m_ctx->ctx, libusb_hotplug_event(LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED | LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT),
@@ -438,9 +448,36 @@ public:
     }
 
 private:
+#ifdef Q_OS_WIN
+    // A change of a watched class rescans every allowed class, so the signals carry the paths
+    // enumerateInterfaces gives.
+    std::unique_ptr<UsbDeviceNotifierWin32> MakeWindowsNotifier()
+    {
+        QList<TEGUID> classes;
+        for (const UsbAllowedDevice& a : m_allowed)
+            if (!classes.contains(a.interfaceGuid)) classes.append(a.interfaceGuid);
+        return std::make_unique<UsbDeviceNotifierWin32>(
+            classes,
+            [this, classes] {
+                QStringList all;
+                for (const TEGUID& c : classes) all += enumerateInterfaces(c);
+                return all;
+            },
+            [this](const QString& path, bool arrived) {
+                if (arrived)
+                    Q_EMIT interfaceArrived(path);
+                else
+                    Q_EMIT interfaceRemoved(path);
+            });
+    }
+#endif
+
     void StopNotifications()
     {
         std::lock_guard guard(m_notifyLock);
+#ifdef Q_OS_WIN
+        m_notifier.reset();  // unregisters and destroys its window before the context goes
+#endif
         if (!m_hotplugOn) return;
         m_run = false;
         libusb_hotplug_deregister_callback(m_ctx->ctx, m_hotplugHandle);  // also wakes the event thread
@@ -468,6 +505,9 @@ private:
     libusb_hotplug_callback_handle m_hotplugHandle = 0;
     std::atomic<bool> m_run{false};
     std::thread m_events;
+#ifdef Q_OS_WIN
+    std::unique_ptr<UsbDeviceNotifierWin32> m_notifier;
+#endif
 };
 
 }  // namespace
