@@ -11,6 +11,54 @@ function(vorlane_add_areas base)
 endfunction()
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+
+# A Windows cross-build (cmake/toolchains/mingw-w64-x86_64.cmake) runs its programs and tests under
+# wine: wine-run is CTest's emulator, so a test whose COMMAND names a target (never
+# $<TARGET_FILE:...>, which CTest would start directly) runs through it.
+if(WIN32 AND CMAKE_CROSSCOMPILING)
+  # The folders of the mingw runtime DLLs the programs need beside Qt's (libstdc++, libgcc_s,
+  # libwinpthread, zlib); the runner and the installer take them from there.
+  set(VORLANE_WIN_RUNTIME_DLLS)
+  set(VORLANE_WIN_RUNTIME_DIRS)
+  foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll zlib1.dll)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll} OUTPUT_VARIABLE path
+                    OUTPUT_STRIP_TRAILING_WHITESPACE)
+    get_filename_component(path "${path}" ABSOLUTE)
+    if(NOT EXISTS "${path}")
+      message(FATAL_ERROR "the mingw runtime ${dll} is missing (g++-mingw-w64-x86-64-posix, libz-mingw-w64)")
+    endif()
+    list(APPEND VORLANE_WIN_RUNTIME_DLLS "${path}")
+    get_filename_component(dir "${path}" DIRECTORY)
+    list(APPEND VORLANE_WIN_RUNTIME_DIRS "${dir}")
+  endforeach()
+  list(REMOVE_DUPLICATES VORLANE_WIN_RUNTIME_DIRS)
+  list(JOIN VORLANE_WIN_RUNTIME_DIRS " " VORLANE_WIN_RUNTIME_DIRS_WORDS)
+  configure_file(${CMAKE_SOURCE_DIR}/cmake/windows/wine-run.sh.in ${CMAKE_BINARY_DIR}/wine-run
+                 @ONLY FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                 WORLD_READ WORLD_EXECUTE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run)
+  # std::min and std::max stay usable beside the Windows headers.
+  add_compile_definitions(NOMINMAX)
+endif()
+
+# vorlane_script_program(<var> <target>): the command a test script runs to start <target>: the
+# program file itself, or under a Windows cross-build a small wrapper that starts it through wine.
+function(vorlane_script_program var target)
+  if(CMAKE_CROSSCOMPILING_EMULATOR)
+    set(wrapper ${CMAKE_BINARY_DIR}/run/${target})
+    set(${var} ${wrapper} PARENT_SCOPE)
+    get_property(made GLOBAL PROPERTY VORLANE_SCRIPT_PROGRAMS)
+    if(target IN_LIST made)
+      return()  # one wrapper a program, whichever folder asks first
+    endif()
+    set_property(GLOBAL APPEND PROPERTY VORLANE_SCRIPT_PROGRAMS ${target})
+    file(GENERATE OUTPUT ${wrapper}
+         CONTENT "#!/bin/sh\nexec '${CMAKE_CROSSCOMPILING_EMULATOR}' '$<TARGET_FILE:${target}>' \"$@\"\n"
+         FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  else()
+    set(${var} $<TARGET_FILE:${target}> PARENT_SCOPE)
+  endif()
+endfunction()
 add_compile_definitions(QT_NO_KEYWORDS_FOR_SIGNALS_ONLY QT_USE_QSTRINGBUILDER)
 
 if(VORLANE_SANITIZE)
@@ -88,9 +136,11 @@ function(vorlane_gtest)
   add_executable(${A_NAME} ${A_SOURCES})
   target_link_libraries(${A_NAME} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock vorlane_testmain)
   vorlane_pch(${A_NAME} TEST)
+  # ENVIRONMENT is a list: its ";" is escaped, or CMake would split it into two properties and the
+  # second variable would never reach a test.
   gtest_discover_tests(${A_NAME}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VORLANE_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp"
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen\\;VORLANE_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp"
     TEST_PREFIX "${A_NAME}.")
 endfunction()

@@ -14,6 +14,13 @@ cd "$(dirname "$0")/.."
 bin="${VORLANE_BIN:-build/release}"  # the build tree whose programs run (tests use their own)
 cli="$bin/tools/vorlane-cli/vorlane-cli"
 sim="$bin/tools/vorlane-gauge-sim/vorlane-gauge-sim"
+app="$bin/src/app/Vorlane"
+# A Windows build's programs run through the wrappers that start them under wine.
+if [ -n "${VORLANE_PROGRAMS:-}" ]; then
+  cli="$VORLANE_PROGRAMS/vorlane-cli"
+  sim="$VORLANE_PROGRAMS/vorlane-gauge-sim"
+  app="$VORLANE_PROGRAMS/Vorlane"
+fi
 out="$(realpath -m "${VORLANE_DEMO_OUT:-demo-output}")"
 
 rm -rf "$out"
@@ -32,7 +39,7 @@ step "making the virtual bench (one gauge direct, two behind repeaters)"
 "$sim" --bench="$bench" list
 
 step "starting Vorlane off-screen on the bench through its start-up"
-"$bin/src/app/Vorlane" "$virtual" --quit-after-startup
+"$app" "$virtual" --quit-after-startup
 step "Vorlane started and quit cleanly"
 
 # Device index, scheme kind and serial number of the bench's gauges, in the order they are found.

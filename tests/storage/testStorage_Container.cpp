@@ -2,6 +2,7 @@
 // replacement, the in-memory chunk buffer and the seconds-since-2000 stamp.
 #include "storageTestBytes.h"
 #include "unitStorage.h"
+#include "unitTestFileSizeLimit.h"
 #include "unitTestSupport.h"
 
 #include <QDir>
@@ -10,9 +11,10 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
+#ifndef Q_OS_WIN
 #include <sys/stat.h>
+#endif
+
 
 using namespace storagetest;
 namespace sc = storagecode;
@@ -162,6 +164,10 @@ TEST(ContainerLoad, NamesThatAreNotReadableFiles)
     EXPECT_EQ(s.Load(), sc::kFileMissing);
     s.FileName = dir;  // a folder
     EXPECT_EQ(s.Load(), sc::kFileError);
+#ifdef Q_OS_WIN
+    s.FileName = testsupport::nullDevice();  // a device, not a file
+    EXPECT_EQ(s.Load(), sc::kFileError);
+#else
     // A pipe would block a reader forever: it is refused before it is opened.
     const QString fifo = dir + "/pipe";
     ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
@@ -169,6 +175,7 @@ TEST(ContainerLoad, NamesThatAreNotReadableFiles)
     EXPECT_EQ(s.Load(), sc::kFileError);
     s.FileName = "/dev/zero";
     EXPECT_EQ(s.Load(), sc::kFileError);
+#endif
     EXPECT_EQ(s.Chunks.Count(), 0);
 }
 
@@ -259,32 +266,9 @@ TEST(ContainerSave, NamesThatCannotBeWritten)
     EXPECT_TRUE(QFileInfo(dir + "/target/inner").isDir());
 }
 
-namespace {
-// Limits the size of files this process may write, so writes fail as on a full disk.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lim = m_old;
-        lim.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lim);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-};
-}  // namespace
-
 TEST(ContainerSave, AFailedWriteLeavesTheExistingFileUntouched)
 {
+    VORLANE_NEEDS_FILE_SIZE_LIMIT();
     const QString dir = testsupport::scratchDir("atomic");
     const QString path = dir + "/m.data";
     TStorage first;
@@ -293,14 +277,14 @@ TEST(ContainerSave, AFailedWriteLeavesTheExistingFileUntouched)
     ASSERT_EQ(first.Save(), sc::kOk);
     const QByteArray original = testsupport::readAll(path);
 
-    for (rlim_t limit : {rlim_t(100), rlim_t(1030), rlim_t(64 * 1024)}) {
+    for (qint64 limit : {qint64(100), qint64(1030), qint64(64 * 1024)}) {
         TStorage big;
         big.FileName = path;
         big.Chunks.Add(1)->Write(QByteArray(16, 'a'));
         big.Chunks.Add(2)->Write(QByteArray(256 * 1024, 'b'));
         int rc;
         {
-            FileSizeLimit guard(limit);
+            testsupport::FileSizeLimit guard(limit);
             rc = big.Save();
         }
         EXPECT_TRUE(rc == sc::kChunkData || rc == sc::kHeaderShort || rc == sc::kFileError) << limit << " " << rc;

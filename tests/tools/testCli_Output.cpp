@@ -13,18 +13,9 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 using clitest::Cli;
 
 namespace {
-
-ino_t Inode(const QString& path)
-{
-    struct stat st {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
-}
 
 struct TStore {
     QString dir, measure, other;
@@ -54,7 +45,7 @@ TEST(CliOutput, AnInputOrAStoredMeasurementIsNeverTheOutput)
     const QByteArray otherBytes = testsupport::readAll(s.other);
     ASSERT_FALSE(measureBytes.isEmpty());
     QDir(s.dir).mkdir(QStringLiteral("sub"));
-    ASSERT_EQ(::link(QFile::encodeName(s.measure).constData(), QFile::encodeName(s.dir + "/hard.csv").constData()), 0);
+    ASSERT_TRUE(testsupport::hardLink(s.measure, s.dir + "/hard.csv"));
     ASSERT_TRUE(QFile::link(s.measure, s.dir + "/soft.csv"));
 
     const QString m = s.measure;
@@ -73,7 +64,7 @@ TEST(CliOutput, AnInputOrAStoredMeasurementIsNeverTheOutput)
         {"report onto itself", {"report", m, "--pdf=" + s.dir + "/./m.vl.data"}, "is the input file"},
         {"export onto a folder", {"export", "csv", m, s.dir + "/sub"}, "is a folder"},
         {"export into a missing folder", {"export", "csv", m, s.dir + "/none/x.csv"}, "no such folder"},
-        {"export onto a device", {"export", "csv", m, "/dev/null"}, "not a regular file"},
+        {"export onto a device", {"export", "csv", m, testsupport::nullDevice()}, "not a regular file"},
     };
     for (const Case& c : cases) {
         const clitest::TRun r = Cli(c.args);
@@ -104,13 +95,13 @@ TEST(CliOutput, AnExistingOutputIsReplacedWhole)
         // An old text far longer than the new content: no tail of it may survive.
         const QByteArray old = QByteArray("old text that must go\n").repeated(200000);
         ASSERT_TRUE(testsupport::writeAll(c.out, old));
-        const ino_t before = Inode(c.out);
+        const quint64 before = testsupport::fileIdentity(c.out);
         const clitest::TRun r = Cli(c.args);
         ASSERT_EQ(r.code, 0) << c.what << ": " << r.err.toStdString();
         const QByteArray now = testsupport::readAll(c.out);
         EXPECT_TRUE(now.startsWith(c.head)) << c.what;
         EXPECT_FALSE(now.contains("old text that must go")) << c.what;
-        EXPECT_NE(Inode(c.out), before) << c.what << ": written in place, not replaced";
+        EXPECT_NE(testsupport::fileIdentity(c.out), before) << c.what << ": written in place, not replaced";
         EXPECT_EQ(QDir(s.dir).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".tmp")).size(), 0) << c.what;
     }
 }
@@ -197,7 +188,7 @@ TEST(CliOutput, FailedWritesSayWhy)
         EXPECT_EQ(full.write(QByteArray(4096, 'x')), -1);
         EXPECT_EQ(cliout::WriteFailure(QStringLiteral("/tmp/out.csv"), full), QStringLiteral("disk full while saving /tmp/out.csv"));
     }
-    if (::geteuid() == 0) GTEST_SKIP() << "a read-only folder does not stop root";
+    if (testsupport::ignoresFileModes()) GTEST_SKIP() << "a read-only folder does not stop root";
     const QString dir = testsupport::scratchDir(QStringLiteral("cli-output-readonly"));
     ASSERT_TRUE(QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner));
     const TStore s = MakeStore("cli-output-readonly-input");

@@ -1,6 +1,7 @@
 #include "unitCli_Output.h"
 
 #include "unitCli_Command.h"
+#include "unitCli_FileFacts.h"
 
 #include "unitStorage_Codes.h"
 #include "unitStorage_MFD_Codes.h"
@@ -14,7 +15,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
 
 namespace cliout {
 
@@ -31,20 +31,15 @@ bool IsMeasurementFile(const QString& path)
     return f.read(head, 4) == 4 && std::memcmp(head, kMeasurementSignature, 4) == 0;
 }
 
-bool SameFile(const struct stat& a, const QString& path)
-{
-    struct stat b {};
-    if (::stat(QFile::encodeName(path).constData(), &b) != 0) return false;
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 }  // namespace
 
 QString ErrorWords(int error)
 {
     switch (error) {
     case ENOSPC: return QStringLiteral("disk full");
+#ifdef EDQUOT
     case EDQUOT: return QStringLiteral("disk quota exceeded");
+#endif
     case EROFS: return QStringLiteral("the file system is read-only");
     case EACCES:
     case EPERM: return QStringLiteral("no permission (the folder or file is read-only)");
@@ -61,20 +56,18 @@ QString Refusal(const QString& out, const QStringList& inputs)
 {
     if (out.isEmpty()) return QStringLiteral("no output file name given");
     if (out.endsWith(QLatin1Char('/'))) return QStringLiteral("is a folder, not a file name");
-    const QByteArray name = QFile::encodeName(out);
-    struct stat st {};
-    if (::stat(name.constData(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) return QStringLiteral("is a folder, not a file name");
-        if (!S_ISREG(st.st_mode)) return QStringLiteral("is not a regular file");
+    const PathFacts facts = Examine(out);
+    if (facts.exists) {
+        if (facts.isDir) return QStringLiteral("is a folder, not a file name");
+        if (!facts.isRegular) return QStringLiteral("is not a regular file");
         for (const QString& in : inputs)
-            if (SameFile(st, in)) return QStringLiteral("is the input file %1; choose another output").arg(in);
+            if (SameFile(out, in)) return QStringLiteral("is the input file %1; choose another output").arg(in);
         if (IsMeasurementFile(out)) return QStringLiteral("is a stored measurement file; choose another output");
-    } else if (errno != ENOENT) {
-        return ErrorWords(errno);
-    } else {
-        struct stat lst {};
+    } else if (facts.error != 0) {
+        return ErrorWords(facts.error);
+    } else if (facts.danglingLink) {
         // A dangling symbolic link: the new file would appear wherever it points.
-        if (::lstat(name.constData(), &lst) == 0) return QStringLiteral("is a symbolic link to nothing");
+        return QStringLiteral("is a symbolic link to nothing");
     }
     const QFileInfo info(out);
     const QFileInfo folder(info.absolutePath());
@@ -85,11 +78,10 @@ QString Refusal(const QString& out, const QStringList& inputs)
 
 QString InputProblem(const QString& path)
 {
-    const QByteArray name = QFile::encodeName(path);
-    struct stat st {};
-    if (::stat(name.constData(), &st) != 0) return errno == ENOENT ? QStringLiteral("no such file") : ErrorWords(errno);
-    if (S_ISDIR(st.st_mode)) return QStringLiteral("is a folder");
-    if (!S_ISREG(st.st_mode)) return QStringLiteral("is not a regular file");
+    const PathFacts facts = Examine(path);
+    if (!facts.exists) return facts.error == 0 ? QStringLiteral("no such file") : ErrorWords(facts.error);
+    if (facts.isDir) return QStringLiteral("is a folder");
+    if (!facts.isRegular) return QStringLiteral("is not a regular file");
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return ErrorWords(errno);
     if (!IsMeasurementFile(path)) return QStringLiteral("not a measurement file");
@@ -136,9 +128,10 @@ bool CheckOutput(const TCliContext& ctx, const QString& out, const QStringList& 
 
 bool ReplaceWith(const QString& done, const QString& out, QString* error)
 {
-    // rename(2) replaces the target in one step; QFile::rename would refuse an existing target.
-    if (std::rename(QFile::encodeName(done).constData(), QFile::encodeName(out).constData()) == 0) return true;
-    if (error) *error = ErrorWords(errno);
+    // QFile::rename would refuse an existing target.
+    const int failure = RenameOver(done, out);
+    if (failure == 0) return true;
+    if (error) *error = ErrorWords(failure);
     QFile::remove(done);
     return false;
 }

@@ -9,6 +9,7 @@
 #include "unitStorage_MFD_Codes.h"
 #include "unitStorage_MeasureDataMFD.h"
 #include "unitStorage_MeasureInfoMFD.h"
+#include "unitTestFileSizeLimit.h"
 #include "unitTestSupport.h"
 
 #include <QApplication>
@@ -20,10 +21,8 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <optional>
 #include <ostream>
-#include <sys/resource.h>
 
 // Readable failures for texts.
 void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -295,28 +294,6 @@ std::vector<TChunkView> chunksOf(const QString& path)
     for (int i = 0; i < file.Chunks.Count(); ++i) out.push_back({file.Chunks.Get(i)->Id, file.Chunks.Get(i)->Bytes()});
     return out;
 }
-
-// Limits the size of files this process may write, so writes fail as on a full disk.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lim = m_old;
-        lim.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lim);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-};
 }  // namespace
 
 TEST_F(Locations, StoredFileRoundTripThroughTheDialog)
@@ -424,13 +401,14 @@ TEST(MeasureEditFile, InfoChunksMissingFromTheFileAreAdded)
 
 TEST(MeasureEditFile, AFailedSaveIsReportedAndLeavesTheOldFile)
 {
+    VORLANE_NEEDS_FILE_SIZE_LIMIT();
     const QString dir = testsupport::scratchDir("measure_edit_fail");
     const QString path = writeMeasureFile(dir + "/m.zorv", 256 * 1024);
     const QByteArray original = testsupport::readAll(path);
-    for (rlim_t limit : {rlim_t(100), rlim_t(2048), rlim_t(64 * 1024)}) {
+    for (qint64 limit : {qint64(100), qint64(2048), qint64(64 * 1024)}) {
         int rc;
         {
-            FileSizeLimit guard(limit);
+            testsupport::FileSizeLimit guard(limit);
             rc = measureedit::EditMeasureFile(path, [](TMeasureInfoMFD& info) {
                 info.Name = QStringLiteral("lost");
                 return true;
@@ -500,12 +478,13 @@ TEST(MeasureEditStored, EditsTheFileAndItsCacheThroughTheListItem)
 
 TEST(MeasureEditStored, AFailedSaveKeepsTheFileAndTheListItemAsTheyWere)
 {
+    VORLANE_NEEDS_FILE_SIZE_LIMIT();
     StoredItem stored("measure_edit_item_fail", 256 * 1024);
     const QByteArray original = testsupport::readAll(stored.file);
     TMeasureData_MFD_ZORV item(&stored.record, stored.db);
     int rc;
     {
-        FileSizeLimit guard(4096);
+        testsupport::FileSizeLimit guard(4096);
         rc = measureedit::EditStoredMeasure(item, [](TMeasureInfoMFD& info) {
             info.Name = QStringLiteral("lost");
             return true;
