@@ -136,11 +136,12 @@ function(vorlane_gtest)
   add_executable(${A_NAME} ${A_SOURCES})
   target_link_libraries(${A_NAME} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock vorlane_testmain)
   vorlane_pch(${A_NAME} TEST)
-  # ENVIRONMENT is a list: its ";" is escaped, or CMake would split it into two properties and the
-  # second variable would never reach a test.
+  # One variable only: the discovery scripts split a list-valued ENVIRONMENT into separate
+  # properties, and the second variable would never reach a test. The private folders' root
+  # (VORLANE_TEST_TMP) is compiled into the test main instead (tests/support).
   gtest_discover_tests(${A_NAME}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen\\;VORLANE_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp"
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
     TEST_PREFIX "${A_NAME}.")
 endfunction()

@@ -12,7 +12,7 @@
 
 int main(int argc, char** argv)
 {
-    const QString base = qEnvironmentVariableIsEmpty("VORLANE_TEST_TMP") ? QDir::tempPath()
+    const QString base = qEnvironmentVariableIsEmpty("VORLANE_TEST_TMP") ? QStringLiteral(VORLANE_TEST_TMP_ROOT)
                                                                          : qEnvironmentVariable("VORLANE_TEST_TMP");
     QDir().mkpath(base);
     QTemporaryDir made(base + QStringLiteral("/vltest-XXXXXX"));
