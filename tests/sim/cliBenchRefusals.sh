@@ -6,6 +6,8 @@ set -u
 sim=$1; cli=$2; work=$3
 rm -rf "$work"; mkdir -p "$work/home"
 export HOME="$work/home" XDG_DATA_HOME="$work/home/.local/share" XDG_CONFIG_HOME="$work/home/.config"
+# The Windows programs' known folders (a cross-build runs them under wine): below the same home.
+export VORLANE_USER_FOLDERS="$work/home"
 export XDG_RUNTIME_DIR="$work/run" QT_QPA_PLATFORM=offscreen
 mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
 fails=0
@@ -49,7 +51,9 @@ check "sim:folder" "$work/folder" - "$sim" --bench="$work/folder" list
 # in an existing folder becomes a bench.
 "$sim" list >/dev/null 2>&1 || { echo "FAIL the default bench was not created"; fails=$((fails+1)); }
 "$sim" reset >/dev/null 2>&1 || { echo "FAIL the default bench could not be reset"; fails=$((fails+1)); }
-[ -f "$XDG_DATA_HOME/Vorlane/VirtualBench.json" ] || { echo "FAIL no default bench file"; fails=$((fails+1)); }
+# Local application data: $XDG_DATA_HOME on Linux, AppData/Local under VORLANE_USER_FOLDERS on Windows.
+[ -f "$XDG_DATA_HOME/Vorlane/VirtualBench.json" ] || [ -f "$VORLANE_USER_FOLDERS/AppData/Local/Vorlane/VirtualBench.json" ] \
+  || { echo "FAIL no default bench file"; fails=$((fails+1)); }
 "$cli" status --virtual="$work/new.json" >/dev/null 2>&1 || { echo "FAIL a new bench file was refused"; fails=$((fails+1)); }
 [ $fails -eq 0 ] && echo "all refusals hold"
 exit $((fails > 0))
