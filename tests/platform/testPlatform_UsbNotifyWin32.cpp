@@ -16,6 +16,7 @@
 #include <windows.h>
 #include <dbt.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <vector>
@@ -54,6 +55,21 @@ std::vector<std::byte> interfaceRecord(const TEGUID& cls, const QString& name)
 void sendDeviceChange(quintptr window, WPARAM event, const void* record)
 {
     SendMessageW(reinterpret_cast<HWND>(window), WM_DEVICECHANGE, event, reinterpret_cast<LPARAM>(record));
+}
+
+// The notifier windows of this process: message-only windows of every process can be found, and
+// other tests run beside this one.
+std::vector<HWND> ownNotifierWindows()
+{
+    const std::wstring cls = UsbDeviceNotifierWin32::windowClassName().toStdWString();
+    std::vector<HWND> mine;
+    for (HWND w = FindWindowExW(HWND_MESSAGE, nullptr, cls.c_str(), nullptr); w;
+         w = FindWindowExW(HWND_MESSAGE, w, cls.c_str(), nullptr)) {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(w, &pid);
+        if (pid == GetCurrentProcessId()) mine.push_back(w);
+    }
+    return mine;
 }
 
 struct Reported {
@@ -212,8 +228,7 @@ TEST(UsbNotifyWin32, WindowGoesWithTheNotifier)
 
 TEST(UsbNotifyWin32, LibusbBackendWatchesTheAllowedClassesWithAWindowOfItsOwn)
 {
-    const std::wstring cls = UsbDeviceNotifierWin32::windowClassName().toStdWString();
-    ASSERT_EQ(FindWindowExW(HWND_MESSAGE, nullptr, cls.c_str(), nullptr), nullptr);
+    const std::vector<HWND> before = ownNotifierWindows();
     auto backend = CreateLibusbBackend({{0x1209, 0x0001, UsbMasterInterfaceGuid()}, {0x1209, 0x0002, kForeignClass}});
     if (!backend->isAvailable()) GTEST_SKIP() << backend->lastError().toStdString();
     int told = 0;
@@ -221,9 +236,11 @@ TEST(UsbNotifyWin32, LibusbBackendWatchesTheAllowedClassesWithAWindowOfItsOwn)
     QObject::connect(backend.get(), &UsbBackend::interfaceRemoved, [&](const QString&) { ++told; });
     ASSERT_TRUE(backend->startNotifications());
     ASSERT_TRUE(backend->startNotifications());  // idempotent
-    const HWND w = FindWindowExW(HWND_MESSAGE, nullptr, cls.c_str(), nullptr);
-    ASSERT_NE(w, nullptr);
-    EXPECT_EQ(FindWindowExW(HWND_MESSAGE, w, cls.c_str(), nullptr), nullptr);  // one window
+    std::vector<HWND> made;
+    for (HWND w : ownNotifierWindows())
+        if (std::find(before.begin(), before.end(), w) == before.end()) made.push_back(w);
+    ASSERT_EQ(made.size(), 1u);
+    const HWND w = made.front();
 
     // No gauge is plugged in here: a rescan finds the same (empty) set and tells nothing.
     for (const TEGUID& c : {UsbMasterInterfaceGuid(), kForeignClass}) {
@@ -234,4 +251,5 @@ TEST(UsbNotifyWin32, LibusbBackendWatchesTheAllowedClassesWithAWindowOfItsOwn)
 
     backend.reset();
     EXPECT_FALSE(IsWindow(w));
+    EXPECT_EQ(ownNotifierWindows(), before);
 }
