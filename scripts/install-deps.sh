@@ -27,8 +27,9 @@ PACKAGES=(
 
 # Needed by tests only.
 TEST_PACKAGES=(
-  # svcsetup's Windows build run for real: mingw-w64 cross compiler and 64-bit wine
-  g++-mingw-w64-x86-64-posix wine wine64
+  # the Windows program: mingw-w64 cross compiler, zlib for it, 64-bit wine to run it, the source
+  # packages' tools (apt-get source, dpkg-source) for its dependencies, and NSIS for its installer
+  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 dpkg-dev qt6-base-dev-tools nsis
   # pdfinfo, pdffonts, pdftotext, pdftoppm: the report tests look inside the PDFs
   poppler-utils
   # the libusb backend's tests on an emulated USB bus (sysfs, /dev and udev under LD_PRELOAD)

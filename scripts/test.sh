@@ -2,8 +2,12 @@
 # The test command: installs what is missing, builds and runs every test through CTest:
 #   1. the release build with all unit, widget and end-to-end tests;
 #   2. the same tests under AddressSanitizer + UndefinedBehaviorSanitizer;
-#   3. the libFuzzer targets, each for a short run over its seed corpus (clang).
-# Set VORLANE_QUICK=1 to run only step 1. Ends with one line "tests: N passed, N failed".
+#   3. the libFuzzer targets, each for a short run over its seed corpus (clang);
+#   4. the Windows program: cross-built with mingw-w64 (its Qt, libusb and GoogleTest built once
+#      from Debian's sources into a cache), every test under wine, the installer made, installed
+#      silently and run, and the main window's screen taken under Xvfb.
+# Set VORLANE_QUICK=1 to run only step 1, VORLANE_NO_WINDOWS=1 to leave out step 4.
+# Ends with one line "tests: N passed, N failed".
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh --test
@@ -53,5 +57,25 @@ if [ "${VORLANE_QUICK:-0}" != "1" ]; then
   step "fuzz targets"
   bash scripts/build.sh fuzz fuzz_all
   run_ctest fuzz --timeout 900 --no-tests=ignore
+fi
+
+if [ "${VORLANE_QUICK:-0}" = "1" ] || [ "${VORLANE_NO_WINDOWS:-0}" = "1" ]; then
+  step "Windows stage skipped (VORLANE_QUICK or VORLANE_NO_WINDOWS is set)"
+else
+  step "Windows: dependencies (cached after the first run), cross-build"
+  bash scripts/build.sh windows
+  # wine's server stays up for the stage (a start then costs a fraction of a second) and ends with it.
+  stop_wine() { for p in build/windows/wine/prefix-*/; do [ -d "$p" ] && WINEPREFIX=${p%/} wineserver -k 2>/dev/null; done; return 0; }
+  trap 'rc=$?; stop_wine; (exit $rc); finish' EXIT
+  step "Windows: every test under wine"
+  run_ctest windows --timeout 600
+  step "Windows: the installer, installed silently and run"
+  bash scripts/windows/package.sh
+  # The test command has everything the installer test needs, so its skip (77) counts as a failure.
+  win_rc=0
+  bash scripts/windows/test-installer.sh || win_rc=$?
+  if [ $win_rc -eq 0 ]; then passed=$(( passed + 1 )); else failed=$(( failed + 1 )); exit 1; fi
+  step "Windows: the main window on the bench, under Xvfb"
+  bash scripts/windows/screenshot.sh
 fi
 step "all tests passed"
