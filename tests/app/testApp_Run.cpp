@@ -19,6 +19,25 @@ struct TRun {
     QString binary;
 };
 
+// The program's folder under local application data, as the private folders place it: the XDG data
+// home on Linux, the stand-in for the local known folder on Windows.
+QString localProgramFolder(const QString& home)
+{
+#ifdef Q_OS_WIN
+    return home + "/AppData/Local/Vorlane";
+#else
+    return home + "/.local/share/Vorlane";
+#endif
+}
+
+QProcessEnvironment runEnvironment(const QString& home)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    testsupport::PrivateUserFolders(home, home + "/root").ApplyTo(env);
+    return env;
+}
+
 // Copies the program into a folder with a Cyrillic name (so its path in the log shows the code page)
 // and runs it with a private HOME, data folders and VORLANE_ROOT.
 TRun runVorlane(const QString& name, const QStringList& args, const std::function<void(const QString& root)>& prepare = {})
@@ -27,25 +46,23 @@ TRun runVorlane(const QString& name, const QStringList& args, const std::functio
     r.home = testsupport::scratchDir(name);
     const QString binDir = r.home + QString::fromUtf8("/Манометр");
     QDir().mkpath(binDir);
+#ifdef Q_OS_WIN
+    r.binary = binDir + "/Vorlane.exe";  // Windows starts a program file only by its suffix
+#else
     r.binary = binDir + "/Vorlane";
+#endif
     EXPECT_TRUE(QFile::copy(QStringLiteral(VORLANE_BIN), r.binary));
     QFile::setPermissions(r.binary, QFile::permissions(r.binary) | QFile::ExeOwner);
     const QString root = r.home + "/root";
     QDir().mkpath(root);
     if (prepare) prepare(root);
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("HOME", r.home);
-    env.insert("XDG_DATA_HOME", r.home + "/.local/share");
-    env.insert("XDG_CONFIG_HOME", r.home + "/.config");
-    env.insert("VORLANE_ROOT", root);
     QProcess p;
-    p.setProcessEnvironment(env);
+    p.setProcessEnvironment(runEnvironment(r.home));
     p.start(r.binary, args);
     EXPECT_TRUE(p.waitForFinished(120000)) << "Vorlane did not quit after its start-up";
     r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.logFolder = r.home + "/.local/share/Vorlane/Log";
+    r.logFolder = localProgramFolder(r.home) + "/Log";
     return r;
 }
 
@@ -82,12 +99,13 @@ TEST(VorlaneRun, StartAndQuitLeaveHeaderAndStopInTodaysLog)
     EXPECT_EQ(lines[3], "ID:                  ---");
     EXPECT_EQ(lines[4], "Loglevel:            100");
     EXPECT_EQ(lines[5], "License:             ---");
-    EXPECT_EQ(lines[8], "AppPath:             " + r.binary);
+    // The program's path as its system writes paths (backslashes on Windows).
+    EXPECT_EQ(lines[8], "AppPath:             " + QDir::toNativeSeparators(r.binary));
     EXPECT_EQ(lines[10], "");
     EXPECT_EQ(lines[11], "");
     EXPECT_TRUE(lines[12].startsWith("Stop:                "));
-    EXPECT_TRUE(raw.contains(cp1251::encode(QString::fromUtf8("/Манометр/Vorlane"))));  // cp1251 on disk
-    EXPECT_FALSE(QDir(r.home + "/.local/share/Vorlane").entryList({"*.dead.log"}).size());
+    EXPECT_TRUE(raw.contains(cp1251::encode(QDir::toNativeSeparators(QString::fromUtf8("/Манометр/Vorlane")))));  // cp1251 on disk
+    EXPECT_FALSE(QDir(localProgramFolder(r.home)).entryList({"*.dead.log"}).size());
 }
 
 TEST(VorlaneRun, DamagedLanguageFileIsToldInTheLogAndTheProgramGoesOn)
@@ -108,15 +126,10 @@ TEST(VorlaneRun, UnreadableLogFolderDoesNotStopTheProgram)
     const TRun r = runVorlane("run-nolog", {"--quit-after-startup"}, [](const QString&) {});
     ASSERT_EQ(r.exitCode, 0);
     // Now block the folder with a plain file and start again.
-    QDir(r.home + "/.local/share/Vorlane/Log").removeRecursively();
-    ASSERT_TRUE(testsupport::writeAll(r.home + "/.local/share/Vorlane/Log", "not a folder"));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("HOME", r.home);
-    env.insert("XDG_DATA_HOME", r.home + "/.local/share");
-    env.insert("VORLANE_ROOT", r.home + "/root");
+    QDir(r.logFolder).removeRecursively();
+    ASSERT_TRUE(testsupport::writeAll(r.logFolder, "not a folder"));
     QProcess p;
-    p.setProcessEnvironment(env);
+    p.setProcessEnvironment(runEnvironment(r.home));
     p.start(r.binary, {"--quit-after-startup"});
     ASSERT_TRUE(p.waitForFinished(120000));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
