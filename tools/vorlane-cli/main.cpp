@@ -3,6 +3,7 @@
 // Global options: --json (machine-readable output), --help (the usage of the command given, or the
 // list), --version; `help [COMMAND]`. Exit codes: 0 done, 1 failed, 2 usage error.
 #include "unitCli_Command.h"
+#include "unitCli_Console.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -98,6 +99,7 @@ void quietHandler(QtMsgType type, const QMessageLogContext& context, const QStri
 
 int main(int argc, char** argv)
 {
+    cliout::KeepOutputBytes();
     // Commands that draw pictures need Qt's font machinery: they get a GUI application on the
     // off-screen platform; every other command stays a plain core application. The command is looked
     // up once before the application exists, from the raw words.

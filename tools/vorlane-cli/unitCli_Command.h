@@ -24,7 +24,7 @@ public:
     QString option(const QString& name, const QString& fallback = {}) const;
     bool hasOption(const QString& name) const;
 
-    // Writes a line of text to stdout (text mode).
+    // Writes a line of plain text to stdout, ended by '\n'.
     void print(const QString& line) const;
     // Writes a JSON document to stdout, indented. Keys are camelCase in every command's output
     // ("writePosition", "modelGuid", "uom"); a key written otherwise is brought to that form.

@@ -1,0 +1,11 @@
+#pragma once
+// The tool's standard output and error carry exactly the bytes it writes: line ends are '\n' and a
+// printed file keeps its own CR LF on every system. On Windows the C streams start in text mode,
+// which turns each '\n' into CR LF (and a file's CR LF into CR CR LF).
+
+namespace cliout {
+
+// Puts stdout and stderr into byte mode; called once before anything is written.
+void KeepOutputBytes();
+
+}  // namespace cliout
