@@ -23,11 +23,9 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QPointer>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <csignal>
 
 namespace {
@@ -318,23 +316,8 @@ VORLANE_CLI_COMMAND(cmdGaugeSchemeRead, "scheme read", "[--out=FILE] [--device=N
     if (result != 0) return Failed(ctx, QStringLiteral("scheme read"), result);
     TEDeviceZORVSheme* sheme = d->CurrentSheme();
     if (!out.isEmpty()) {
-        // The library names its files its own way and adds to a file it finds: the scheme is saved
-        // alone in a fresh folder beside OUT and then moved onto exactly the name given.
-        const QFileInfo file(out);
-        QTemporaryDir scratch(file.absolutePath() + QStringLiteral("/.vorlane-scheme-XXXXXX"));
-        if (!scratch.isValid()) return ctx.fail(QStringLiteral("%1: %2").arg(out, cliout::ErrorWords(errno)));
-        const QString folder = sheme->Folder, name = sheme->FileName, extension = sheme->Extension;
-        sheme->Folder = scratch.path();
-        sheme->FileName = file.fileName();
-        sheme->Extension.clear();
-        const int saved = sheme->Save();
-        const QString written = sheme->FullPath();
-        sheme->Folder = folder;
-        sheme->FileName = name;
-        sheme->Extension = extension;
-        if (saved != shemecode::kOk) return ctx.fail(QStringLiteral("%1: the scheme could not be saved (code %2)").arg(out).arg(saved));
         QString error;
-        if (!cliout::ReplaceWith(written, out, &error)) return ctx.fail(QStringLiteral("%1: %2").arg(out, error));
+        if (!SaveShemeAs(*sheme, out, &error)) return ctx.fail(QStringLiteral("%1: %2").arg(out, error));
     }
     const QJsonArray tasks = TasksJson(sheme);
     if (ctx.json) ctx.printJson(QJsonObject{{"tasks", tasks}, {"file", out}});

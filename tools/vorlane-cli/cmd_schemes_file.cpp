@@ -1,10 +1,38 @@
 // Reading a scheme file for the scheme commands (unitCli_ShemeFile.h).
 #include "unitCli_Command.h"
+#include "unitCli_Output.h"
 #include "unitCli_ShemeFile.h"
 
 #include "unitSchemes_Results.h"
 
 #include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cerrno>
+
+bool SaveShemeAs(TEmbeddedSheme& sheme, const QString& out, QString* error)
+{
+    const QFileInfo file(out);
+    QTemporaryDir scratch(file.absolutePath() + QStringLiteral("/.vorlane-scheme-XXXXXX"));
+    if (!scratch.isValid()) {
+        *error = cliout::ErrorWords(errno);
+        return false;
+    }
+    const QString folder = sheme.Folder, name = sheme.FileName, extension = sheme.Extension;
+    sheme.Folder = scratch.path();
+    sheme.FileName = file.fileName();
+    sheme.Extension.clear();
+    const int saved = sheme.Save();
+    const QString written = sheme.FullPath();
+    sheme.Folder = folder;
+    sheme.FileName = name;
+    sheme.Extension = extension;
+    if (saved != shemecode::kOk) {
+        *error = QStringLiteral("the scheme could not be saved (code %1)").arg(saved);
+        return false;
+    }
+    return cliout::ReplaceWith(written, out, error);
+}
 
 bool TCliShemeFile::Load(const TCliContext& ctx, const QString& path, int* rc)
 {

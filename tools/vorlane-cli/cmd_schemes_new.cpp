@@ -2,6 +2,7 @@
 // of the kind measured and written each period from the start of work until the gauge is stopped -
 // the task the program's default schemes hold. Scripts (and the demo) start from it.
 #include "unitCli_Command.h"
+#include "unitCli_ShemeFile.h"
 #include "unitCore_CP1251.h"
 
 #include "unitEDevice_MFD_ZORV_Sheme.h"
@@ -11,7 +12,6 @@
 #include "unitSchemes_Results.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 VORLANE_CLI_COMMAND(cmdSchemeNew, "scheme new",
@@ -65,12 +65,8 @@ VORLANE_CLI_COMMAND(cmdSchemeNew, "scheme new",
             for (const QString& m : v.messages) why << QString(m).replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\t'), QString());
         return ctx.fail(QStringLiteral("--period/--unit: %1").arg(why.join(QStringLiteral("; "))), 2);
     }
-    const int saved = sheme->Save();
-    if (saved != shemecode::kOk) return ctx.fail(QStringLiteral("%1: could not be written (code %2)").arg(file.filePath()).arg(saved));
-    // The library writes upper-cased names (it finds files in any case); the user gets the name asked for.
-    const QString written = sheme->FullPath();
-    if (written != file.filePath() && !QFile::rename(written, file.filePath()))
-        return ctx.fail(QStringLiteral("%1: written as %2 and could not be renamed").arg(file.filePath(), written));
+    QString error;
+    if (!SaveShemeAs(*sheme, file.filePath(), &error)) return ctx.fail(QStringLiteral("%1: %2").arg(file.filePath(), error));
 
     if (ctx.json) {
         ctx.printJson(QJsonObject{{"file", file.filePath()}, {"kind", kindName}, {"name", sheme->Name},
