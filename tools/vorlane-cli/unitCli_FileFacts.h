@@ -4,6 +4,8 @@
 // existing target and a file's identity is its volume and file index, not a device and inode).
 #include <QString>
 
+class QFileDevice;
+
 namespace cliout {
 
 struct PathFacts {
@@ -24,5 +26,9 @@ bool SameFile(const QString& a, const QString& b);
 // as errno spells it.
 int RenameOver(const QString& from, const QString& to);
 
+// Whether the failed write or commit of `file` failed because its volume is full. Qt's POSIX engine
+// says so as a resource error; its Windows engine reports a plain write error carrying the system's
+// text for the error code, so that text is what tells.
+bool FailedForFullDisk(const QFileDevice& file);
 
 }  // namespace cliout

@@ -1,6 +1,7 @@
 #include "unitCli_FileFacts.h"
 
 #include <QFile>
+#include <QFileDevice>
 
 #include <cerrno>
 #include <cstdio>
@@ -42,5 +43,6 @@ int RenameOver(const QString& from, const QString& to)
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0 ? 0 : errno;
 }
 
+bool FailedForFullDisk(const QFileDevice& file) { return file.error() == QFileDevice::ResourceError; }
 
 }  // namespace cliout

@@ -1,6 +1,7 @@
 #include "unitCli_FileFacts.h"
 
 #include <QDir>
+#include <QFileDevice>
 #include <QFileInfo>
 
 #include <cerrno>
@@ -93,6 +94,15 @@ int RenameOver(const QString& from, const QString& to)
     if (MoveFileExW(Native(from).c_str(), Native(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return 0;
     return ErrnoOf(GetLastError());
+}
+
+bool FailedForFullDisk(const QFileDevice& file)
+{
+    // The engine's text is qt_error_string() of the write's GetLastError(): the same text in the
+    // same process and language as the disk-full codes give here.
+    if (file.error() == QFileDevice::ResourceError) return true;
+    const QString said = file.errorString();
+    return !said.isEmpty() && (said == qt_error_string(ERROR_DISK_FULL) || said == qt_error_string(ERROR_HANDLE_DISK_FULL));
 }
 
 }  // namespace cliout

@@ -110,7 +110,7 @@ QString WriteFailure(const QString& out, const QFileDevice& file)
     if (folder.isDir() && !folder.isWritable())
         return QStringLiteral("cannot save %1: the folder is read-only").arg(out);
     const QStorageInfo volume(folder.absoluteFilePath());
-    if (file.error() == QFileDevice::ResourceError || (volume.isValid() && volume.bytesAvailable() == 0))
+    if (FailedForFullDisk(file) || (volume.isValid() && volume.bytesAvailable() == 0))
         return QStringLiteral("disk full while saving %1").arg(out);
     if (volume.isValid() && volume.isReadOnly())
         return QStringLiteral("cannot save %1: the file system is read-only").arg(out);
