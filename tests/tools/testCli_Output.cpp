@@ -46,7 +46,6 @@ TEST(CliOutput, AnInputOrAStoredMeasurementIsNeverTheOutput)
     ASSERT_FALSE(measureBytes.isEmpty());
     QDir(s.dir).mkdir(QStringLiteral("sub"));
     ASSERT_TRUE(testsupport::hardLink(s.measure, s.dir + "/hard.csv"));
-    ASSERT_TRUE(QFile::link(s.measure, s.dir + "/soft.csv"));
 
     const QString m = s.measure;
     struct Case {
@@ -57,7 +56,6 @@ TEST(CliOutput, AnInputOrAStoredMeasurementIsNeverTheOutput)
         {"export onto itself", {"export", "csv", m, m}, "is the input file"},
         {"export, other spelling", {"export", "csv", m, s.dir + "/sub/../m.vl.data"}, "is the input file"},
         {"export onto a hard link", {"export", "csv", m, s.dir + "/hard.csv"}, "is the input file"},
-        {"export onto a symbolic link", {"export", "csv", m, s.dir + "/soft.csv"}, "is the input file"},
         {"export onto another measurement", {"export", "csv", m, s.other}, "stored measurement"},
         {"chart onto itself", {"chart", m, "--png=" + m}, "is the input file"},
         {"chart onto another measurement", {"chart", m, "--png=" + s.other}, "stored measurement"},
@@ -75,6 +73,23 @@ TEST(CliOutput, AnInputOrAStoredMeasurementIsNeverTheOutput)
         EXPECT_EQ(testsupport::readAll(s.other), otherBytes) << c.what;
     }
     EXPECT_FALSE(QFileInfo::exists(s.dir + "/none"));
+}
+
+TEST(CliOutput, ASymbolicLinkToTheInputIsTheInput)
+{
+#ifdef Q_OS_WIN
+    // QFile::link makes a shell shortcut there, and a real symbolic link needs a privilege.
+    GTEST_SKIP() << "symbolic links need the create-symbolic-link privilege on Windows";
+#endif
+    const TStore s = MakeStore("cli-output-symlink");
+    const QByteArray measureBytes = testsupport::readAll(s.measure);
+    ASSERT_FALSE(measureBytes.isEmpty());
+    ASSERT_TRUE(QFile::link(s.measure, s.dir + "/soft.csv"));
+    const clitest::TRun r = Cli({"export", "csv", s.measure, s.dir + "/soft.csv"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains("is the input file")) << r.err.toStdString();
+    EXPECT_TRUE(r.oneErrorLine()) << r.err.toStdString();
+    EXPECT_EQ(testsupport::readAll(s.measure), measureBytes);
     EXPECT_TRUE(QFileInfo(s.dir + "/soft.csv").isSymLink());
 }
 
@@ -188,6 +203,9 @@ TEST(CliOutput, FailedWritesSayWhy)
         EXPECT_EQ(full.write(QByteArray(4096, 'x')), -1);
         EXPECT_EQ(cliout::WriteFailure(QStringLiteral("/tmp/out.csv"), full), QStringLiteral("disk full while saving /tmp/out.csv"));
     }
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "a read-only folder does not stop writes on Windows (the attribute is not checked)";
+#endif
     if (testsupport::ignoresFileModes()) GTEST_SKIP() << "a read-only folder does not stop root";
     const QString dir = testsupport::scratchDir(QStringLiteral("cli-output-readonly"));
     ASSERT_TRUE(QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner));
