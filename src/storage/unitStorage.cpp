@@ -1,5 +1,7 @@
 #include "unitStorage.h"
 
+#include "unitStorage_FileSystem.h"
+
 #include "unitCore_Bytes.h"
 
 #include <QBuffer>
@@ -225,10 +227,12 @@ int TStorage::load(const std::function<bool(std::int32_t)>& wanted, bool mapped)
         return storagecode::kNoFileName;
     }
     const QFileInfo info(FileName);
-    if (!info.exists()) {
+    if (!info.exists() && !storage::IsDeviceName(FileName)) {
         Chunks.Clear();
         return storagecode::kFileMissing;
     }
+    // A mapping that outlives the load would keep the file from being saved again there.
+    if (storage::MappingLocksFile()) mapped = false;
     int rc = storagecode::kFileError;
     // Only a regular file is read: a folder, a pipe or a device could block or never end.
     if (info.isFile()) {  // follows a symbolic link to its target

@@ -103,7 +103,8 @@ public:
     // part of the mapping, which stays mapped while any chunk or stream sharing a part lives. For
     // reading a large measurement once. Saving the file meanwhile is safe (Save puts a new file in
     // its place; the mapping keeps the old one), truncating it in place is not. A file that cannot
-    // be mapped is read as Load reads it.
+    // be mapped is read as Load reads it, and so is every file on Windows, where a mapped file
+    // cannot be replaced.
     int LoadMapped();
     void Clear() { Chunks.Clear(); }
 
