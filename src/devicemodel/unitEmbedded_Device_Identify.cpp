@@ -38,7 +38,8 @@ int TEDeviceIdentify::LoadFromStorage(const TStorage& storage)
 bool TEDeviceIdentify::Dump(const QString& fileName) const
 {
     QFile file(fileName);
-    if (!file.open(QIODevice::Append | QIODevice::Text)) return false;
+    // Binary: the lines end with "\n" on every system, as the other dumps write them.
+    if (!file.open(QIODevice::Append)) return false;
     QString text = QStringLiteral("*--- ") + ClassName() + QLatin1Char('\n') + QStringLiteral("|\n");
     const std::pair<const char*, QString> lines[] = {
         {"| Master       : ", master.guid.toString()}, {"| Group        : ", group.guid.toString()},
