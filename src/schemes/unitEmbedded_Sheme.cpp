@@ -63,13 +63,17 @@ QString TCustomEmbeddedSheme::FullPath() const
     if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('\\')))
         folder += QLatin1Char('/');
     const QString exact = folder + name;
-    if (QFileInfo::exists(exact)) return exact;
 
+    // The file under the name it has on disk, whatever the case: a file system that ignores case
+    // finds `exact` too, and would give the name back as asked.
     const QDir dir(Folder.isEmpty() ? QStringLiteral(".") : Folder);
     const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden);
-    for (const QString& entry : entries)
-        if (entry.compare(name, Qt::CaseInsensitive) == 0) return folder + entry;
-    return exact;
+    QString caseless;
+    for (const QString& entry : entries) {
+        if (entry == name) return exact;
+        if (caseless.isEmpty() && entry.compare(name, Qt::CaseInsensitive) == 0) caseless = folder + entry;
+    }
+    return caseless.isEmpty() ? exact : caseless;
 }
 
 bool TCustomEmbeddedSheme::ReadHeader()
