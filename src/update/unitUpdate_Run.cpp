@@ -73,10 +73,13 @@ TUpdateRun::TUpdateRun(QObject* parent) : QObject(parent)
 
 TUpdateRun::~TUpdateRun()
 {
-    // Nobody listens any more: close quietly, drop a half-received package.
+    // Nobody listens any more: close quietly, drop a half-received package. The run may be deleted
+    // inside one of the socket's signals: the socket is left to the event loop (see finish).
     if (m_socket) {
         disconnect(m_socket, nullptr, this, nullptr);
         m_socket->abort();
+        m_socket->setParent(nullptr);
+        m_socket->deleteLater();
     }
     m_writer.Discard();
 }
@@ -437,6 +440,10 @@ void TUpdateRun::finish(TUpdateRunResult result)
     if (m_socket) {
         disconnect(m_socket, nullptr, this, nullptr);
         m_socket->abort();
+        // The run may end inside one of the socket's signals and be deleted by the receiver of
+        // Finished: as its child the socket would go with it, under its own feet. Out of the run's
+        // children it is freed by the event loop alone.
+        m_socket->setParent(nullptr);
         m_socket->deleteLater();
         m_socket = nullptr;
     }

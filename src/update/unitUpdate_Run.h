@@ -126,7 +126,7 @@ private:
     TUpdateRunOptions m_options;
     Kind m_kind = Kind::List;
     Step m_step = Step::Idle;
-    QTcpSocket* m_socket = nullptr;  // a child of the run; handed to deleteLater when a run ends
+    QTcpSocket* m_socket = nullptr;  // a child of the run while it runs; then the event loop frees it
     QTimer m_idle;
     QByteArray m_in;
     TUpdatePackageList m_packages;
