@@ -604,10 +604,36 @@ TEST(StorageGaugeFile, ACacheThatCannotBeWrittenIsReportedAndNotTrusted)
     EXPECT_FALSE(mfdfile::WriteCache(blocked, info));
     EXPECT_FALSE(QFileInfo::exists(blocked));
     ASSERT_TRUE(QFile::remove(b.cache()));
+    TMeasureData_MFD_ZORV again(&record, b.db);
+    ASSERT_EQ(again.LoadInfo(), 0);
+    EXPECT_EQ(again.Info.Name, QStringLiteral("Новое имя"));
+}
+
+TEST(StorageGaugeFile, ACacheLinkedWhereNothingCanBeWrittenIsRemoved)
+{
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "needs a symbolic link: QFile::link makes a shell shortcut on Windows, an ordinary "
+                    "file to the file system, and wine makes no symbolic links";
+#endif
+    Bench b(QStringLiteral("mf_cachelink"));
+    auto s = b.storage();
+    ASSERT_EQ(s->SaveFromRaw(), 0);
+    TdbMeasure record;
+    record.path = b.file();
+    TMeasureData_MFD_ZORV item(&record, b.db);
+    ASSERT_EQ(item.LoadInfo(), 0);
+    item.Info.Name = QStringLiteral("Новое имя");
+    ASSERT_EQ(item.SaveInfo(), 0);
+
+    TMeasureInfoMFD info;
+    info.Name = QStringLiteral("new");
+    const QString blocked = b.root + QStringLiteral("/no-such-folder/x.vl.cache");
+    ASSERT_TRUE(QFile::remove(b.cache()));
     ASSERT_TRUE(QFile::link(blocked, b.cache()));  // a cache that points where nothing can be written
     EXPECT_FALSE(mfdfile::WriteCache(b.cache(), info));
     EXPECT_FALSE(QFileInfo(b.cache()).isSymLink());
     EXPECT_FALSE(QFileInfo::exists(b.cache()));
+    EXPECT_FALSE(QFileInfo::exists(blocked));
     TMeasureData_MFD_ZORV again(&record, b.db);
     ASSERT_EQ(again.LoadInfo(), 0);
     EXPECT_EQ(again.Info.Name, QStringLiteral("Новое имя"));
