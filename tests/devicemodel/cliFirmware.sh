@@ -4,6 +4,7 @@
 # update (code -200) and a second update then completes.
 # usage: cliFirmware.sh CLI GAUGE_SIM WORKDIR
 set -u
+source "$(dirname "$0")/../support/interruptProgram.sh"
 cli="$1"; sim="$2"; work="$3"
 rm -rf "$work"; mkdir -p "$work"
 bench="$work/bench"
@@ -32,7 +33,7 @@ grep -qi '"result": 0' "$work/out.txt" || fail "good file: $(cat "$work/out.txt"
 "$cli" firmware "$work/big.fwu" --virtual="$bench" > "$work/out.txt" 2>&1 &
 pid=$!
 sleep 2
-kill -INT "$pid" 2> /dev/null
+interrupt_program "$pid"
 wait "$pid" && fail "the interrupted update succeeded"
 grep -q "code -200 " "$work/out.txt" || fail "interrupted: $(cat "$work/out.txt")"
 [ "$(version)" = "2.3.4.5" ] || fail "the abandoned update changed the version"

@@ -3,6 +3,7 @@
 # several moments the gauge holds either the scheme it had (2 tasks) or the whole new one (12).
 # usage: cliSchemeWriteInterrupted.sh CLI WORKDIR TWO_TASK_SCHEME
 set -u
+source "$(dirname "$0")/../support/interruptProgram.sh"
 cli="$1"; work="$2"; two="$3"
 rm -rf "$work"; mkdir -p "$work"
 python3 - "$two" "$work/TWELVE.VL.ESCF" <<'PY'
@@ -16,15 +17,19 @@ for n in range(1, 13):
 open(sys.argv[2], 'w').write(out)
 PY
 bench="$work/bench"
+noticed=0
 for delay in 0.3 1.6; do
   "$cli" scheme write "$two" --virtual="$bench" > /dev/null 2>&1 || { echo "the 2-task scheme was not written"; exit 1; }
   "$cli" scheme write "$work/TWELVE.VL.ESCF" --virtual="$bench" > "$work/out.txt" 2>&1 &
   pid=$!
   sleep "$delay"
-  kill -INT "$pid" 2> /dev/null
+  interrupt_program "$pid"
   wait "$pid"
   tasks=$("$cli" scheme read --virtual="$bench" | sed -n 's/^Tasks: //p')
   echo "interrupt after ${delay}s: $(tr '\n' ' ' < "$work/out.txt")-> gauge holds ${tasks} task(s)"
   if [ "$tasks" != 2 ] && [ "$tasks" != 12 ]; then echo "FAILED: a partial scheme"; exit 1; fi
+  grep -q "interrupted" "$work/out.txt" && noticed=$((noticed + 1))
 done
+# An interrupt that never reaches the program would pass the check above for nothing.
+[ $noticed -gt 0 ] || { echo "FAILED: no interrupt reached the program"; exit 1; }
 echo "no partial scheme"
