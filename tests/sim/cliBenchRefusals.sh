@@ -2,6 +2,7 @@
 # A bench path that is not a bench is refused by both programs, and nothing there is renamed,
 # moved or created: a CSV, a damaged bench, a folder (bench tool), a dangling link, a missing folder.
 # usage: cliBenchRefusals.sh GAUGE_SIM CLI WORKDIR
+# VORLANE_PROGRAMS_OS=windows (a cross-build's programs under wine) leaves out the dangling link.
 set -u
 sim=$1; cli=$2; work=$3
 rm -rf "$work"; mkdir -p "$work/home"
@@ -26,11 +27,18 @@ check() {  # NAME PATH EXPECTED_CONTENT(or -) COMMAND...
 
 csv="Time;P;T
 0;1.0;20.0"
+paths="data.csv damaged.json dangling missing/bench.json"
+if [ "${VORLANE_PROGRAMS_OS:-}" = windows ]; then
+  # wine lists no POSIX link that points nowhere and opens its target for writing (a Windows link
+  # is a reparse point, which the programs see as a link), and wine 8 makes no Windows links.
+  echo "SKIP the dangling link on Windows: a POSIX link is invisible to a program under wine"
+  paths="data.csv damaged.json missing/bench.json"
+fi
 for tool in sim cli; do
   printf '%s\n' "$csv" > "$work/data.csv"
   printf '{"format":1,"generator":1,"devices":[{"kind":"toaster"}]}\n' > "$work/damaged.json"
   ln -sfn "$work/nowhere" "$work/dangling"
-  for p in data.csv damaged.json dangling missing/bench.json; do
+  for p in $paths; do
     content=-
     case $p in data.csv) content=$csv ;; damaged.json) content='{"format":1,"generator":1,"devices":[{"kind":"toaster"}]}' ;; esac
     if [ $tool = sim ]; then
