@@ -5,7 +5,8 @@
 
 namespace cliout {
 
-// Puts stdout and stderr into byte mode; called once before anything is written.
+// Puts stdout and stderr into byte mode and, on a Windows console, shows UTF-8 while the tool runs;
+// called once before anything is written.
 void KeepOutputBytes();
 
 }  // namespace cliout
