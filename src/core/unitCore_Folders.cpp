@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryFile>
 
 // Special() and SettingsFolders() are in unitCore_Folders_Win32.cpp and unitCore_Folders_Posix.cpp.
 namespace folders {
@@ -37,8 +38,17 @@ QString RunDir()
     const QString root = qEnvironmentVariable("VORLANE_ROOT");
     if (!root.isEmpty()) return CleanFolder(QDir(root).absolutePath());
     const QString dir = ProgramDir();
-    if (!dir.isEmpty() && QFileInfo(dir).isWritable()) return dir;
+    if (!dir.isEmpty() && CanCreateFilesIn(dir)) return dir;
     return ProgramFolder(kLocalAppData);
+}
+
+bool CanCreateFilesIn(const QString& dir)
+{
+    if (dir.isEmpty() || !QFileInfo(dir).isDir()) return false;
+    // Only a trial tells: on NTFS QFileInfo::isWritable reads the read-only attribute, not the
+    // folder's access rights, so "Program Files" looks writable to a user who may not write there.
+    QTemporaryFile trial(dir + QStringLiteral("/.vorlane-write-trial-XXXXXX"));
+    return trial.open();  // removed again when `trial` goes
 }
 
 }  // namespace folders

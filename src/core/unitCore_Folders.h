@@ -36,6 +36,10 @@ QString ProgramFolder(int kind);
 // when it is writable; otherwise <local app data>/Vorlane. Without a trailing separator.
 QString RunDir();
 
+// Whether a file can be made in `dir` now (tried, not guessed from attributes); false for a
+// folder that is missing or is not a folder.
+bool CanCreateFilesIn(const QString& dir);
+
 // The program file's directory (where language files are installed beside it).
 QString ProgramDir();
 

@@ -69,6 +69,27 @@ TEST(Folders, RunIsTheRootVariableElseTheProgramsFolder)
     EXPECT_TRUE(run == folders::ProgramDir() || run == folders::ProgramFolder(folders::kLocalAppData)) << run.toStdString();
 }
 
+TEST(Folders, AFolderIsWritableWhenAFileCanBeMadeThere)
+{
+    const QString dir = testsupport::scratchDir(QStringLiteral("write-trial"));
+    EXPECT_TRUE(folders::CanCreateFilesIn(dir));
+    EXPECT_TRUE(QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
+        << "the trial file is removed again";
+    EXPECT_FALSE(folders::CanCreateFilesIn(dir + QStringLiteral("/missing")));
+    EXPECT_FALSE(folders::CanCreateFilesIn(QString()));
+    ASSERT_TRUE(testsupport::writeAll(dir + QStringLiteral("/plain"), "x"));
+    EXPECT_FALSE(folders::CanCreateFilesIn(dir + QStringLiteral("/plain"))) << "a file is not a folder";
+#ifndef Q_OS_WIN
+    // A folder the user may not write in (POSIX modes; root ignores them, Windows has ACLs instead).
+    if (!testsupport::ignoresFileModes()) {
+        const QString locked = testsupport::scratchDir(QStringLiteral("write-trial-locked"));
+        ASSERT_TRUE(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner));
+        EXPECT_FALSE(folders::CanCreateFilesIn(locked));
+        QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+#endif
+}
+
 #ifndef Q_OS_WIN
 
 TEST(Folders, PosixFormIsTheXdgFolders)
