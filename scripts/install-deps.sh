@@ -23,6 +23,8 @@ PACKAGES=(
   fonts-dejavu-core
   # reports: Liberation Sans has Arial's metrics; embedded in every PDF report
   fonts-liberation
+  # Qt's own texts (standard buttons, file and print dialogs) in Russian
+  qt6-translations-l10n
 )
 
 # Needed by tests only.

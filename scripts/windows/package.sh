@@ -86,6 +86,13 @@ for p in "${plugins[@]}"; do
   mkdir -p "$stage/$(dirname "$p")"
   cp "$prefix/plugins/$p" "$stage/$p"
 done
+# Qt's own texts in Russian (standard buttons, file and print dialogs): the program loads
+# translations/qtbase_ru.qm from beside itself. The file is Debian's (qt6-translations-l10n), the
+# same Qt version; it holds no code.
+qm=/usr/share/qt6/translations/qtbase_ru.qm
+[ -f "$qm" ] || die "$qm is missing (qt6-translations-l10n; scripts/install-deps.sh)"
+mkdir -p "$stage/translations"
+cp "$qm" "$stage/translations/"
 # Relative paths in qt.conf are taken from its own folder: Qt's prefix and plugins are the
 # program's folder, never a folder next to it (Qt would otherwise look in ..\plugins).
 printf '[Paths]\r\nPrefix = .\r\nPlugins = .\r\n' >"$stage/qt.conf"

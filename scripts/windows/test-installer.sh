@@ -118,7 +118,7 @@ expected=(Vorlane.exe vorlane-cli.exe vorlane-gauge-sim.exe svcsetup.exe uninsta
           Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll Qt6Network.dll Qt6PrintSupport.dll Qt6SerialPort.dll
           libusb-1.0.dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll
           platforms/qwindows.dll platforms/qoffscreen.dll styles/qwindowsvistastyle.dll
-          imageformats/qjpeg.dll tls/qschannelbackend.dll)
+          imageformats/qjpeg.dll tls/qschannelbackend.dll translations/qtbase_ru.qm)
 if [ "$installer" = "$TOP/out/Vorlane-Setup-$version.exe" ] && [ -d "$stage" ] && [ "$stage" -ot "$installer" ]; then
   mapfile -t expected < <(cd "$stage" && find . -type f -printf '%P\n' | LC_ALL=C sort; echo uninstall.exe)
 fi

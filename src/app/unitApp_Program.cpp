@@ -3,6 +3,7 @@
 #include "unitApp_ChartOption.h"
 #include "unitApp_ExceptionHook.h"
 #include "unitApp_MainPlugins.h"
+#include "unitApp_QtTranslations.h"
 #include "unitApp_Services.h"
 #include "unitApp_Splash.h"
 #include "unitApp_Startup.h"
@@ -52,6 +53,7 @@ void prepareApplicationSystem()
 int RunProgram(QApplication& app)
 {
     QApplication::setApplicationName(QStringLiteral("Vorlane"));
+    InstallQtTranslations(app, QtTranslationFolders());
     const bool quitAfterStartup = app.arguments().contains(QString::fromLatin1(kQuitAfterStartupOption));
 
     // The locale's change notification reaches every top-level window.
