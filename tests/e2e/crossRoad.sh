@@ -10,7 +10,8 @@ LCLI=$1 LSIM=$2 WCLI=$3 WSIM=$4 WORK=$5
 for p in "$LCLI" "$LSIM"; do
   [ -x "$p" ] || { echo "SKIP: the Linux program $p is not built (bash scripts/build.sh release)"; exit 77; }
 done
-command -v pdftotext >/dev/null || { echo "SKIP: pdftotext is missing (poppler-utils)"; exit 77; }
+command -v pdftotext >/dev/null && command -v pdfinfo >/dev/null && command -v pdffonts >/dev/null ||
+  { echo "SKIP: the PDF tools are missing (poppler-utils)"; exit 77; }
 rm -rf "$WORK"
 mkdir -p "$WORK"
 failures=0
@@ -46,6 +47,9 @@ road() {
     "$cli" export las "$file" "$dir/m.las" >/dev/null
     "$cli" report "$file" --pdf="$dir/m.pdf" --whole --page-hours=24 >/dev/null
     pdftotext -layout "$dir/m.pdf" "$dir/report.txt"
+    # Page sizes and the embedded fonts (name, type, embedded), as poppler reads them.
+    pdfinfo -f 1 -l 1000 "$dir/m.pdf" | grep -E '^Page +[0-9]+ size' >"$dir/report-pages.txt"
+    pdffonts "$dir/m.pdf" | tail -n +3 | awk '{print $1, $2, $(NF-4)}' >"$dir/report-fonts.txt"
     # The stored file's place below the database, the same on both systems.
     echo "${file#$dir/program/}" >"$dir/stored-as.txt"
   ) >"$WORK/$name.log" 2>&1 || { echo "FAIL: the $name road stopped:"; tail -n 15 "$WORK/$name.log"; failures=$((failures + 1)); }
@@ -65,5 +69,5 @@ same() {
   echo "FAIL $what differs:"; diff "$WORK/linux-$what.cmp" "$WORK/windows-$what.cmp" | head -n 20
   failures=$((failures + 1))
 }
-for f in scheme.txt stored-as.txt db-list.txt dump.txt m.csv m.las report.txt; do same "$f"; done
+for f in scheme.txt stored-as.txt db-list.txt dump.txt m.csv m.las report.txt report-pages.txt report-fonts.txt; do same "$f"; done
 [ $failures -eq 0 ] && echo "the Linux and the Windows road agree" || exit 1

@@ -80,6 +80,10 @@ protected:
 
 TEST_F(ReportCli, ThreeDaysByOneDayGiveATitlePageAndThreeLandscapeChartPages)
 {
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "the PDF tools (poppler-utils) are Linux programs a Windows test cannot start; "
+                    "e2e.cross_road reads the Windows build's reports with them";
+#endif
     if (!havePoppler()) GTEST_SKIP() << "poppler-utils are not installed";
     const QString file = measure("three-days", 3 * 86400, 120);
     const QString pdf = dir + QStringLiteral("/three-days.pdf");
@@ -113,6 +117,10 @@ TEST_F(ReportCli, ThreeDaysByOneDayGiveATitlePageAndThreeLandscapeChartPages)
 
 TEST_F(ReportCli, OnePointGivesOneChartPageAndVerticalGivesPortraitPages)
 {
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "the PDF tools (poppler-utils) are Linux programs a Windows test cannot start; "
+                    "e2e.cross_road reads the Windows build's reports with them";
+#endif
     if (!havePoppler()) GTEST_SKIP() << "poppler-utils are not installed";
     const QString one = measure("one-point", 0, 60);
     const QString pdf = dir + QStringLiteral("/one.pdf");
