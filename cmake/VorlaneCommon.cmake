@@ -41,6 +41,15 @@ if(WIN32 AND CMAKE_CROSSCOMPILING)
   add_compile_definitions(NOMINMAX)
 endif()
 
+# A script test's time limit: every program a Windows build's script starts pays wine's start-up,
+# which grows with the machine's load, so those limits are three times the Linux ones.
+function(vorlane_script_timeout var seconds)
+  if(CMAKE_CROSSCOMPILING_EMULATOR)
+    math(EXPR seconds "${seconds} * 3")
+  endif()
+  set(${var} ${seconds} PARENT_SCOPE)
+endfunction()
+
 # vorlane_script_program(<var> <target>): the command a test script runs to start <target>: the
 # program file itself, or under a Windows cross-build a small wrapper that starts it through wine.
 function(vorlane_script_program var target)
