@@ -170,16 +170,9 @@ TEST(SystemLog, NoFolderMeansNothingIsWrittenAndNothingFails)
 TEST(SystemLog, DefaultFolderIsLogUnderTheProgramsLocalDataFolder)
 {
     // The local application-data folder the test main pointed at its private folder.
-#ifdef Q_OS_WIN
-    const char* variable = "VORLANE_USER_FOLDERS";
-    const QString below = QStringLiteral("/AppData/Local");
-#else
-    const char* variable = "XDG_DATA_HOME";
-    const QString below;
-#endif
-    const QString base = QDir::fromNativeSeparators(qEnvironmentVariable(variable));
-    ASSERT_FALSE(base.isEmpty()) << variable << " is not set";
-    EXPECT_EQ(DefaultLogFolder(), base + below + "/Vorlane/Log/");
+    const QString base = testsupport::privateLocalAppData();
+    ASSERT_FALSE(base.isEmpty()) << "the test main sets the local application-data folder";
+    EXPECT_EQ(DefaultLogFolder(), base + "/Vorlane/Log/");
 }
 
 TEST(SystemLog, WritersOnSeveralThreadsNeverShareALine)

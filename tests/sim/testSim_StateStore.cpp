@@ -95,16 +95,9 @@ TEST(SimStateStore, RunningSchemeRecordsADayWhileSaved)
 TEST(SimStateStore, DefaultBenchIsInTheProgramsLocalDataFolder)
 {
     // The local application-data folder the test main pointed at the private folder.
-#ifdef Q_OS_WIN
-    const char* variable = "VORLANE_USER_FOLDERS";
-    const QString below = QStringLiteral("/AppData/Local");
-#else
-    const char* variable = "XDG_DATA_HOME";
-    const QString below;
-#endif
-    const QString base = QDir::fromNativeSeparators(qEnvironmentVariable(variable));
-    ASSERT_FALSE(base.isEmpty()) << variable << " is not set";
-    EXPECT_EQ(StateStore::defaultPath(), base + below + QStringLiteral("/Vorlane/VirtualBench.json"));
+    const QString base = testsupport::privateLocalAppData();
+    ASSERT_FALSE(base.isEmpty()) << "the test main sets the local application-data folder";
+    EXPECT_EQ(StateStore::defaultPath(), base + QStringLiteral("/Vorlane/VirtualBench.json"));
 }
 
 TEST(SimStateStore, DamagedFileIsLeftAsItIs)

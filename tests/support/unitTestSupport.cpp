@@ -74,6 +74,16 @@ bool ignoresFileModes() { return ::geteuid() == 0; }
 QString nullDevice() { return QStringLiteral("/dev/null"); }
 #endif
 
+QString privateLocalAppData()
+{
+#ifdef Q_OS_WIN
+    const QString base = qEnvironmentVariable("VORLANE_USER_FOLDERS");
+    return base.isEmpty() ? QString() : QDir::fromNativeSeparators(base) + QStringLiteral("/AppData/Local");
+#else
+    return QDir::fromNativeSeparators(qEnvironmentVariable("XDG_DATA_HOME"));
+#endif
+}
+
 PrivateUserFolders::PrivateUserFolders(const QString& home, const QString& root) : m_home(home)
 {
     m_vars = {

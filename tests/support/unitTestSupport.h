@@ -25,6 +25,11 @@ bool ignoresFileModes();
 // The system's device that takes every write and holds nothing ("/dev/null", "NUL").
 QString nullDevice();
 
+// The local application-data folder the test main pointed into this process's private folder
+// (XDG_DATA_HOME on Linux, VORLANE_USER_FOLDERS/AppData/Local on Windows), with "/" separators;
+// empty when the variable is not set.
+QString privateLocalAppData();
+
 // The user's folders of a process pointed below `home`: HOME and the XDG folders (Linux),
 // VORLANE_USER_FOLDERS (Windows' stand-in for its known folders) and VORLANE_ROOT (home/root).
 // A test that starts a program with folders of its own applies them to the child's environment.
