@@ -32,7 +32,14 @@ grep -qi '"result": 0' "$work/out.txt" || fail "good file: $(cat "$work/out.txt"
 
 "$cli" firmware "$work/big.fwu" --virtual="$bench" > "$work/out.txt" 2>&1 &
 pid=$!
-sleep 2
+# Ctrl-C once the update has begun (the tool says so), not after a guessed time: a program that
+# starts slowly (under wine, on a busy machine) would otherwise get it before it can abandon.
+for _ in $(seq 600); do
+  grep -q "^Updating the gauge's program" "$work/out.txt" && break
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+grep -q "^Updating the gauge's program" "$work/out.txt" || fail "the update never began: $(cat "$work/out.txt")"
 interrupt_program "$pid"
 wait "$pid" && fail "the interrupted update succeeded"
 grep -q "code -200 " "$work/out.txt" || fail "interrupted: $(cat "$work/out.txt")"

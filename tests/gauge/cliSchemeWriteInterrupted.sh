@@ -18,7 +18,10 @@ open(sys.argv[2], 'w').write(out)
 PY
 bench="$work/bench"
 noticed=0
-for delay in 0.3 1.6; do
+# Two moments always; later ones only while no interrupt has reached the program yet (a program
+# that starts slowly, under wine on a busy machine, may not be listening after 1.6 s).
+for delay in 0.3 1.6 3 6 12; do
+  case $delay in 0.3|1.6) ;; *) [ $noticed -gt 0 ] && break ;; esac
   "$cli" scheme write "$two" --virtual="$bench" > /dev/null 2>&1 || { echo "the 2-task scheme was not written"; exit 1; }
   "$cli" scheme write "$work/TWELVE.VL.ESCF" --virtual="$bench" > "$work/out.txt" 2>&1 &
   pid=$!

@@ -65,6 +65,9 @@ VORLANE_CLI_COMMAND(cmdFirmware, "firmware", "FILE [--device=N] [--virtual[=BENC
     {
         InterruptAsAbort interrupt;
         firmware::SetAskAbort({});  // the interrupt is the operator's decision
+        // An update takes minutes behind a repeater: the operator learns it has begun and how to
+        // abandon it (the JSON answer stays one document).
+        if (!ctx.json) ctx.print(QStringLiteral("Updating the gauge's program from %1 (Ctrl-C abandons)...").arg(file));
         result = d->UpdateFirmware(file);
     }
     const QString text = firmware::ResultText(result);
