@@ -37,8 +37,9 @@ run_ctest() {
   return $rc
 }
 
+# finish [RC]: the counts, then the exit with RC (default: the status the script ends with).
 finish() {
-  local rc=$?
+  local rc=${1:-$?}
   echo
   echo "tests: $passed passed, $failed failed"
   exit $rc
@@ -65,8 +66,15 @@ else
   step "Windows: dependencies (cached after the first run), cross-build"
   bash scripts/build.sh windows
   # wine's server stays up for the stage (a start then costs a fraction of a second) and ends with it.
-  stop_wine() { for p in build/windows/wine/prefix-*/; do [ -d "$p" ] && WINEPREFIX=${p%/} wineserver -k 2>/dev/null; done; return 0; }
-  trap 'rc=$?; stop_wine; (exit $rc); finish' EXIT
+  # Never fails: it runs in the exit trap, where a failure would skip the counts and change the code.
+  stop_wine() {
+    local p
+    for p in build/windows/wine/prefix-*/; do
+      if [ -d "$p" ]; then WINEPREFIX=${p%/} wineserver -k 2>/dev/null || true; fi
+    done
+    return 0
+  }
+  trap 'rc=$?; stop_wine; finish "$rc"' EXIT
   step "Windows: every test under wine"
   run_ctest windows --timeout 600
   step "Windows: the installer, installed silently and run"
