@@ -1,9 +1,9 @@
 #include "unitCore_IniFile.h"
 
 #include "unitCore_CP1251.h"
+#include "unitCore_SafeFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <climits>
 
@@ -106,14 +106,7 @@ QByteArray TIniFile::ToBytes() const
 bool TIniFile::UpdateFile()
 {
     if (m_fileName.isEmpty()) return false;
-    QSaveFile f(m_fileName);
-    if (!f.open(QIODevice::WriteOnly)) return false;
-    const QByteArray bytes = ToBytes();
-    if (f.write(bytes) != bytes.size()) {
-        f.cancelWriting();
-        return false;
-    }
-    if (!f.commit()) return false;
+    if (!safefile::Save(m_fileName, ToBytes())) return false;
     m_modified = false;
     return true;
 }
