@@ -3,10 +3,10 @@
 #include "unitChartView_Texts.h"
 
 #include "unitApplicationDB.h"
+#include "unitCore_SafeFile.h"
 
 #include <QImageWriter>
 #include <QLocale>
-#include <QSaveFile>
 
 namespace chartview {
 
@@ -242,15 +242,15 @@ QString WriteThumbnail(TExChart& chart, const QString& path)
     chart.SetShowScales(scales);
     if (big.isNull()) return QStringLiteral("the chart could not be drawn");
     const QImage small = big.scaled(133, 100, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return file.errorString();
-    QImageWriter writer(&file, "jpeg");
+    TSafeFile file(path);
+    if (!file.Open()) return file.ErrorString();
+    QImageWriter writer(&file.Device(), "jpeg");
     writer.setQuality(100);
     if (!writer.write(small)) {
-        file.cancelWriting();
+        file.Cancel();
         return writer.errorString();
     }
-    if (!file.commit()) return file.errorString();
+    if (!file.Commit()) return file.ErrorString();
     return {};
 }
 

@@ -1,10 +1,10 @@
 #include "unitMarkers.h"
 
 #include "unitCore_IniFile.h"
+#include "unitCore_SafeFile.h"
 
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <climits>
@@ -92,29 +92,24 @@ int TMarkerList::Save(const QString& path) const
         ini.WriteInteger(section, QStringLiteral("EndSS"), d.End - floorDiv(d.End, 1000) * 1000);
         ini.WriteInteger(section, QStringLiteral("Status"), d.Status);
     }
-    // 1. The new content into a temporary file beside the old one (QSaveFile writes "<path>.XXXX"
-    //    and renames it over <path> only on commit).
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return markercode::kWriteFailed;
-    const QByteArray bytes = ini.ToBytes();
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return markercode::kWriteFailed;
-    }
+    // 1. The new content, every byte on disk, into a temporary file beside the old one ("<path>.XXXX",
+    //    renamed over <path> only on commit).
+    TSafeFile file(path);
+    if (!file.Open() || !file.Write(ini.ToBytes()) || !file.Flush()) return markercode::kWriteFailed;
     // 2. The previous version kept as ".bak" (a copy, so the marker file itself never goes away).
     if (QFile::exists(path)) {
         const QString bak = path + QStringLiteral(".bak");
         if (QFile::exists(bak) && !QFile::remove(bak)) {
-            file.cancelWriting();
+            file.Cancel();
             return markercode::kBackupFailed;
         }
         if (!QFile::copy(path, bak)) {
-            file.cancelWriting();
+            file.Cancel();
             return markercode::kBackupFailed;
         }
     }
     // 3. The new file into place in one rename.
-    if (!file.commit()) return markercode::kReplaceFailed;
+    if (!file.Commit()) return markercode::kReplaceFailed;
     return markercode::kOk;
 }
 

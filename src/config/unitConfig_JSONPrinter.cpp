@@ -1,8 +1,7 @@
 #include "unitConfig_JSONPrinter.h"
 
 #include "unitCore_CP1251.h"
-
-#include <QSaveFile>
+#include "unitCore_SafeFile.h"
 
 #include <cmath>
 
@@ -119,12 +118,5 @@ QByteArray TJSONPrinter::Print(const TJSONbase& root)
 
 bool TJSONPrinter::SaveToFile(const TJSONbase& root, const QString& path)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    const QByteArray text = Print(root);
-    if (file.write(text) != text.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return safefile::Save(path, Print(root));
 }

@@ -2,12 +2,13 @@
 
 #include "unitReports_Fonts.h"
 
+#include "unitCore_SafeFile.h"
+
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 namespace reportdoc {
 
@@ -239,23 +240,23 @@ bool TReportDocument::Print(QPagedPaintDevice& device, int first, int last, QStr
 
 bool TReportDocument::ExportPdf(const QString& fileName, QString* error) const
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error) *error = QStringLiteral("cannot write %1: %2").arg(fileName, file.errorString());
+    TSafeFile file(fileName);
+    if (!file.Open()) {
+        if (error) *error = QStringLiteral("cannot write %1: %2").arg(fileName, file.ErrorString());
         return false;
     }
     {
-        QPdfWriter writer(&file);
+        QPdfWriter writer(&file.Device());
         writer.setResolution(600);
         writer.setCreator(QStringLiteral("Vorlane"));
         writer.setTitle(Title);
         if (!Print(writer, 0, 0, error)) {
-            file.cancelWriting();
+            file.Cancel();
             return false;
         }
     }
-    if (!file.commit()) {
-        if (error) *error = QStringLiteral("cannot write %1: %2").arg(fileName, file.errorString());
+    if (!file.Commit()) {
+        if (error) *error = QStringLiteral("cannot write %1: %2").arg(fileName, file.ErrorString());
         return false;
     }
     return true;

@@ -6,6 +6,7 @@
 #include "unitCli_Output.h"
 
 #include "unitCore_DeviceTime.h"
+#include "unitCore_SafeFile.h"
 #include "unitExChart_Set.h"
 #include "unitExChart_StoredMeasure.h"
 #include "unitExChart_ViewSensors.h"
@@ -15,7 +16,6 @@
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QImageWriter>
-#include <QSaveFile>
 
 #include <optional>
 
@@ -100,10 +100,10 @@ VORLANE_CLI_DRAWING_COMMAND(cmdChart, "chart",
     chart.SetShowScales(!ctx.hasOption(QStringLiteral("no-scales")));
     const QImage picture = chart.RenderPicture(width, height);
 
-    QSaveFile file(out);
-    QImageWriter writer(&file, "png");
-    if (!file.open(QIODevice::WriteOnly) || !writer.write(picture) || !file.commit())
-        return ctx.fail(QStringLiteral("chart: ") + cliout::WriteFailure(out, file));
+    TSafeFile file(out);
+    QImageWriter writer(&file.Device(), "png");
+    if (!file.Open() || !writer.write(picture) || !file.Commit())
+        return ctx.fail(QStringLiteral("chart: ") + cliout::WriteFailure(out, file.Error(), file.ErrorString()));
 
     QJsonArray sensors;
     for (int i = 0; i < chart.Sensors.Count(); ++i) {

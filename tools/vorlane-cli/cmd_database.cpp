@@ -7,6 +7,7 @@
 #include "unitCli_Database.h"
 #include "unitCli_Output.h"
 #include "unitCore_Folders.h"
+#include "unitCore_SafeFile.h"
 #include "unitCore_IniFile.h"
 #include "unitEmbedded_Calibrate.h"
 #include "unitEmbedded_Device_Identify.h"
@@ -20,7 +21,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <limits>
@@ -349,10 +349,10 @@ VORLANE_CLI_COMMAND(cmdExportCsv, "export csv", "FILE OUT [--json]",
     int code = 0;
     const auto vide = mfdfile::LoadAny(ctx.args[0], &code);
     if (!vide || code != 0) return ctx.fail(cliout::ReadFailure(ctx.args[0], code));
-    QSaveFile out(ctx.args[1]);
-    if (!out.open(QIODevice::WriteOnly)) return ctx.fail(cliout::WriteFailure(ctx.args[1], out));
+    TSafeFile out(ctx.args[1]);
     qint64 rows = 0;
-    if (!mfdexport::WriteCsv(*vide, out, &rows) || !out.commit()) return ctx.fail(cliout::WriteFailure(ctx.args[1], out));
+    if (!out.Open() || !mfdexport::WriteCsv(*vide, out.Device(), &rows) || !out.Commit())
+        return ctx.fail(cliout::WriteFailure(ctx.args[1], out.Error(), out.ErrorString()));
     const int columns = int(mfdexport::Columns(*vide).size());
     if (ctx.json) ctx.printJson(QJsonObject{{"file", ctx.args[1]}, {"rows", rows}, {"series", columns}});
     else ctx.print(QStringLiteral("%1: %2 rows, %3 series").arg(ctx.args[1]).arg(rows).arg(columns));

@@ -3,11 +3,11 @@
 #include "unitCli_Command.h"
 #include "unitCli_Database.h"
 #include "unitCli_Output.h"
+#include "unitCore_SafeFile.h"
 #include "unitStorage_MeasureExportLas.h"
 #include "unitStorage_MeasureStorageMFD.h"
 
 #include <QJsonObject>
-#include <QSaveFile>
 
 VORLANE_CLI_COMMAND(cmdExportLas, "export las", "FILE OUT [--json]",
                     "Export a stored gauge measurement as a LAS 2.0 file (time index, physical units, ASCII)")
@@ -19,10 +19,10 @@ VORLANE_CLI_COMMAND(cmdExportLas, "export las", "FILE OUT [--json]",
     int code = 0;
     const auto vide = mfdfile::LoadAny(ctx.args[0], &code);
     if (!vide || code != 0) return ctx.fail(cliout::ReadFailure(ctx.args[0], code));
-    QSaveFile out(ctx.args[1]);
+    TSafeFile out(ctx.args[1]);
     mfdexport::TLasSummary summary;
-    if (!out.open(QIODevice::WriteOnly) || !mfdexport::WriteLas(*vide, out, &summary) || !out.commit())
-        return ctx.fail(cliout::WriteFailure(ctx.args[1], out));
+    if (!out.Open() || !mfdexport::WriteLas(*vide, out.Device(), &summary) || !out.Commit())
+        return ctx.fail(cliout::WriteFailure(ctx.args[1], out.Error(), out.ErrorString()));
     if (ctx.json) {
         ctx.printJson(QJsonObject{{"file", ctx.args[1]}, {"rows", qint64(summary.rows)}, {"curves", summary.curves},
                                   {"leftOut", qint64(summary.leftOut)}});

@@ -2,9 +2,8 @@
 // What the commands need to know of a path before they read or replace it, in one form per system:
 // POSIX stat/lstat/rename on Linux, the Win32 file calls on Windows (where rename refuses an
 // existing target and a file's identity is its volume and file index, not a device and inode).
+#include <QFileDevice>
 #include <QString>
-
-class QFileDevice;
 
 namespace cliout {
 
@@ -29,6 +28,6 @@ int RenameOver(const QString& from, const QString& to);
 // Whether the failed write or commit of `file` failed because its volume is full. Qt's POSIX engine
 // says so as a resource error; its Windows engine reports a plain write error carrying the system's
 // text for the error code, so that text is what tells.
-bool FailedForFullDisk(const QFileDevice& file);
+bool FailedForFullDisk(QFileDevice::FileError error, const QString& said);
 
 }  // namespace cliout

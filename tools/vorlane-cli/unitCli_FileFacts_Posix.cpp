@@ -43,6 +43,6 @@ int RenameOver(const QString& from, const QString& to)
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0 ? 0 : errno;
 }
 
-bool FailedForFullDisk(const QFileDevice& file) { return file.error() == QFileDevice::ResourceError; }
+bool FailedForFullDisk(QFileDevice::FileError error, const QString&) { return error == QFileDevice::ResourceError; }
 
 }  // namespace cliout

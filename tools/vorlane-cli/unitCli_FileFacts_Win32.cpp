@@ -96,12 +96,11 @@ int RenameOver(const QString& from, const QString& to)
     return ErrnoOf(GetLastError());
 }
 
-bool FailedForFullDisk(const QFileDevice& file)
+bool FailedForFullDisk(QFileDevice::FileError error, const QString& said)
 {
     // The engine's text is qt_error_string() of the write's GetLastError(): the same text in the
     // same process and language as the disk-full codes give here.
-    if (file.error() == QFileDevice::ResourceError) return true;
-    const QString said = file.errorString();
+    if (error == QFileDevice::ResourceError) return true;
     return !said.isEmpty() && (said == qt_error_string(ERROR_DISK_FULL) || said == qt_error_string(ERROR_HANDLE_DISK_FULL));
 }
 

@@ -104,17 +104,18 @@ QString ReadFailure(const QString& path, int code)
     return QStringLiteral("cannot read %1: %2 (code %3)").arg(path, why).arg(code);
 }
 
-QString WriteFailure(const QString& out, const QFileDevice& file)
+QString WriteFailure(const QString& out, const QFileDevice& file) { return WriteFailure(out, file.error(), file.errorString()); }
+
+QString WriteFailure(const QString& out, QFileDevice::FileError error, const QString& reason)
 {
     const QFileInfo folder(QFileInfo(out).absolutePath());
     if (folder.isDir() && !folder.isWritable())
         return QStringLiteral("cannot save %1: the folder is read-only").arg(out);
     const QStorageInfo volume(folder.absoluteFilePath());
-    if (FailedForFullDisk(file) || (volume.isValid() && volume.bytesAvailable() == 0))
+    if (FailedForFullDisk(error, reason) || (volume.isValid() && volume.bytesAvailable() == 0))
         return QStringLiteral("disk full while saving %1").arg(out);
     if (volume.isValid() && volume.isReadOnly())
         return QStringLiteral("cannot save %1: the file system is read-only").arg(out);
-    const QString reason = file.errorString();
     return QStringLiteral("cannot save %1: %2").arg(out, reason.isEmpty() ? QStringLiteral("write error") : reason);
 }
 

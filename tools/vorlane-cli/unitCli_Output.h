@@ -4,10 +4,10 @@
 // hard link, symbolic link, "./x" or "../d/x"), or a stored measurement; its folder must exist. An
 // existing output is only ever replaced whole: the new content goes to a temporary file beside it
 // and is renamed over it once complete.
+#include <QFileDevice>
 #include <QString>
 #include <QStringList>
 
-class QFileDevice;
 class TCliContext;
 
 namespace cliout {
@@ -36,5 +36,7 @@ QString ReadFailure(const QString& path, int code);
 // Why `file` (opened for OUT, written or committed) failed, in words: "disk full while saving OUT",
 // "cannot save OUT: the folder is read-only", or the system's own reason.
 QString WriteFailure(const QString& out, const QFileDevice& file);
+// The same from the error a failed save kept (TSafeFile::Error() and ErrorString()).
+QString WriteFailure(const QString& out, QFileDevice::FileError error, const QString& reason);
 
 }  // namespace cliout

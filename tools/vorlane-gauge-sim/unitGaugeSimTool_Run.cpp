@@ -4,10 +4,10 @@
 #include "unitSim_PtyServer.h"
 
 #include "unitCore_DeviceTime.h"
+#include "unitCore_SafeFile.h"
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QSaveFile>
 #include <QTextStream>
 
 #include <csignal>
@@ -85,9 +85,9 @@ int cmdFirmware(Context& ctx)
     const int size = ctx.option(QStringLiteral("size"), QStringLiteral("8192")).toInt(&ok);
     if (!ok || size < 0 || size > 8 * 1024 * 1024) return ctx.fail(QStringLiteral("bad --size"));
     const QByteArray file = makeFirmwareFile(type, version, devicetime::nowDevice(), size, flaw);
-    QSaveFile f(ctx.args[0]);
-    if (!f.open(QIODevice::WriteOnly) || f.write(file) != file.size() || !f.commit())
-        return ctx.fail(QStringLiteral("cannot write %1").arg(ctx.args[0]));
+    QString why;
+    if (!safefile::Save(ctx.args[0], file, nullptr, &why))
+        return ctx.fail(QStringLiteral("cannot write %1: %2").arg(ctx.args[0], why));
     ctx.print(QStringLiteral("%1: %2 bytes").arg(ctx.args[0]).arg(file.size()));
     return 0;
 }

@@ -1,13 +1,13 @@
 #include "unitUpdateServer.h"
 
 #include "unitCore_Bytes.h"
+#include "unitCore_SafeFile.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -97,9 +97,9 @@ bool WriteSampleFolder(const QString& folder, QString* error)
         return false;
     }
     const auto write = [&](const QString& name, const QByteArray& bytes) {
-        QSaveFile f(QDir(folder).filePath(name));
-        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-            *error = "cannot write " + f.fileName();
+        const QString path = QDir(folder).filePath(name);
+        if (!safefile::Save(path, bytes)) {
+            *error = "cannot write " + path;
             return false;
         }
         return true;

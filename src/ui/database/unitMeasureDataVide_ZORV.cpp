@@ -2,6 +2,7 @@
 
 #include "unitConfig_Directories.h"
 #include "unitCore_IniFile.h"
+#include "unitCore_SafeFile.h"
 #include "unitCore_StringTable.h"
 #include "unitCore_SystemLocale.h"
 #include "unitCore_SystemLog.h"
@@ -32,7 +33,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QStyle>
@@ -745,14 +745,14 @@ void TMeasureDataVide_ZORV::ExportFocusedLas()
     }
     int code = 0;
     const auto vide = mfdfile::LoadAny(source, &code);
-    QSaveFile out(target);
+    TSafeFile out(target);
     mfdexport::TLasSummary summary;
     if (!vide || code != 0) {
         inform(QStringLiteral("Не удалось прочитать измерение %1 (код %2)").arg(QDir::toNativeSeparators(source)).arg(code));
         return;
     }
-    if (!out.open(QIODevice::WriteOnly) || !mfdexport::WriteLas(*vide, out, &summary) || !out.commit()) {
-        inform(QStringLiteral("Не удалось записать файл %1: %2").arg(QDir::toNativeSeparators(target), out.errorString()));
+    if (!out.Open() || !mfdexport::WriteLas(*vide, out.Device(), &summary) || !out.Commit()) {
+        inform(QStringLiteral("Не удалось записать файл %1: %2").arg(QDir::toNativeSeparators(target), out.ErrorString()));
         return;
     }
     QString done = QStringLiteral("Измерение записано в файл LAS %1: %2 строк").arg(QDir::toNativeSeparators(target)).arg(summary.rows);
