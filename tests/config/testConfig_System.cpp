@@ -7,6 +7,7 @@
 #include "unitCore_Folders.h"
 #include "unitCore_SystemLocale.h"
 
+#include "unitTestFileSizeLimit.h"
 #include "unitTestSupport.h"
 
 #include <QDir>
@@ -263,6 +264,32 @@ TEST_F(SystemConfig, FailedSaveKeepsTheOldFile)
     EXPECT_EQ(config.Save(), configresult::kWriteFailed);
     EXPECT_TRUE(QFileInfo(configFile() + "/keep").isDir());
     QDir(configFile()).removeRecursively();
+}
+
+TEST_F(SystemConfig, AFullDiskKeepsTheOldFile)
+{
+    VORLANE_NEEDS_FILE_SIZE_LIMIT();
+    TSystemConfig config;
+    ASSERT_EQ(config.Save(), configresult::kOk);
+    const QByteArray old = testsupport::readAll(configFile());
+    config.m_fontSize = 13;
+    ASSERT_EQ(config.Save(), configresult::kOk);
+    const qint64 size = QFileInfo(configFile()).size();
+    ASSERT_GT(size, 0);
+    // The disk fills before all, half or all but the last byte of the new file is written.
+    for (const qint64 limit : {qint64(0), size / 2, size - 1}) {
+        SCOPED_TRACE(limit);
+        ASSERT_TRUE(testsupport::writeAll(configFile(), old));
+        int saved = configresult::kOk;
+        {
+            testsupport::FileSizeLimit guard(limit);
+            saved = config.Save();
+        }
+        EXPECT_EQ(saved, configresult::kWriteFailed);
+        EXPECT_EQ(testsupport::readAll(configFile()), old);
+        EXPECT_EQ(QDir(QFileInfo(configFile()).path()).entryList({"Configuration.json*"}, QDir::Files),
+                  QStringList{"Configuration.json"});
+    }
 }
 
 TEST_F(SystemConfig, StartAndExitEntryPointsInstallTheResolvers)
