@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <limits>
+#include <optional>
 
 namespace {
 
@@ -17,6 +19,30 @@ const QString kPrefix = QStringLiteral("marker.");
 
 // Floor division so negative times (before 2000) split into seconds and a 0..999 remainder.
 std::int64_t floorDiv(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+
+// A time stored as whole seconds ("Begin") and milliseconds ("BeginSS"). nullopt when a value is
+// there but is no 64-bit number, or when seconds × 1000 + milliseconds falls outside the times the
+// file can hold (kEarliest … INT64 max; below kEarliest the floored seconds × 1000 of the saved form
+// no longer fit): checked before the arithmetic. A missing key counts as 0.
+std::optional<TChartTime> readTime(const TIniFile& ini, const QString& section, const QString& key)
+{
+    const auto part = [&](const QString& name) -> std::optional<long long> {
+        if (ini.ReadString(section, name).trimmed().isEmpty()) return 0;
+        // Two defaults differ in the answer only when the text is not a number.
+        const long long a = ini.ReadInt64(section, name, 0);
+        if (a != ini.ReadInt64(section, name, 1)) return std::nullopt;
+        return a;
+    };
+    const auto seconds = part(key);
+    const auto ms = part(key + QStringLiteral("SS"));
+    if (!seconds || !ms) return std::nullopt;
+    constexpr TChartTime kMax = std::numeric_limits<TChartTime>::max();
+    constexpr TChartTime kEarliest = std::numeric_limits<TChartTime>::min() / 1000 * 1000;
+    if (*seconds > kMax / 1000 || *seconds < kEarliest / 1000) return std::nullopt;
+    const TChartTime whole = *seconds * 1000;
+    if (*ms > 0 ? whole > kMax - *ms : whole < kEarliest - *ms) return std::nullopt;
+    return whole + *ms;
+}
 
 }  // namespace
 
@@ -44,14 +70,14 @@ int TMarkerList::IndexOf(const TMarkerItem* item) const
     return -1;
 }
 
-void TMarkerList::Load(const QString& path)
+int TMarkerList::Load(const QString& path)
 {
     Clear();
-    if (!QFile::exists(path)) return;
+    if (!QFile::exists(path)) return 0;
     TIniFile ini;
-    if (!ini.Load(path)) return;
+    if (!ini.Load(path)) return 0;
     const long long total = ini.ReadInt64(kCommon, kTotal, 0);
-    if (total <= 0) return;
+    if (total <= 0) return 0;
     // The sections that exist, by number, in order; a hostile TotalCount does not drive the loop.
     static const QRegularExpression name(QStringLiteral("^marker\\.(\\d{1,10})$"),
                                          QRegularExpression::CaseInsensitiveOption);
@@ -66,15 +92,24 @@ void TMarkerList::Load(const QString& path)
     sections.erase(std::unique(sections.begin(), sections.end(),
                                [](const auto& a, const auto& b) { return a.first == b.first; }),
                    sections.end());
+    int leftOut = 0;
     for (const auto& [n, section] : sections) {
+        // A marker whose times cannot be held would be one the operator never placed.
+        const auto begin = readTime(ini, section, QStringLiteral("Begin"));
+        const auto end = readTime(ini, section, QStringLiteral("End"));
+        if (!begin || !end) {
+            ++leftOut;
+            continue;
+        }
         TMarkerData& d = Add()->Data;
         d.Index = int(std::min<long long>(n - 1, INT_MAX));
         d.Name = ini.ReadString(section, QStringLiteral("Name"));
         d.Description = ini.ReadString(section, QStringLiteral("Description"));
-        d.Begin = ini.ReadInt64(section, QStringLiteral("Begin")) * 1000 + ini.ReadInt64(section, QStringLiteral("BeginSS"));
-        d.End = ini.ReadInt64(section, QStringLiteral("End")) * 1000 + ini.ReadInt64(section, QStringLiteral("EndSS"));
+        d.Begin = *begin;
+        d.End = *end;
         d.Status = ini.ReadInteger(section, QStringLiteral("Status"));
     }
+    return leftOut;
 }
 
 int TMarkerList::Save(const QString& path) const

@@ -51,8 +51,10 @@ public:
     int IndexOf(const TMarkerItem* item) const;
 
     // Replaces the list with the file's markers. A missing file gives an empty list. Only the
-    // "marker.N" sections that exist are read: a TotalCount far beyond them costs nothing.
-    void Load(const QString& path);
+    // "marker.N" sections that exist are read: a TotalCount far beyond them costs nothing. A marker
+    // whose begin or end does not fit a TChartTime (or is no number) is left out; the result is
+    // how many were left out, for the caller's log.
+    int Load(const QString& path);
     // Writes the list: the new file goes to a temporary file first, the previous version is kept
     // as "<path>.bak" (replacing an older one) and the new file is renamed into place, so a failed
     // save never leaves the measurement without its markers. markercode result.

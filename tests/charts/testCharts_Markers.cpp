@@ -105,6 +105,55 @@ TEST(Markers, LoadWalksOnlyTheSectionsThatExist)
     EXPECT_EQ(list.Count(), 0);
 }
 
+TEST(Markers, TimesThatCannotBeHeldLeaveTheMarkerOut)
+{
+    const QString dir = testsupport::scratchDir(QStringLiteral("markers-range"));
+    // The limits written out by hand, not taken from the code: INT64 max 9223372036854775807 ms, and
+    // the earliest time whose seconds × 1000 still fit, -9223372036854775000 ms.
+    constexpr TChartTime kMax = 9223372036854775807LL;
+    constexpr TChartTime kEarliest = -9223372036854775000LL;
+    struct Case { const char* begin; const char* beginSS; const char* end; const char* endSS; bool kept; TChartTime b, e; } cases[] = {
+        {"9223372036854775807", "0", "0", "0", false, 0, 0},        // the file: seconds far past the limit
+        {"9223372036854775807", "807", "1", "0", false, 0, 0},
+        {"-9223372036854775808", "0", "0", "0", false, 0, 0},
+        {"9223372036854776", "0", "0", "0", false, 0, 0},           // first second over the limit
+        {"9223372036854775", "808", "0", "0", false, 0, 0},         // one millisecond over
+        {"-9223372036854775", "-1", "0", "0", false, 0, 0},         // one millisecond before the earliest
+        {"-9223372036854775", "-808", "0", "0", false, 0, 0},       // INT64 min: could not be written back
+        {"0", "0", "9223372036854775", "9223372036854775807", false, 0, 0},  // End's milliseconds
+        {"99999999999999999999", "0", "0", "0", false, 0, 0},      // no 64-bit number at all
+        {"9223372036854775", "807", "-9223372036854775", "0", true, kMax, kEarliest},  // the edges that fit
+        {"-9223372036854774", "-1000", "9223372036854774", "1807", true, kEarliest, kMax},
+        {"1234", "567", "", "", true, 1234567, 0},                   // missing keys count as 0
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const QString path = dir + QStringLiteral("/m%1.vl.marker").arg(++n);
+        // A good marker on each side: only the bad one goes.
+        const QByteArray text = QByteArray("[common]\nTotalCount=3\n[marker.1]\nName=first\nBegin=1\n") +
+                                "[marker.2]\nName=mid\nBegin=" + c.begin + "\nBeginSS=" + c.beginSS + "\nEnd=" + c.end +
+                                "\nEndSS=" + c.endSS + "\n[marker.3]\nName=last\nEnd=2\n";
+        ASSERT_TRUE(testsupport::writeAll(path, text));
+        TMarkerList list;
+        EXPECT_EQ(list.Load(path), c.kept ? 0 : 1) << text.constData();
+        ASSERT_EQ(list.Count(), c.kept ? 3 : 2) << text.constData();
+        EXPECT_EQ(list.Get(0)->Data.Name, QStringLiteral("first"));
+        EXPECT_EQ(list.Get(0)->Data.Begin, 1000);
+        EXPECT_EQ(list.Get(list.Count() - 1)->Data.Name, QStringLiteral("last"));
+        EXPECT_EQ(list.Get(list.Count() - 1)->Data.End, 2000);
+        EXPECT_EQ(list.Get(list.Count() - 1)->Data.Index, 2);
+        if (!c.kept) continue;
+        EXPECT_EQ(list.Get(1)->Data.Begin, c.b) << text.constData();
+        EXPECT_EQ(list.Get(1)->Data.End, c.e) << text.constData();
+        // The edge values go back to the file and read back unchanged.
+        ASSERT_EQ(list.Save(path), markercode::kOk);
+        TMarkerList back;
+        EXPECT_EQ(back.Load(path), 0);
+        ASSERT_EQ(back.Count(), 3);
+        EXPECT_EQ(back.Get(1)->Data, list.Get(1)->Data);
+    }
+}
+
 TEST(Markers, FailedSaveKeepsTheMarkerFileAndSaysSo)
 {
     const QString dir = testsupport::scratchDir(QStringLiteral("markers-fail"));

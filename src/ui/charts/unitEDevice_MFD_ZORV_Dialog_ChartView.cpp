@@ -395,7 +395,10 @@ void TfrmEDevice_MFD_ZORV_Dialog_ChartView::stepInit()
     m_view.Create(m_chart);
     ApplySensors(m_chart, m_settings);
     PaintBoxResized(m_paintBox->size());
-    m_markers.Load(m_files.Marker);
+    // Markers whose times cannot be held are left out of the list; the log keeps a trace of them.
+    if (const int leftOut = m_markers.Load(m_files.Marker))
+        if (auto log = GetSystemLog())
+            log->Write(kLogCode, QStringLiteral("Markers %1: %2 left out (time out of range)").arg(m_files.Marker).arg(leftOut));
     QTimer::singleShot(0, this, &TfrmEDevice_MFD_ZORV_Dialog_ChartView::stepOpen);
 }
 
