@@ -116,6 +116,20 @@ struct LinkTest : ::testing::Test {
         owner.protocol.address = 1;
         owner.protocol.SetRegisterSize(256, 22);
     }
+    // The frames the device got so far: a copy taken under the backend's lock, because the link's
+    // worker thread appends to the list under it while the test looks.
+    QList<QByteArray> Written() const
+    {
+        std::lock_guard guard(backend->shared()->lock);
+        return device->written;
+    }
+    // A register of the slave, read under its lock (the responder runs on the worker thread).
+    std::uint16_t Register(int r) const
+    {
+        std::lock_guard guard(slave->lock);
+        return slave->registers.value(r);
+    }
+
     void TearDown() override
     {
         if (link) Shutdown();
@@ -182,9 +196,9 @@ TEST_F(LinkTest, FullCycleOnWorkerWithHandlersOnMainThread)
     ASSERT_TRUE(WaitFor([&] { return owner.idle; }));
     EXPECT_EQ(owner.stepsDone, 4);
     EXPECT_TRUE(owner.failedSteps.empty());
-    EXPECT_EQ(slave->registers[1281], 0x00AB);
-    EXPECT_EQ(slave->registers[1282], 0xCDEF);
-    EXPECT_EQ(device->written.size(), 3);  // the cancelled step sent nothing
+    EXPECT_EQ(Register(1281), 0x00AB);
+    EXPECT_EQ(Register(1282), 0xCDEF);
+    EXPECT_EQ(Written().size(), 3);  // the cancelled step sent nothing
     EXPECT_EQ(link->Session().notifyResult.load(), 7);
     EXPECT_EQ(link->Session().statistic.write.Packets(), 3u);
     EXPECT_EQ(link->Session().statistic.read.Packets(), 3u);
@@ -211,7 +225,7 @@ TEST_F(LinkTest, CancelledRequestRunsPhasesOneFiveZeroWithoutTraffic)
         const int phase = owner.reports[i].second, nextPhase = owner.reports[i + 1].second;
         EXPECT_EQ(nextPhase, phase == psPause ? psDone : psPause);
     }
-    EXPECT_TRUE(device->written.isEmpty());
+    EXPECT_TRUE(Written().isEmpty());
 }
 
 TEST_F(LinkTest, WakeAtPauseOfStepWithoutTrafficEndsTheRestAfterIt)
@@ -226,7 +240,7 @@ TEST_F(LinkTest, WakeAtPauseOfStepWithoutTrafficEndsTheRestAfterIt)
     link->SetProtocolPeriod(60000);
     Connect();
     ASSERT_TRUE(WaitFor([&] { return owner.stepsDone == 4; }, 20000)) << owner.stepsDone << " steps done";
-    EXPECT_EQ(device->written.size(), 1);
+    EXPECT_EQ(Written().size(), 1);
     // An idle owner (no wake-up with its cancel) lets the link rest: no report for a while.
     ASSERT_TRUE(WaitFor([&] { return owner.idle; }));
     const size_t reports = owner.reports.size();
@@ -257,7 +271,7 @@ TEST_F(LinkTest, WakeBeforeAPauseWithARequestPendingEndsTheRestAfterIt)
     Start();
     link->SetProtocolPeriod(60000);
     Connect();
-    ASSERT_TRUE(WaitFor([&] { return device->written.size() == 1; }, 20000)) << calls << " pause reports";
+    ASSERT_TRUE(WaitFor([&] { return Written().size() == 1; }, 20000)) << calls << " pause reports";
     link->RequestState(dsDisconnecting);
     ASSERT_TRUE(WaitFor([&] { return link->State() == dsIdle; }));
     owner.onPhase0 = nullptr;
