@@ -11,6 +11,7 @@
 #include "unitStorage_MeasureExportLas.h"
 #include "unitStorage_MeasureMFD.h"
 #include "unitStorage_MeasureStorageMFD.h"
+#include "unitTestFileSizeLimit.h"
 #include "unitTestSupport.h"
 
 #include "lasChecker.h"
@@ -607,6 +608,43 @@ TEST(StorageGaugeFile, ACacheThatCannotBeWrittenIsReportedAndNotTrusted)
     TMeasureData_MFD_ZORV again(&record, b.db);
     ASSERT_EQ(again.LoadInfo(), 0);
     EXPECT_EQ(again.Info.Name, QStringLiteral("Новое имя"));
+}
+
+TEST(StorageGaugeFile, ACacheThatDoesNotFitOnTheDiskIsNotKept)
+{
+    VORLANE_NEEDS_FILE_SIZE_LIMIT();
+    Bench b(QStringLiteral("mf_cachefull"));
+    auto s = b.storage();
+    ASSERT_EQ(s->SaveFromRaw(), 0);
+    const QByteArray old = testsupport::readAll(b.cache());
+    TdbMeasure record;
+    record.path = b.file();
+    TMeasureData_MFD_ZORV item(&record, b.db);
+    ASSERT_EQ(item.LoadInfo(), 0);
+    const QString stored = item.Info.Name;
+    TMeasureInfoMFD info;
+    info.Assign(item.Info);
+    info.Name = QStringLiteral("never stored");
+    ASSERT_TRUE(mfdfile::WriteCache(b.cache(), info));
+    const qint64 size = QFileInfo(b.cache()).size();
+    ASSERT_GT(size, 1);
+
+    // The disk fills before none, half or all but the last byte of the new cache is written: no
+    // cache stays (an empty one would be trusted by the list), and the list reads the file instead.
+    for (const qint64 limit : {qint64(0), size / 2, size - 1}) {
+        SCOPED_TRACE(limit);
+        ASSERT_TRUE(testsupport::writeAll(b.cache(), old));
+        bool written = true;
+        {
+            testsupport::FileSizeLimit guard(limit);
+            written = mfdfile::WriteCache(b.cache(), info);
+        }
+        EXPECT_FALSE(written);
+        EXPECT_FALSE(QFileInfo::exists(b.cache()));
+        TMeasureData_MFD_ZORV again(&record, b.db);
+        ASSERT_EQ(again.LoadInfo(), 0);
+        EXPECT_EQ(again.Info.Name, stored);
+    }
 }
 
 TEST(StorageGaugeFile, ACacheLinkedWhereNothingCanBeWrittenIsRemoved)
