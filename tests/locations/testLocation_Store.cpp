@@ -1,5 +1,6 @@
 #include "unitCore_IniFile.h"
 #include "unitLocation_Services.h"
+#include "unitTestFileSizeLimit.h"
 #include "unitTestSupport.h"
 
 #include <QDir>
@@ -268,6 +269,36 @@ TEST_F(LocationFiles, FailedWriteReportsAndKeepsTheTree)
     EXPECT_EQ(shop->Item.Caption, "s");
     EXPECT_EQ(owners->LastError(), QStringLiteral("Не удалось сохранить данные"));
     Q_UNUSED(before);
+}
+
+TEST_F(LocationFiles, AFullDiskKeepsThePadFileAndTheTree)
+{
+    VORLANE_NEEDS_FILE_SIZE_LIMIT();
+    TLocationObject* well = addChain();
+    ASSERT_NE(well, nullptr);
+    const QString padFile = file("brush.vl.lobj");  // the pads ("bushes")
+    const QByteArray before = testsupport::readAll(padFile);
+    const QStringList tree = dump(objects->Store());
+    // A second pad makes the pad file longer than it is: the disk fills before none, half or all
+    // of the old length is written.
+    TLocationObjectData d = objects->RecordOf(*well->Parent());
+    d.Pad() = part(*TDictItem::MakeID(13, 1), QStringLiteral("Куст 13"));
+    for (const qint64 limit : {qint64(0), qint64(before.size() / 2), qint64(before.size())}) {
+        SCOPED_TRACE(limit);
+        TLocationObject* added = nullptr;
+        {
+            testsupport::FileSizeLimit guard(limit);
+            added = objects->Add(d);
+        }
+        EXPECT_EQ(added, nullptr);
+        EXPECT_EQ(objects->LastError(), QStringLiteral("Не удалось сохранить данные"));
+        EXPECT_EQ(testsupport::readAll(padFile), before);
+        EXPECT_EQ(dump(objects->Store()), tree);
+    }
+    // Read back, the files give the tree as it was.
+    auto back = MakeLocationObjectManager(dir, QStringLiteral("vl.lobj"));
+    ASSERT_TRUE(back->Load());
+    EXPECT_EQ(dump(back->Store()), tree);
 }
 
 TEST_F(LocationFiles, GaugeIdsNameTheirLocations)
