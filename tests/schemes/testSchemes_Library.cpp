@@ -4,6 +4,7 @@
 #include "unitSchemes_Results.h"
 
 #include "unitCore_IniFile.h"
+#include "unitTestFileSizeLimit.h"
 #include "unitTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -212,6 +213,42 @@ TEST(SchemesFile, FailedSaveReportsAndKeepsTheOldFile)
 
     auto nameless = shemeIn(QString());
     EXPECT_EQ(nameless->Save(), shemecode::kNoFileName);
+}
+
+TEST(SchemesFile, AFullDiskKeepsTheOldFileAndMakesNoNewOne)
+{
+    VORLANE_NEEDS_FILE_SIZE_LIMIT();
+    const QString dir = testsupport::scratchDir("schemes-fulldisk");
+    auto s = shemeIn(dir, "kept");
+    s->Name = "one task";
+    static_cast<TEDeviceZORVQuery*>(s->NewQuery())->Record = sampleTask(1);
+    ASSERT_EQ(s->Save(), shemecode::kOk);
+    const QByteArray before = testsupport::readAll(s->FullPath());
+    // Three more tasks make the file longer: the disk fills before none, half or all of the old
+    // length is written.
+    for (int n = 2; n <= 4; ++n) static_cast<TEDeviceZORVQuery*>(s->NewQuery())->Record = sampleTask(n);
+    for (const qint64 limit : {qint64(0), qint64(before.size() / 2), qint64(before.size())}) {
+        SCOPED_TRACE(limit);
+        int rc = shemecode::kOk;
+        {
+            testsupport::FileSizeLimit guard(limit);
+            rc = s->Save();
+        }
+        EXPECT_EQ(rc, shemecode::kWriteFailed);
+        EXPECT_EQ(testsupport::readAll(s->FullPath()), before);
+    }
+    auto back = shemeIn(dir, "kept");
+    ASSERT_EQ(back->Load(), shemecode::kOk);
+    EXPECT_EQ(back->Queries().Count(), 1);
+
+    // A new scheme that does not fit leaves no file (an empty one would load as a scheme).
+    auto fresh = shemeIn(dir, "fresh");
+    static_cast<TEDeviceZORVQuery*>(fresh->NewQuery())->Record = sampleTask(1);
+    {
+        testsupport::FileSizeLimit guard(0);
+        EXPECT_EQ(fresh->Save(), shemecode::kWriteFailed);
+    }
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files), QStringList{QFileInfo(s->FullPath()).fileName()});
 }
 
 TEST(SchemesFile, FileNameCaseOnDisk)
