@@ -5,6 +5,7 @@
 #include "unitCore_IniFile.h"
 #include "unitExChart_Markers.h"
 #include "unitMarkers.h"
+#include "unitTestFileSizeLimit.h"
 #include "unitTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -171,6 +172,36 @@ TEST(Markers, FailedSaveKeepsTheMarkerFileAndSaysSo)
     EXPECT_EQ(back.Get(0)->Data.Name, QStringLiteral("keep"));
     // A file in a folder that does not exist cannot be written.
     EXPECT_EQ(list.Save(dir + QStringLiteral("/no/such/folder/m.vl.marker")), markercode::kWriteFailed);
+}
+
+TEST(Markers, AFullDiskKeepsTheMarkerFileAndSaysSo)
+{
+    VORLANE_NEEDS_FILE_SIZE_LIMIT();
+    const QString dir = testsupport::scratchDir(QStringLiteral("markers-fulldisk"));
+    const QString path = dir + QStringLiteral("/m.vl.marker");
+    TMarkerList list;
+    list.Add()->Data = marker("keep", 1000, 2000);
+    ASSERT_EQ(list.Save(path), markercode::kOk);
+    const QByteArray before = testsupport::readAll(path);
+    // Two more markers make the file longer: the disk fills before none, half or all of the old
+    // length is written. The failure is seen before the previous version is copied to ".bak".
+    list.Add()->Data = marker("second", 3000, 4000);
+    list.Add()->Data = marker("third", 5000, 6000);
+    for (const qint64 limit : {qint64(0), qint64(before.size() / 2), qint64(before.size())}) {
+        SCOPED_TRACE(limit);
+        int rc = markercode::kOk;
+        {
+            testsupport::FileSizeLimit guard(limit);
+            rc = list.Save(path);
+        }
+        EXPECT_EQ(rc, markercode::kWriteFailed);
+        EXPECT_EQ(testsupport::readAll(path), before);
+        EXPECT_EQ(QDir(dir).entryList(QDir::Files), QStringList{"m.vl.marker"});
+    }
+    TMarkerList back;
+    back.Load(path);
+    ASSERT_EQ(back.Count(), 1);
+    EXPECT_EQ(back.Get(0)->Data.Name, QStringLiteral("keep"));
 }
 
 TEST(MarkerBar, FlagsShareAPixelAndSkipMarkersOutsideTheWindow)
