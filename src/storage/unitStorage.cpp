@@ -182,6 +182,16 @@ int TStorage::readFrom(QIODevice& device, const std::function<bool(std::int32_t)
         TByteReader r(head, kChunkHeadSize);
         const std::int32_t id = r.i32();
         const std::int32_t chunkSize = r.i32();
+        // Two all-zero heads in a row are the zero fill a power loss leaves past the last write,
+        // not chunks: read as empty chunks, a zero tail of gigabytes would cost tens of gigabytes
+        // of chunk objects. No writer of the program uses Id 0, so a single empty Id-0 chunk stays.
+        if (id == 0 && chunkSize == 0 && size - pos >= kChunkHeadSize) {
+            char next[kChunkHeadSize];
+            n = device.peek(next, kChunkHeadSize);
+            if (n < 0) return kFileError;
+            if (n == kChunkHeadSize && std::all_of(next, next + kChunkHeadSize, [](char c) { return c == 0; }))
+                return kChunkData;
+        }
         // The Size is checked against the bytes left before anything is allocated or skipped.
         if (chunkSize < 0 || chunkSize > size - pos) {
             if (!wanted || wanted(id)) Chunks.Add(id);

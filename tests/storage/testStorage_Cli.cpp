@@ -2,6 +2,8 @@
 #include "unitStorage.h"
 #include "unitTestSupport.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -50,6 +52,7 @@ TEST(ContainerDump, EdgeCases)
         {"duplicate_ids", 0, {{9, 5}, {9, 6}}},
         {"truncated_last_chunk", -2010, {}},
         {"huge_size", -2010, {}},
+        {"zero_tail", -2010, {}},
         {"empty", -2005, {}},
     };
     for (const Case& c : cases) {
@@ -87,4 +90,67 @@ TEST(ContainerDump, ASaveCreatesFoldersAndStampsTheFile)
     const Dump missing = dump(path + ".none");
     EXPECT_NE(missing.exitCode, 0);
     EXPECT_EQ(missing.json.value("result").toInt(), -2003);
+}
+
+namespace {
+
+struct CliRun {
+    bool finished = false;
+    int exitCode = -1;
+    QByteArray out, err;
+};
+
+CliRun run(const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral(VORLANE_CLI_PATH), args);
+    CliRun r;
+    r.finished = p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit;
+    r.exitCode = p.exitCode();
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    return r;
+}
+
+}  // namespace
+
+TEST(ZeroFilledTail, CommandsAnswerTheCodeInsteadOfRunningOutOfMemory)
+{
+    // A measurement file that a power loss left as a good start and a 64 MiB sparse zero tail,
+    // stored in the folder tree db list walks (model, gauge, year, month).
+    const QString data = testsupport::scratchDir(QStringLiteral("cli-zero-tail"));
+    const QString model = data + QStringLiteral("/{BE526075-60D9-409C-9615-ED3741CF951C}");
+    const QString month = model + QStringLiteral("/21000001/2025/04");
+    ASSERT_TRUE(QDir().mkpath(month));
+    ASSERT_TRUE(testsupport::writeAll(model + QStringLiteral("/.ident"),
+                                      "[public]\r\nMaster={09799E2D-B78A-4E7D-8F88-C2C2138414F0}\r\n"
+                                      "Group={9F5442E8-052D-46B2-9726-EA393F9B7B67}\r\n"
+                                      "DeviceModel={BE526075-60D9-409C-9615-ED3741CF951C}\r\nName=Model\r\n"));
+    ASSERT_TRUE(testsupport::writeAll(model + QStringLiteral("/21000001/.config"),
+                                      "[public]\r\nNumber=21000001\r\nName=\r\nDescription=\r\n"));
+    const QString file = month + QStringLiteral("/05-10-30-00.vl.data");
+    QFile seedFile(seed("zero_tail"));
+    ASSERT_TRUE(seedFile.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(testsupport::writeAll(file, seedFile.readAll()));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.resize(f.size() + 64 * 1024 * 1024));
+    }
+
+    // The single-file commands: one line on stderr with the container's code, exit 1.
+    const QList<QStringList> commands = {{"container", "dump", file}, {"measure", "dump", file},
+                                         {"export", "csv", file, data + "/o.csv"}};
+    for (const QStringList& args : commands) {
+        const CliRun r = run(args);
+        ASSERT_TRUE(r.finished) << args.join(' ').toStdString();
+        EXPECT_EQ(r.exitCode, 1) << args.join(' ').toStdString();
+        EXPECT_EQ(r.err.count('\n'), 1) << r.err.constData();
+        EXPECT_TRUE(r.err.contains("-2010")) << r.err.constData();
+    }
+    // The listing goes on past the file and names it with the code of a container that failed to load.
+    const CliRun r = run({"db", "list", "--data=" + data});
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_TRUE(r.out.contains("05-10-30-00.vl.data  (code -3303)")) << r.out.constData();
+    EXPECT_TRUE(r.out.contains("1 new / 1 total")) << r.out.constData();
 }

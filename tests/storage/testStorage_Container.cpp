@@ -6,6 +6,7 @@
 #include "unitTestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -94,8 +95,44 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"TruncatedLastChunk", header() + chunk(1, "ok") + chunk(2, "cut here").left(12), sc::kChunkData, {}},
         LoadCase{"TrailingBytes", header() + chunk(1, "ok") + QByteArray(5, 'z'), sc::kChunkHeadShort, {}},
         LoadCase{"NegativeSize", header() + chunkHead(3, -1) + QByteArray(16, 'q'), sc::kChunkData, {}},
-        LoadCase{"HugeSize", header() + chunkHead(3, 0x7FFFFFFF) + QByteArray(16, 'q'), sc::kChunkData, {}}),
+        LoadCase{"HugeSize", header() + chunkHead(3, 0x7FFFFFFF) + QByteArray(16, 'q'), sc::kChunkData, {}},
+        // A zero-filled tail (a power loss): two zero heads in a row are no chunks.
+        LoadCase{"ZeroTail", header() + chunk(1, "ok") + QByteArray(64, '\0'), sc::kChunkData, {}},
+        LoadCase{"ZeroTailRightAfterTheHeader", header() + QByteArray(16, '\0'), sc::kChunkData, {}},
+        LoadCase{"ZeroTailEndingInAPartHead", header() + QByteArray(12, '\0'), sc::kChunkHeadShort, {}},
+        // One empty Id-0 chunk is still a chunk, last or followed by another.
+        LoadCase{"OneEmptyIdZeroLast", header() + chunk(1, "ok") + chunkHead(0, 0), sc::kOk, {{1, 2}, {0, 0}}},
+        LoadCase{"EmptyIdZeroThenChunk", header() + chunkHead(0, 0) + chunk(4, "x") + chunkHead(0, 0), sc::kOk,
+                 {{0, 0}, {4, 1}, {0, 0}}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ContainerLoad, ALargeZeroFilledTailAnswersTheCodeWithoutGrowing)
+{
+    // A good chunk, then a 64 MiB sparse zero tail (8 million chunk heads' worth): each way of
+    // loading answers the chunk code at once instead of building millions of empty chunks.
+    const QString path = testsupport::scratchDir("zero-tail") + "/file.vl.data";
+    const QByteArray start = header() + chunk(1001, "name");
+    ASSERT_TRUE(testsupport::writeAll(path, start));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.resize(start.size() + 64 * 1024 * 1024));
+    }
+    struct Way { const char* name; std::function<int(TStorage&)> load; } ways[] = {
+        {"Load", [](TStorage& s) { return s.Load(); }},
+        {"LoadMapped", [](TStorage& s) { return s.LoadMapped(); }},
+        {"LoadOnly", [](TStorage& s) { return s.LoadOnly(1001, 1001); }},
+    };
+    for (const auto& w : ways) {
+        TStorage s;
+        s.FileName = path;
+        QElapsedTimer t;
+        t.start();
+        EXPECT_EQ(w.load(s), sc::kChunkData) << w.name;
+        EXPECT_EQ(s.Chunks.Count(), 0) << w.name;
+        // Reading the whole tail would take far longer than this.
+        EXPECT_LT(t.elapsed(), 2000) << w.name;
+    }
+}
 
 TEST(ContainerLoad, MappedChunksOutliveTheContainerAndCopyOutOnWrite)
 {

@@ -50,6 +50,8 @@ LOAD = {
     "trailing_bytes": header() + chunk(1, b"ok") + b"zzzzz",
     "negative_size": header() + struct.pack("<ii", 3, -1) + b"q" * 16,
     "huge_size": header() + struct.pack("<ii", 3, 0x7FFFFFFF) + b"q" * 16,
+    # A power loss: a good chunk, then zeros (the store tests make a 64 MiB sparse one).
+    "zero_tail": header() + chunk(1001, b"name") + b"\0" * 4096,
     "measurement": header() + chunk(1001, "Замер".encode("cp1251")) + chunk(1003, struct.pack("<i", 1))
     + chunk(100001, series(dtype=0, count=3, points=points(0))) + chunk(100002, series(dtype=2, count=3, points=points(2))),
 }
