@@ -152,5 +152,8 @@ int TConfigJSON::WriteFile()
     } catch (const TJSONError&) {
         return configresult::kWriteFailed;
     }
-    return TJSONPrinter::SaveToFile(*m_root, ResolvedFile()) ? configresult::kOk : configresult::kWriteFailed;
+    m_saveError = QFileDevice::NoError;
+    m_saveErrorText.clear();
+    return TJSONPrinter::SaveToFile(*m_root, ResolvedFile(), &m_saveError, &m_saveErrorText) ? configresult::kOk
+                                                                                             : configresult::kWriteFailed;
 }

@@ -9,6 +9,8 @@
 #include "unitConfig.h"
 #include "unitConfig_JSON.h"
 
+#include <QFileDevice>
+
 #include <memory>
 
 class TConfigJSON : public TConfig {
@@ -20,6 +22,10 @@ public:
     const TJSONobject& Tree() const { return *m_root; }
     // The parser's message of the last load that failed on the file's text; empty otherwise.
     const QString& LastError() const { return m_lastError; }
+    // Why the last save could not write the file (the device's error and its text); NoError and
+    // empty after a save that wrote it.
+    QFileDevice::FileError LastSaveError() const { return m_saveError; }
+    const QString& LastSaveErrorText() const { return m_saveErrorText; }
     // Where the last unreadable file was moved; empty when none was.
     const QString& BadFileKept() const { return m_badFile; }
 
@@ -43,4 +49,6 @@ private:
     std::unique_ptr<TJSONbase> m_parsed;  // the file's own root (an object or a list)
     QString m_lastError;
     QString m_badFile;
+    QFileDevice::FileError m_saveError = QFileDevice::NoError;
+    QString m_saveErrorText;
 };

@@ -116,7 +116,7 @@ QByteArray TJSONPrinter::Print(const TJSONbase& root)
     return p.out;
 }
 
-bool TJSONPrinter::SaveToFile(const TJSONbase& root, const QString& path)
+bool TJSONPrinter::SaveToFile(const TJSONbase& root, const QString& path, QFileDevice::FileError* error, QString* why)
 {
-    return safefile::Save(path, Print(root));
+    return safefile::Save(path, Print(root), error, why);
 }

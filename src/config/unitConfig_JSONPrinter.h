@@ -6,6 +6,7 @@
 #include "unitConfig_JSON.h"
 
 #include <QByteArray>
+#include <QFileDevice>
 #include <QString>
 
 class TJSONPrinter {
@@ -13,8 +14,10 @@ public:
     // The whole text of a root container.
     static QByteArray Print(const TJSONbase& root);
     // Writes the root to `path` through a temporary file and a rename: a failed write leaves the
-    // old file as it was. False when the file could not be written.
-    static bool SaveToFile(const TJSONbase& root, const QString& path);
+    // old file as it was. False when the file could not be written; then `error` and `why` (when
+    // given) hold the device's reason.
+    static bool SaveToFile(const TJSONbase& root, const QString& path, QFileDevice::FileError* error = nullptr,
+                           QString* why = nullptr);
 
     // The text of one scalar node ("null", "True", "-5", "2.5", "\"a\\/b\"").
     static QByteArray ScalarText(const TJSONbase& node);

@@ -1,8 +1,10 @@
-// Exports of vorlane-cli on a full disk: the command fails with one line naming OUT and exit code 1,
-// and an OUT that was there keeps its content. The disk is a file-size limit the program inherits.
+// vorlane-cli on a full disk: an export or a configuration change fails with one line naming the
+// file and exit code 1, and the file that was there keeps its content. The disk is a file-size
+// limit the program inherits.
 #include "chartsTestMeasure.h"
 #include "cliTestRun.h"
 
+#include "unitCore_Folders.h"
 #include "unitSensors_Register.h"
 #include "unitTestFileSizeLimit.h"
 #include "unitTestSupport.h"
@@ -48,5 +50,29 @@ TEST(CliFullDisk, AFailedExportKeepsTheOldFileAndSaysSo)
             EXPECT_EQ(QDir(dir).entryList({"old.*"}, QDir::Files), QStringList{"old." + kind});
         }
         QFile::remove(out);
+    }
+}
+
+TEST(CliFullDisk, AFailedConfigurationSaveKeepsTheOldFileAndSaysSo)
+{
+    VORLANE_NEEDS_FILE_SIZE_LIMIT();
+    const QString config = folders::Special(folders::kRoamingAppData) + QStringLiteral("/Vorlane/Configuration.json");
+    ASSERT_EQ(Cli({"organization", "set", "--name=Промысел"}).code, 0);
+    ASSERT_TRUE(QFileInfo(config).isFile()) << config.toStdString();
+    const QByteArray before = testsupport::readAll(config);
+    // A longer name makes a longer file: the disk fills before none, half or all of the old length
+    // is written.
+    for (const qint64 limit : {qint64(0), qint64(before.size() / 2), qint64(before.size())}) {
+        SCOPED_TRACE(limit);
+        clitest::TRun r;
+        {
+            testsupport::FileSizeLimit guard(limit);
+            r = Cli({"organization", "set", "--name=Промысел и сыновья, общество с ограниченной ответственностью"});
+        }
+        EXPECT_EQ(r.code, 1);
+        EXPECT_TRUE(r.oneErrorLine()) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(("cannot save " + config).toUtf8()) || r.err.contains(("disk full while saving " + config).toUtf8()))
+            << r.err.toStdString();
+        EXPECT_EQ(testsupport::readAll(config), before);
     }
 }

@@ -11,6 +11,7 @@
 // levels given.
 #include "unitCli_Command.h"
 #include "unitCli_GaugeSession.h"
+#include "unitCli_Output.h"
 
 #include "unitConfig_Result.h"
 #include "unitEDevice_MFD_ZORV.h"
@@ -338,8 +339,12 @@ VORLANE_CLI_COMMAND(cmdOrganization, "organization", "[show | set [--name=TEXT] 
         }
         if (ctx.hasOption("name")) org->SetName(ctx.option("name"));
         if (ctx.hasOption("address")) org->SetAddress(ctx.option("address"));
-        if (const int saved = GetSystemConfig()->Save(); saved != configresult::kOk)
+        TSystemConfig* config = GetSystemConfig();
+        if (const int saved = config->Save(); saved != configresult::kOk) {
+            if (config->LastSaveError() != QFileDevice::NoError)
+                return ctx.fail(cliout::WriteFailure(config->ResolvedFile(), config->LastSaveError(), config->LastSaveErrorText()));
             return ctx.fail(QStringLiteral("the configuration could not be saved (code %1)").arg(saved));
+        }
     }
     static const char* const kStatus[] = {"loaded", "no file name", "not a picture", "no such file"};
     const int status = org->LogoStatus();
