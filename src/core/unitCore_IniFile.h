@@ -10,7 +10,8 @@
 //     "]" is dropped from section names, "=" in a key becomes "_", and a key may not begin with
 //     "[" or ";" (it gets a leading "_");
 //   - UpdateFile() writes the whole file to a temporary file in the same folder and renames it over
-//     the old one (QSaveFile): a crash or a full disk never leaves half a file.
+//     the old one (TSafeFile, every write checked): a crash or a full disk never leaves half a file
+//     or an empty one.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>

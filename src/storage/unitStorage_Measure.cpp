@@ -1,6 +1,6 @@
 #include "unitStorage_Measure.h"
 
-#include <QSaveFile>
+#include "unitCore_SafeFile.h"
 
 // ---- TMeasure -----------------------------------------------------------------------------------
 
@@ -13,14 +13,7 @@ void TMeasure::AppendRaw(const void* bytes, qsizetype count)
 bool TMeasure::SaveRawToFile(const QString& fileName) const
 {
     if (fileName.isEmpty()) return false;
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    const QByteArray& bytes = RawImage.Bytes();
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return safefile::Save(fileName, RawImage.Bytes());
 }
 
 // ---- TMeasureList -------------------------------------------------------------------------------
