@@ -119,7 +119,7 @@ TStartupList* MainWindow::s_list = nullptr;
 
 TEST_F(MainWindow, EnabledStateTableForTheStoreAndTheGauges)
 {
-    // The Part's table: always on, always off, on with items, on with a focused device, on with gauges.
+    // The table of the enabled rules: always on, always off, on with items, on with a focused device, on with gauges.
     const QStringList always{"actFileExit", "actFileAbout", "actFileLocale", "actSetupCommon", "actSetupDict",
                              "actSetupAutomatic", "actSetupBattery", "actDeviceSheme", "actDeviceShemeEdit", "actDict",
                              "actDictOrderByDuplo", "actDictRefresh", "actDictShow", "actDictHide", "actDictShowHide",
@@ -154,7 +154,7 @@ TEST_F(MainWindow, EnabledStateTableForTheStoreAndTheGauges)
         for (const QString& n : withGauges) EXPECT_EQ(w->Action(n)->isEnabled(), c.gauges) << n.toStdString() << " " << at;
         EXPECT_EQ(w->EmptyLabelsShown(), !c.gauges) << at;
     }
-    // Every action has its image where the Part gives one, and a caption.
+    // Every action has its image where one is given, and a caption.
     for (const QString& n : w->ActionNames()) {
         if (n == "actFileSelectDB") continue;
         EXPECT_FALSE(w->Action(n)->text().isEmpty()) << n.toStdString();

@@ -44,7 +44,7 @@ public:
     // Hands a main or pop-up menu to the menu painter (its selection colours).
     void PrepareMenu(QWidget* menu);
 
-    // The action image of a Part's image index (16 and 32 pixel sizes); an index without an icon of
+    // The action image of an image index (16 and 32 pixel sizes); an index without an icon of
     // its own gets the generic one, so no entry is ever blank. -1 gives a null icon.
     QIcon ActionIcon(int index) const;
     bool HasActionIcon(int index) const;
