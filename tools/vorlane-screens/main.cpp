@@ -4,6 +4,7 @@
 //   vorlane-screens [--out=DIR] [--only=REGEX] [--list] [--virtual[=BENCH]]
 #include "unitScreens.h"
 
+#include "unitApp_QtTranslations.h"
 #include "unitApp_Services.h"
 #include "unitApp_Startup.h"
 #include "unitApp_Virtual.h"
@@ -58,6 +59,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vorlane"));
+    InstallQtTranslations(app, QtTranslationFolders());  // Qt's own texts as the program shows them
     const QStringList args = app.arguments();
 
     std::vector<TScreen> screens = TScreenRegistry::instance().screens();
