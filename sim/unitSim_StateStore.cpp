@@ -13,6 +13,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <QElapsedTimer>
+#include <QThread>
 
 namespace vsim {
 
@@ -312,7 +314,7 @@ UsbKnobs knobsFrom(const QJsonObject& o)
     return k;
 }
 
-bool writeFile(const QString& path, const QByteArray& bytes, QString* error)
+bool writeFileOnce(const QString& path, const QByteArray& bytes, QString* error)
 {
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
@@ -320,6 +322,24 @@ bool writeFile(const QString& path, const QByteArray& bytes, QString* error)
         return false;
     }
     return true;
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes, QString* error)
+{
+#ifdef Q_OS_WIN
+    // Windows refuses to replace a file that another program has open, and the programs sharing a
+    // bench read it outside the lock (a tick's look for outside edits). A read lasts microseconds,
+    // so the replacement is tried again for a while before it counts as failed.
+    QElapsedTimer waited;
+    waited.start();
+    while (!writeFileOnce(path, bytes, error)) {
+        if (waited.elapsed() > 3000) return false;
+        QThread::msleep(10);
+    }
+    return true;
+#else
+    return writeFileOnce(path, bytes, error);
+#endif
 }
 
 }  // namespace
