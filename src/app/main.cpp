@@ -6,11 +6,15 @@
 
 int main(int argc, char** argv)
 {
-    // --help needs no display: answered before the application object exists.
+    // --help and --version need no display: answered before the application object exists.
     QStringList raw;
     for (int i = 0; i < argc; ++i) raw << QString::fromLocal8Bit(argv[i]);
     if (ProgramWantsHelp(raw)) {
         std::fputs(ProgramUsage().toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+    if (ProgramWantsVersion(raw)) {
+        std::fputs(ProgramVersionLine().toLocal8Bit().constData(), stdout);
         return 0;
     }
     TVorlaneApplication app(argc, argv);

@@ -2,6 +2,7 @@
 
 #include "unitApp_Program.h"
 #include "unitApp_Virtual.h"
+#include "unitCore_SystemVersion.h"
 
 namespace {
 
@@ -20,11 +21,12 @@ QString ProgramUsage()
 {
     return QStringLiteral(
         "usage: Vorlane [DEVELOPER_MODE] [SHELL_MODE] [IDE_MODE] [su_mode] [calibrate_mode]\n"
-        "               [--virtual[=BENCH]] [--chart=FILE] [--quit-after-startup] [--help]\n"
+        "               [--virtual[=BENCH]] [--chart=FILE] [--quit-after-startup] [--help] [--version]\n"
         "  --virtual[=BENCH]     the virtual gauge bench stands in for USB (default bench when no file)\n"
         "  --chart=FILE          open the chart window on a stored measurement instead of the main window\n"
         "  --quit-after-startup  end the program once its start-up has finished\n"
         "  --help                print this text and end\n"
+        "  --version             print the program's name and version and end\n"
         "Qt's own options (-platform NAME, -style NAME, ...) are accepted too.\n");
 }
 
@@ -35,6 +37,16 @@ bool ProgramWantsHelp(const QStringList& arguments)
         if (a == QLatin1String("--help") || a == QLatin1String("-h") || a == QLatin1String("-?")) return true;
     }
     return false;
+}
+
+bool ProgramWantsVersion(const QStringList& arguments)
+{
+    return arguments.mid(1).contains(QStringLiteral("--version"));
+}
+
+QString ProgramVersionLine()
+{
+    return QStringLiteral("Vorlane ") + GetSystemVersion()->ProductVersion() + QLatin1Char('\n');
 }
 
 QString CheckProgramArguments(const QStringList& arguments)

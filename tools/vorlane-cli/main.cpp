@@ -4,6 +4,7 @@
 // list), --version; `help [COMMAND]`. Exit codes: 0 done, 1 failed, 2 usage error.
 #include "unitCli_Command.h"
 #include "unitCli_Console.h"
+#include "unitCore_SystemVersion.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -127,7 +128,14 @@ int main(int argc, char** argv)
         else words << a;
     }
 
-    if (version && words.isEmpty()) words << "version";
+    if (version && words.isEmpty() && !help) {
+        // The convention every program keeps: its name and version on one line, exit 0.
+        if (ctx.json) words << "version";
+        else {
+            ctx.print(QStringLiteral("vorlane-cli ") + GetSystemVersion()->ProductVersion());
+            return 0;
+        }
+    }
     const bool helpWord = !words.isEmpty() && words.first() == "help";
     if (helpWord) {
         words.removeFirst();
@@ -164,7 +172,7 @@ int main(int argc, char** argv)
         return printCommandHelp(ctx, *cmd);
     }
     ctx.args = words.mid(taken);
-    if (version) ctx.options << "--version";
+    if (version && cmd->name != QLatin1String("version")) ctx.options << "--version";
     const QString wrong = CheckCommandLine(cmd->usage, ctx);
     if (!wrong.isEmpty())
         return ctx.fail(QStringLiteral("%1 (usage: vorlane-cli %2 %3)").arg(wrong, cmd->name, cmd->usage), 2);

@@ -1,6 +1,8 @@
 // vorlane-gauge-sim: the virtual gauge bench from the command line.
 #include "unitGaugeSimTool.h"
 
+#include "unitCore_SystemVersion.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -11,7 +13,7 @@ using namespace gsimtool;
 namespace {
 
 const char* const kUsage =
-    "usage: vorlane-gauge-sim [--bench=FILE] [--json] COMMAND [ARGS]\n"
+    "usage: vorlane-gauge-sim [--bench=FILE] [--json] COMMAND [ARGS] | --help | --version\n"
     "  list                              the bench's devices\n"
     "  reset                             replace the bench by the default bench\n"
     "  add MODEL [--via=usb|1wire|manch5] [--serial=N]\n"
@@ -37,16 +39,23 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     Context ctx;
     QStringList words;
+    bool help = false, version = false;
     for (const QString& a : app.arguments().mid(1)) {
-        if (a == QLatin1String("--json")) ctx.json = true;
+        if (a == QLatin1String("--help") || a == QLatin1String("-h")) help = true;
+        else if (a == QLatin1String("--version")) version = true;
+        else if (a == QLatin1String("--json")) ctx.json = true;
         else if (a.startsWith(QLatin1String("--bench="))) ctx.benchPath = a.mid(8);
         else if (a.startsWith(QLatin1String("--pty="))) words = QStringList{QStringLiteral("pty"), a.mid(6)} + words;
         else if (a.startsWith(QLatin1String("--"))) ctx.options << a;
         else words << a;
     }
-    if (words.isEmpty() || words[0] == QLatin1String("help")) {
-        QTextStream(stdout) << kUsage;
-        return words.isEmpty() ? 2 : 0;
+    if (version) {
+        QTextStream(stdout) << "vorlane-gauge-sim " << GetSystemVersion()->ProductVersion() << '\n';
+        return 0;
+    }
+    if (help || words.isEmpty() || words[0] == QLatin1String("help")) {
+        QTextStream(help || !words.isEmpty() ? stdout : stderr) << kUsage;
+        return help || !words.isEmpty() ? 0 : 2;
     }
     const QString cmd = words.takeFirst();
     ctx.args = words;
