@@ -60,6 +60,7 @@ TEST(CliJsonKeys, EveryCommandAnswersInCamelCase)
     const QList<QStringList> runs = {
         {"help"},
         {"version"},
+        {"completion", "bash"},
         {"sensors"},
         {"config", "check", dir + "/none.config"},
         {"config", "print", dir + "/none.config"},
