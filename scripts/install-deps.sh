@@ -25,6 +25,9 @@ PACKAGES=(
   fonts-liberation
   # Qt's own texts (standard buttons, file and print dialogs) in Russian
   qt6-translations-l10n
+  # the install step and the Debian package: man pages from the programs' --help, the package's
+  # dependencies from its shared libraries (dpkg-shlibdeps, which needs `file`)
+  help2man dpkg-dev file
 )
 
 # Needed by tests only.
@@ -36,6 +39,8 @@ TEST_PACKAGES=(
   poppler-utils
   # the libusb backend's tests on an emulated USB bus (sysfs, /dev and udev under LD_PRELOAD)
   umockdev libumockdev-dev
+  # the Debian package's checks: Debian's own validators, and man to render its pages
+  lintian appstream desktop-file-utils man-db
 )
 if [ "${1:-}" = "--test" ]; then
   PACKAGES+=("${TEST_PACKAGES[@]}")
