@@ -136,6 +136,30 @@ TEST_F(ReportCli, OnePointGivesOneChartPageAndVerticalGivesPortraitPages)
     EXPECT_EQ(pageSizes(vpdf), (QStringList(3, QStringLiteral("595x842"))));
 }
 
+// The whole measurement by default, in pages as long as the chart window first shows (a day);
+// --whole makes one page of it, --page-hours another length. The answer names the span printed.
+TEST_F(ReportCli, TheWholeMeasurementInPagesOfTheChartWindowsFirstDay)
+{
+    const QString file = measure("three-days", 3 * 86400, 600);
+    const QString pdf = dir + QStringLiteral("/three-days.pdf");
+    struct Case {
+        QStringList options;
+        int chartPages;
+    };
+    for (const Case& c : {Case{{}, 3}, Case{{QStringLiteral("--whole")}, 1}, Case{{QStringLiteral("--page-hours=12")}, 6}}) {
+        const TRun r = cli(QStringList{QStringLiteral("--json"), QStringLiteral("report"), file, QStringLiteral("--pdf=") + pdf} + c.options);
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        const QJsonObject o = QJsonDocument::fromJson(r.out.toUtf8()).object();
+        EXPECT_EQ(o["chartPages"].toInt(), c.chartPages) << c.options.join(' ').toStdString();
+        EXPECT_EQ(o["pages"].toInt(), c.chartPages + 1);
+        // The sample's last point is its end moment, three days on.
+        EXPECT_EQ(o["spanBegin"].toString(), QStringLiteral("11/04/2025 00:00:00"));
+        EXPECT_EQ(o["spanEnd"].toString(), QStringLiteral("14/04/2025 00:00:00"));
+    }
+    const TRun text = cli({QStringLiteral("report"), file, QStringLiteral("--pdf=") + pdf});
+    EXPECT_TRUE(text.out.contains(QStringLiteral("Span:   11/04/2025 00:00:00 - 14/04/2025 00:00:00"))) << text.out.toStdString();
+}
+
 TEST_F(ReportCli, MissingTemplateAndTooManyPagesFailWithAReason)
 {
     const QString file = measure("hours", 6 * 3600, 60);

@@ -1,6 +1,8 @@
 // `vorlane-cli report FILE --pdf=OUT [--window=BEGIN,END] [--page-hours=H] [--vertical] [--whole]
 // [--max-pages=N] [--templates=DIR]`: the measurement report (title page and chart pages) the
-// chart window prints, made without a window and written as a PDF.
+// chart window prints, made without a window and written as a PDF. It covers the whole
+// measurement in pages as long as the chart window's first view (its first day), or as long as
+// --window or --page-hours say; --whole makes one page of it all.
 #include "unitCli_ChartTime.h"
 #include "unitCli_Command.h"
 #include "unitCli_Output.h"
@@ -89,7 +91,9 @@ VORLANE_CLI_DRAWING_COMMAND(cmdReport, "report",
     TChartViewSensors view;
     view.Create(chart);
     TChartSet_MFD_ZORV set(ctx.args.at(0));
-    if (ctx.hasOption(QStringLiteral("whole"))) set.TimeFilterSeconds = 0;
+    // The report covers the whole measurement: the chart window's time filter (its first day) only
+    // sets how long a page is, below.
+    set.TimeFilterSeconds = 0;
     set.Opener = ChartMeasurementOpener() ? ChartMeasurementOpener() : TChartMeasurementOpener(OpenStoredMeasurement);
     set.OnSensor = [&view](std::uint32_t master, bool raw, int input) { return view.Request(master, raw, input); };
     int code = set.Open();
@@ -105,6 +109,15 @@ VORLANE_CLI_DRAWING_COMMAND(cmdReport, "report",
         if (chart.Sensors.Item(i)->PointCount() == 0) chart.Sensors.Item(i)->SetVisible(false);
     chart.RecalcDataRange();
     chart.ResetView();
+    const bool haveData = chart.DataRange.BeginSet() && chart.DataRange.EndSet() && chart.DataRange.Begin() <= chart.DataRange.End();
+    if (!begin && pageHours <= 0 && !ctx.hasOption(QStringLiteral("whole")) && haveData) {
+        // A page as long as the chart window shows on opening: what its time filter loads.
+        const TChartTime filterEnd = chart.DataRange.Begin() + TChartTime(TChartSet_MFD_ZORV::kDefaultTimeFilterSeconds * 1000.0);
+        if (filterEnd < chart.DataRange.End()) {
+            const TExChartInterval whole = chart.Window;
+            chart.Window.Set(whole.Begin(), chart.AxisTime.AlignTime ? charttime::NextHour(filterEnd) : filterEnd);
+        }
+    }
     if (begin) chart.Window.Set(*begin, *end);
     if (pageHours > 0 && chart.DataRange.Begin() <= chart.DataRange.End())
         chart.Window.Set(chart.DataRange.Begin(), chart.DataRange.Begin() + TChartTime(pageHours * 3600000.0));
@@ -153,7 +166,9 @@ VORLANE_CLI_DRAWING_COMMAND(cmdReport, "report",
                                   {"chartPages", report.Pictures},
                                   {"direction", chart.Direction()},
                                   {"windowBegin", clitime::Text(shown.Begin())},
-                                  {"windowEnd", clitime::Text(shown.End())}});
+                                  {"windowEnd", clitime::Text(shown.End())},
+                                  {"spanBegin", haveData ? clitime::Text(chart.DataRange.Begin()) : QString()},
+                                  {"spanEnd", haveData ? clitime::Text(chart.DataRange.End()) : QString()}});
         return 0;
     }
     ctx.print(QStringLiteral("File:   %1").arg(set.FileName));
@@ -163,7 +178,9 @@ VORLANE_CLI_DRAWING_COMMAND(cmdReport, "report",
                   .arg(report.Pictures)
                   .arg(chart.Direction() == 0 ? QStringLiteral("horizontal") : QStringLiteral("vertical")));
     ctx.print(QStringLiteral("Title:  %1").arg(title));
-    ctx.print(QStringLiteral("Window: %1 - %2").arg(clitime::Text(shown.Begin()), clitime::Text(shown.End())));
+    if (haveData)
+        ctx.print(QStringLiteral("Span:   %1 - %2 (the whole measurement)").arg(clitime::Text(chart.DataRange.Begin()), clitime::Text(chart.DataRange.End())));
+    ctx.print(QStringLiteral("Page:   %1 - %2 (the first chart page)").arg(clitime::Text(shown.Begin()), clitime::Text(shown.End())));
     return 0;
 }
 
