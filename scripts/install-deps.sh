@@ -11,8 +11,8 @@ PACKAGES=(
   clang libclang-rt-14-dev
   # Qt 6 (Core, Gui, Widgets, Network, PrintSupport) and serial-port listing
   qt6-base-dev qt6-serialport-dev
-  # USB, deflate
-  libusb-1.0-0-dev zlib1g-dev
+  # USB, deflate, Excel workbooks
+  libusb-1.0-0-dev zlib1g-dev libxlsxwriter-dev
   # a standard ModBus RTU master, to check the virtual gauge served on a pseudo-terminal
   libmodbus-dev
   # tests and benchmarks
@@ -41,6 +41,8 @@ TEST_PACKAGES=(
   umockdev libumockdev-dev
   # the Debian package's checks: Debian's own validators, and man to render its pages
   lintian appstream desktop-file-utils man-db
+  # an independent reader of the exported Excel workbooks
+  python3-openpyxl
 )
 if [ "${1:-}" = "--test" ]; then
   PACKAGES+=("${TEST_PACKAGES[@]}")

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Builds what the Windows program links against, from Debian's own source packages, with mingw-w64:
 #   Qt 6 (qtbase shared and release, only the parts Vorlane uses; qtserialport), libusb-1.0 with its
-#   WinUSB backend, and GoogleTest from the source Debian ships in /usr/src/googletest.
+#   WinUSB backend, libxlsxwriter (the Excel export), and GoogleTest from the source Debian ships in
+#   /usr/src/googletest.
 # The result is one install prefix in a cache outside the repository:
 #   ${VORLANE_WIN_CACHE:-/var/cache/vorlane-win}/<versions>/prefix
 # named by the versions of the host packages it matches (the host Qt tools must be the same Qt) and
-# of this recipe. When that prefix is complete the script does nothing. The source packages are
+# of this recipe. When that prefix is complete the script does nothing. libxlsxwriter is a layer of
+# its own in the same prefix, with its own mark, so adding or updating it never rebuilds Qt. The source packages are
 # fetched from the Debian archive with a private apt configuration, so the machine's own apt set-up
 # is left untouched; nothing is downloaded from anywhere else.
 #
@@ -34,7 +36,8 @@ USB_VER=$(pkgver libusb-1.0-0-dev)
 GT_VER=$(pkgver googletest)
 [ -n "$GT_VER" ] || GT_VER=$(pkgver libgtest-dev)
 CC_VER=$(pkgver g++-mingw-w64-x86-64-posix)
-for v in QT_VER SP_VER USB_VER GT_VER CC_VER; do
+XLSX_VER=$(pkgver libxlsxwriter-dev)
+for v in QT_VER SP_VER USB_VER GT_VER CC_VER XLSX_VER; do
   [ -n "${!v}" ] || die "a host package is missing ($v); run scripts/install-deps.sh --test first"
 done
 # Debian versions carry an epoch ("2:1.0.26-1"): the colon is kept out of the folder name.
@@ -43,7 +46,10 @@ CACHE=$ROOT/$KEY
 PREFIX=$CACHE/prefix
 if [ "${1:-}" = "--print-prefix" ]; then echo "$PREFIX"; exit 0; fi
 
-if [ -f "$CACHE/complete" ]; then
+XLSX_MARK="$CACHE/complete-xlsxwriter"
+XLSX_WANT="libxlsxwriter $XLSX_VER recipe 1"
+layers_done() { [ -f "$CACHE/complete" ] && [ "$(cat "$XLSX_MARK" 2>/dev/null)" = "$XLSX_WANT" ]; }
+if layers_done; then
   say "cached: $PREFIX"
   exit 0
 fi
@@ -51,7 +57,7 @@ fi
 mkdir -p "$ROOT"
 exec 9>"$ROOT/.lock"
 flock 9   # a second run waits for the first, then finds the cache complete
-if [ -f "$CACHE/complete" ]; then say "cached: $PREFIX"; exit 0; fi
+if layers_done; then say "cached: $PREFIX"; exit 0; fi
 
 for tool in $MINGW-g++-posix $MINGW-gcc-posix cmake ninja dpkg-source /usr/lib/qt6/libexec/moc; do
   command -v "$tool" >/dev/null 2>&1 || die "$tool is missing; run scripts/install-deps.sh --test first"
@@ -59,13 +65,10 @@ done
 [ -f /usr/$MINGW/lib/libz.a ] || die "zlib for mingw is missing (libz-mingw-w64-dev)"
 
 started=$SECONDS
-rm -rf "$CACHE"
-mkdir -p "$CACHE/src" "$PREFIX"
-say "building into $CACHE with $JOBS jobs"
-
 # --- Debian source packages, through a private apt configuration ------------------------------
 APT=$CACHE/apt
-mkdir -p "$APT/sources" "$APT/lists/partial" "$APT/cache/archives/partial"
+prepare_apt() {
+mkdir -p "$CACHE/src" "$APT/sources" "$APT/lists/partial" "$APT/cache/archives/partial"
 SEC=${MIRROR%/debian}/debian-security
 [ "$SEC" != "$MIRROR" ] || SEC=http://deb.debian.org/debian-security
 cat >"$APT/sources/vorlane-src.sources" <<SRC
@@ -87,6 +90,7 @@ apt_private() {
 }
 say "fetching the source packages from $MIRROR"
 apt_private update >"$CACHE/apt.log" 2>&1 || { tail -n 20 "$CACHE/apt.log"; die "apt-get update of the source index failed"; }
+}
 
 # fetch SOURCE VERSION DIR: the version the host has, or the archive's newest of that package
 fetch() {
@@ -101,6 +105,11 @@ fetch() {
     dpkg-source --no-check -x "$dsc" "$dir" >>"$CACHE/apt.log" 2>&1
   ) || die "could not fetch or unpack $src"
 }
+if [ ! -f "$CACHE/complete" ]; then
+rm -rf "$CACHE"
+mkdir -p "$PREFIX"
+say "building into $CACHE with $JOBS jobs"
+prepare_apt
 fetch qt6-base "$QT_VER" qtbase
 fetch qt6-serialport "$SP_VER" qtserialport
 fetch libusb-1.0 "$USB_VER" libusb
@@ -159,4 +168,22 @@ say "googletest installed ($(( SECONDS - started ))s)"
 rm -rf "$CACHE/build" "$CACHE/src" "$APT"
 printf 'qt6-base %s\nqt6-serialport %s\nlibusb-1.0 %s\ngoogletest %s\nmingw %s\nrecipe %s\n' \
   "$QT_VER" "$SP_VER" "$USB_VER" "$GT_VER" "$CC_VER" "$RECIPE" >"$CACHE/complete"
+fi
+
+# --- libxlsxwriter, shared, with its own minizip and MD5 (Debian's build uses the system's) ------
+if [ "$(cat "$XLSX_MARK" 2>/dev/null)" != "$XLSX_WANT" ]; then
+  rm -f "$XLSX_MARK"
+  [ -d "$APT/lists" ] || prepare_apt
+  fetch libxlsxwriter "${XLSX_VER%+b*}" libxlsxwriter  # a binary rebuild (+bN) has its source's version
+  (
+    cmake -S "$CACHE/src/libxlsxwriter" -B "$CACHE/build/libxlsxwriter" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_INSTALL_PREFIX="$PREFIX" -DBUILD_SHARED_LIBS=ON \
+        -DUSE_SYSTEM_MINIZIP=OFF -DUSE_OPENSSL_MD5=OFF >"$CACHE/libxlsxwriter.log" 2>&1 \
+      && cmake --build "$CACHE/build/libxlsxwriter" --parallel "$JOBS" >>"$CACHE/libxlsxwriter.log" 2>&1 \
+      && cmake --install "$CACHE/build/libxlsxwriter" >>"$CACHE/libxlsxwriter.log" 2>&1
+  ) || { tail -n 30 "$CACHE/libxlsxwriter.log"; die "libxlsxwriter failed"; }
+  rm -rf "$CACHE/build" "$CACHE/src" "$APT"
+  echo "$XLSX_WANT" >"$XLSX_MARK"
+  say "libxlsxwriter installed ($(( SECONDS - started ))s)"
+fi
 say "done in $(( SECONDS - started ))s: $PREFIX"

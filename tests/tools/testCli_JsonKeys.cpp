@@ -68,6 +68,7 @@ TEST(CliJsonKeys, EveryCommandAnswersInCamelCase)
         {"measure", "dump", m},
         {"export", "csv", m, dir + "/m.csv"},
         {"export", "las", m, dir + "/m.las"},
+        {"export", "xlsx", m, dir + "/m.xlsx"},
         {"chart", m, "--png=" + dir + "/m.png", "--size=200x150"},
         {"report", m, "--pdf=" + dir + "/m.pdf"},
         {"db", "list", "--data=" + dir},
