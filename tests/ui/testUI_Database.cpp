@@ -2,6 +2,7 @@
 #include "unitDatabase_StoreGenerator.h"
 #include "unitConfig_Sections.h"
 #include "unitDictionary_View.h"
+#include "unitEmbedded_Device_Identify.h"
 #include "unitSystemConfig.h"
 #include "unitTestSupport.h"
 
@@ -49,6 +50,23 @@ struct Store {
         ASSERT_EQ(storegen::Generate(*db, shape), measures);
     }
 };
+
+// Model A as the device-type registry knows it (its names differ from the database's on purpose:
+// the information grid takes the registry's). Model B stays unknown to the registry.
+void registerModelA()
+{
+    static const bool once = [] {
+        auto type = std::make_unique<TEDeviceIdentify>();
+        type->group = {TEGUID(0x0A0000FF, 0, 0, {}), QStringLiteral("Манометры-термометры")};
+        type->model = {kModelA, QStringLiteral("МТ-А")};
+        type->vendor = {TEGUID(0x0A0000FE, 0, 0, {}), QStringLiteral("Завод-изготовитель")};
+        type->name = TName{QStringLiteral("Манометр-термометр А"), QStringLiteral("МТА"), QStringLiteral("Третье"),
+                           QStringLiteral("Описание модели")};
+        GetApplicationDevices()->RegisterType(std::move(type));
+        return true;
+    }();
+    (void)once;
+}
 
 void waitCounted(TDictionaryView& view)
 {
@@ -102,29 +120,43 @@ TEST(DictionaryView, DeviceNodesShowSerialAndCounts)
 
 TEST(DictionaryView, InfoGridAndDeviceFocus)
 {
+    registerModelA();
     Store s(QStringLiteral("ui_dict_info"));
     s.generate(kModelA, 42, 1, 0);
+    s.generate(kModelB, 7, 1, 0);
     TDictionaryView view(s.db);
     int focusedDevices = 0;
     view.OnDeviceFocused = [&](const TDictionaryItem& item) {
-        EXPECT_EQ(item.serial, 42);
+        if (item.model == kModelA) {
+            EXPECT_EQ(item.serial, 42);
+        }
         ++focusedDevices;
     };
     view.Refresh();
-    // The first node (the model) is focused after a refresh.
+    view.Focus(view.Items().FindModel(kModelA));
+    // The model rows: group name, model name, Name and vendor name of the registry's entry.
     EXPECT_FALSE(view.Info()->isHidden());
-    EXPECT_EQ(view.Info()->item(0, 1)->text(), QStringLiteral("Тип"));
-    EXPECT_EQ(view.Info()->item(3, 1)->text(), QStringLiteral("Завод"));
+    const QStringList modelRows{QStringLiteral("Манометры-термометры"), QStringLiteral("МТ-А"),
+                                QStringLiteral("Манометр-термометр А"), QStringLiteral("Завод-изготовитель")};
+    for (int row = 0; row < 4; ++row) EXPECT_EQ(view.Info()->item(row, 1)->text(), modelRows[row]) << row;
+    EXPECT_EQ(view.Info()->item(0, 0)->text(), QStringLiteral("Тип прибора"));
+    EXPECT_EQ(view.Info()->item(3, 0)->text(), QStringLiteral("Производитель"));
     EXPECT_EQ(view.Info()->item(5, 1)->text(), QString());
     view.Focus(view.Items().FindDevice(kModelA, 42));
     EXPECT_TRUE(view.FocusedIsDevice());
     EXPECT_EQ(focusedDevices, 1);
+    for (int row = 0; row < 4; ++row) EXPECT_EQ(view.Info()->item(row, 1)->text(), modelRows[row]) << row;
     EXPECT_EQ(view.Info()->item(5, 1)->text(), QStringLiteral("42"));
     EXPECT_EQ(view.Info()->item(4, 0)->text(), QString());
     EXPECT_EQ(view.Info()->item(7, 0)->text(), QStringLiteral("Описание"));
     // A refresh keeps the focused device.
     view.Refresh();
     EXPECT_TRUE(view.FocusedIsDevice());
+    // A model the registry does not know has no grid, its devices neither.
+    view.Focus(view.Items().FindModel(kModelB));
+    EXPECT_TRUE(view.Info()->isHidden());
+    view.Focus(view.Items().FindDevice(kModelB, 7));
+    EXPECT_TRUE(view.Info()->isHidden());
 }
 
 TEST(DictionaryView, HeaderClicksSortByNumberOnly)

@@ -3,6 +3,7 @@
 #include "unitConfig_Sections.h"
 #include "unitCore_SystemLocale.h"
 #include "unitDictionary_MeasureArea.h"
+#include "unitEmbedded_Device_Identify.h"
 #include "unitMeasureDataVide_ZORV.h"
 #include "unitSystemConfig.h"
 
@@ -273,16 +274,19 @@ void TDictionaryView::HeaderClicked(int column)
 
 void TDictionaryView::fillInfo(const TDictionaryItem* item)
 {
-    if (!item || !item->master) {
+    // The four model rows are the device-type registry's names of the model; a model the registry
+    // does not know has no grid.
+    const auto registry = GetApplicationDevices();
+    const TEDeviceIdentify* type = item && item->master && registry ? registry->FindType(item->model) : nullptr;
+    if (!type) {
         m_info->hide();
         return;
     }
-    const TName& names = item->master->name;
     const QString values[kInfoRows] = {
-        names.Third,
-        names.ShortName,
-        names.Name,
-        names.Description,
+        type->group.name,
+        type->model.name,
+        type->name.Name,
+        type->vendor.name,
         QString(),
         item->IsDevice() ? QString::number(item->serial) : QString(),
         item->IsDevice() ? item->device->name.Name : QString(),
