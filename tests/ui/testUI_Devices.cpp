@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 namespace {
 
 using testsupport::WaitFor;
@@ -332,6 +334,66 @@ TEST(DeviceChoice, DialogGridAndAnswers)
     EXPECT_EQ(ChooseDevice(list), -2);  // nothing acceptable picked
     TEDeviceLocateList empty;
     EXPECT_EQ(ChooseDevice(empty), -1);
+    selectdevice::SetRunHook({});
+}
+
+// An exception out of the connection sequence (here: out of the device choice, which both
+// ConnectType and SearchPoints ask) leaves no device, gives the buttons back, and the manager keeps
+// none of the wizard's callbacks.
+TEST_F(DeviceWidgets, WizardSurvivesAnExceptionOutOfTheConnectionSequence)
+{
+    // ZW2 is a USB model; the bench's direct gauge is a ZW1, so connecting a ZW2 asks the choice.
+    int zw2 = -1;
+    for (int i = 0; i < GetApplicationDevices()->TypeCount(); ++i)
+        if (GetApplicationDevices()->TypeItem(i)->model.guid.data1 == 0x774901F2u) zw2 = i;
+    ASSERT_GE(zw2, 0);
+    auto* manager = dynamic_cast<TConnectDevices*>(GetConnectDevices().get());
+    ASSERT_NE(manager, nullptr);
+    for (const bool search : {false, true}) {
+        SCOPED_TRACE(search ? "SearchPoints" : "ConnectType");
+        selectdevice::SetRunHook([](TfrmEDevice_SelectDevice&) -> int { throw std::runtime_error("the choice failed"); });
+        bool reached = false;
+        connectwizard::SetRunHook([&](TfrmEDevice_Connect& w) {
+            w.Next();
+            if (search) {
+                w.SetSeek(true);
+                w.Next();
+                w.TickSocketType(0, true);
+            } else {
+                w.SelectDeviceType(zw2);
+            }
+            w.Next();
+            EXPECT_EQ(w.CurrentPage(), TfrmEDevice_Connect::pageWork);
+            EXPECT_TRUE(WaitFor([&] { return w.PendingAction() == 0 && !w.Busy(); }, 30000));
+            EXPECT_EQ(w.Device(), nullptr);
+            EXPECT_TRUE(w.BackButton()->isEnabled());
+            EXPECT_TRUE(w.CancelButton()->isEnabled());
+            EXPECT_FALSE(w.NextButton()->isEnabled());
+            EXPECT_FALSE(w.FinishButton()->isEnabled());
+            if (!w.Log().empty()) {
+                EXPECT_EQ(w.Log().back().code, -1);
+            }
+            w.Back();
+            EXPECT_EQ(w.CurrentPage(), TfrmEDevice_Connect::pageWelcome);
+            reached = true;
+            return int(QDialog::Rejected);
+        });
+        EXPECT_EQ(RunConnectWizard(), nullptr);
+        EXPECT_TRUE(reached);
+        EXPECT_EQ(manager->DeviceCount(), 0);
+        // A later choice asks nobody: the wizard's choice callback is gone.
+        int asked = 0;
+        selectdevice::SetRunHook([&](TfrmEDevice_SelectDevice&) {
+            ++asked;
+            return int(QDialog::Accepted);
+        });
+        TEDeviceLocateList list;
+        list.Add(Entry(0x11, "A", 1));
+        list.Add(Entry(0x22, "B", 2));
+        EXPECT_EQ(manager->Choose(list), -1);
+        EXPECT_EQ(asked, 0);
+    }
+    connectwizard::SetRunHook({});
     selectdevice::SetRunHook({});
 }
 
