@@ -135,7 +135,8 @@ public:
     bool StartupDone() const { return m_startupDone; }
 
     // ---- Seams ----
-    // The close question; without a hook: a Yes/No box (Yes on the off-screen platforms).
+    // The window's Yes/No questions (closing, searching when no gauge is connected); without a hook:
+    // a Yes/No box (Yes on the off-screen platforms).
     static void SetConfirmHook(std::function<bool(const QString& text)> hook);
     // Closes the splash at step 4 (the program sets it).
     static void SetSplashCloser(std::function<void()> closer);
