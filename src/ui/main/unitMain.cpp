@@ -916,17 +916,7 @@ TEDevice* TfrmMain::WorkWithConnectedGauge()
         if (!self) return nullptr;
         if (index >= 0 && index < int(held.size())) device = held[size_t(index)];
     } else {
-        const QString text = Tr("Нет подключенных приборов") + QLatin1Char('\n') + Tr("Выполнить поиск?");
-        bool yes = true;
-        if (Plugins().confirm) {
-            yes = Plugins().confirm(text);
-        } else if (!OffscreenPlatform()) {
-            QMessageBox box(QMessageBox::Question, Str(corestrings::kConfirmation), text, QMessageBox::Yes | QMessageBox::No, this);
-            box.button(QMessageBox::Yes)->setText(Str(corestrings::kYes));
-            box.button(QMessageBox::No)->setText(Str(corestrings::kNo));
-            PrepareForm(&box);
-            yes = box.exec() == QMessageBox::Yes;
-        }
+        const bool yes = Ask(Tr("Нет подключенных приборов") + QLatin1Char('\n') + Tr("Выполнить поиск?"));
         if (!yes || !self) return nullptr;
         m_lastAdded = nullptr;
         RunAction(QStringLiteral("actDeviceConnect"), [this] { AddByHand(); });
@@ -972,19 +962,19 @@ void TfrmMain::closeEvent(QCloseEvent* event)
         PostStep(998);
         return;
     }
-    const QString text = Str(corestrings::kConfirmExit);
-    bool yes = true;
-    if (Plugins().confirm) {
-        yes = Plugins().confirm(text);
-    } else if (!OffscreenPlatform()) {
-        QMessageBox box(QMessageBox::Question, Str(corestrings::kConfirmation), text, QMessageBox::Yes | QMessageBox::No, this);
-        box.button(QMessageBox::Yes)->setText(Str(corestrings::kYes));
-        box.button(QMessageBox::No)->setText(Str(corestrings::kNo));
-        box.setDefaultButton(QMessageBox::No);
-        PrepareForm(&box);
-        yes = box.exec() == QMessageBox::Yes;
-    }
-    if (yes) PostStep(998);
+    if (Ask(Str(corestrings::kConfirmExit))) PostStep(998);
+}
+
+bool TfrmMain::Ask(const QString& text)
+{
+    if (Plugins().confirm) return Plugins().confirm(text);
+    if (OffscreenPlatform()) return true;
+    QMessageBox box(QMessageBox::Question, Str(corestrings::kConfirmation), text, QMessageBox::Yes | QMessageBox::No, this);
+    box.button(QMessageBox::Yes)->setText(Str(corestrings::kYes));
+    box.button(QMessageBox::No)->setText(Str(corestrings::kNo));
+    box.setDefaultButton(QMessageBox::No);
+    PrepareForm(&box);
+    return box.exec() == QMessageBox::Yes;
 }
 
 void TfrmMain::TearDown()

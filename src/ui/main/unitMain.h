@@ -167,6 +167,8 @@ private:
     void UpdateLanguagePane();
     void ClockClicked();
     void AddByHand();
+    // A Yes/No question of the window (the confirm hook answers it when set); true for Yes.
+    bool Ask(const QString& text);
     void ShowAbout();
 
     TEStatus m_state;
