@@ -2,12 +2,18 @@
 #include "unitDatabase_StoreGenerator.h"
 #include "unitConfig_Sections.h"
 #include "unitDictionary_View.h"
+#include "unitCore_IniFile.h"
+#include "unitEDevice_EditNames.h"
+#include "unitEmbedded_Device_Identify.h"
+#include "unitUI_Boxes.h"
 #include "unitSystemConfig.h"
 #include "unitTestSupport.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
 #include <QHeaderView>
 #include <QStandardItemModel>
 #include <QTableWidget>
@@ -49,6 +55,23 @@ struct Store {
         ASSERT_EQ(storegen::Generate(*db, shape), measures);
     }
 };
+
+// Model A as the device-type registry knows it (its names differ from the database's on purpose:
+// the information grid takes the registry's). Model B stays unknown to the registry.
+void registerModelA()
+{
+    static const bool once = [] {
+        auto type = std::make_unique<TEDeviceIdentify>();
+        type->group = {TEGUID(0x0A0000FF, 0, 0, {}), QStringLiteral("Манометры-термометры")};
+        type->model = {kModelA, QStringLiteral("МТ-А")};
+        type->vendor = {TEGUID(0x0A0000FE, 0, 0, {}), QStringLiteral("Завод-изготовитель")};
+        type->name = TName{QStringLiteral("Манометр-термометр А"), QStringLiteral("МТА"), QStringLiteral("Третье"),
+                           QStringLiteral("Описание модели")};
+        GetApplicationDevices()->RegisterType(std::move(type));
+        return true;
+    }();
+    (void)once;
+}
 
 void waitCounted(TDictionaryView& view)
 {
@@ -102,29 +125,43 @@ TEST(DictionaryView, DeviceNodesShowSerialAndCounts)
 
 TEST(DictionaryView, InfoGridAndDeviceFocus)
 {
+    registerModelA();
     Store s(QStringLiteral("ui_dict_info"));
     s.generate(kModelA, 42, 1, 0);
+    s.generate(kModelB, 7, 1, 0);
     TDictionaryView view(s.db);
     int focusedDevices = 0;
     view.OnDeviceFocused = [&](const TDictionaryItem& item) {
-        EXPECT_EQ(item.serial, 42);
+        if (item.model == kModelA) {
+            EXPECT_EQ(item.serial, 42);
+        }
         ++focusedDevices;
     };
     view.Refresh();
-    // The first node (the model) is focused after a refresh.
+    view.Focus(view.Items().FindModel(kModelA));
+    // The model rows: group name, model name, Name and vendor name of the registry's entry.
     EXPECT_FALSE(view.Info()->isHidden());
-    EXPECT_EQ(view.Info()->item(0, 1)->text(), QStringLiteral("Тип"));
-    EXPECT_EQ(view.Info()->item(3, 1)->text(), QStringLiteral("Завод"));
+    const QStringList modelRows{QStringLiteral("Манометры-термометры"), QStringLiteral("МТ-А"),
+                                QStringLiteral("Манометр-термометр А"), QStringLiteral("Завод-изготовитель")};
+    for (int row = 0; row < 4; ++row) EXPECT_EQ(view.Info()->item(row, 1)->text(), modelRows[row]) << row;
+    EXPECT_EQ(view.Info()->item(0, 0)->text(), QStringLiteral("Тип прибора"));
+    EXPECT_EQ(view.Info()->item(3, 0)->text(), QStringLiteral("Производитель"));
     EXPECT_EQ(view.Info()->item(5, 1)->text(), QString());
     view.Focus(view.Items().FindDevice(kModelA, 42));
     EXPECT_TRUE(view.FocusedIsDevice());
     EXPECT_EQ(focusedDevices, 1);
+    for (int row = 0; row < 4; ++row) EXPECT_EQ(view.Info()->item(row, 1)->text(), modelRows[row]) << row;
     EXPECT_EQ(view.Info()->item(5, 1)->text(), QStringLiteral("42"));
     EXPECT_EQ(view.Info()->item(4, 0)->text(), QString());
     EXPECT_EQ(view.Info()->item(7, 0)->text(), QStringLiteral("Описание"));
     // A refresh keeps the focused device.
     view.Refresh();
     EXPECT_TRUE(view.FocusedIsDevice());
+    // A model the registry does not know has no grid, its devices neither.
+    view.Focus(view.Items().FindModel(kModelB));
+    EXPECT_TRUE(view.Info()->isHidden());
+    view.Focus(view.Items().FindDevice(kModelB, 7));
+    EXPECT_TRUE(view.Info()->isHidden());
 }
 
 TEST(DictionaryView, HeaderClicksSortByNumberOnly)
@@ -199,4 +236,86 @@ TEST(DictionaryView, SortOrderIsKeptInTheConfiguration)
     EXPECT_EQ(view.SortDirect(), 1);
     const QModelIndex model = view.Tree()->model()->index(0, 0);
     EXPECT_EQ(cell(view, model, 0, 0), QStringLiteral("00000030"));
+}
+
+// "Изменить": the names dialog edits the focused device's Name and Description, which go into the
+// device's ".config"; cancelling changes nothing, a write that fails is told and changes nothing.
+TEST(DictionaryView, EditWritesTheDevicesNameAndDescription)
+{
+    registerModelA();
+    Store s(QStringLiteral("ui_dict_edit"));
+    s.generate(kModelA, 42, 1, 0);
+    TDictionaryView view(s.db);
+    view.Refresh();
+    int dialogs = 0;
+    QStringList boxes;
+    uibox::SetHook([&](uibox::Kind, const QString& text) { boxes << text; });
+
+    // A model node has nothing to edit.
+    view.Focus(view.Items().FindModel(kModelA));
+    editnames::SetRunHook([&](TfrmEDevice_EditNames&) { return ++dialogs, true; });
+    view.EditFocused();
+    EXPECT_EQ(dialogs, 0);
+
+    view.Focus(view.Items().FindDevice(kModelA, 42));
+    const QString config = QDir(view.Items().FindDevice(kModelA, 42)->device->path).filePath(QStringLiteral(".config"));
+    auto stored = [&](const char* key) { return TIniFile(config).ReadString(QStringLiteral("public"), QString::fromLatin1(key), QStringLiteral("?")); };
+    struct Case {
+        const char* what;
+        bool confirm;
+        bool blockConfig;  // a folder takes the device file's place while the dialog is open
+        QString name, description;
+        QString expectName, expectDescription;  // what the record, the grid and the file hold after
+        bool told;
+    };
+    const Case cases[] = {
+        {"cancelled", false, false, QStringLiteral("Не то"), QStringLiteral("Не то"), QString(), QString(), false},
+        {"confirmed", true, false, QStringLiteral("Скважина 12"), QStringLiteral("Куст 3, после ремонта"),
+         QStringLiteral("Скважина 12"), QStringLiteral("Куст 3, после ремонта"), false},
+        {"write fails", true, true, QStringLiteral("Другое"), QStringLiteral("Другое"), QStringLiteral("Скважина 12"),
+         QStringLiteral("Куст 3, после ремонта"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes.clear();
+        const TName shown = view.Items().FindDevice(kModelA, 42)->device->name;
+        editnames::SetRunHook([&](TfrmEDevice_EditNames& dialog) {
+            ++dialogs;
+            // The device's values, the default captions.
+            EXPECT_EQ(dialog.editName->text(), shown.Name);
+            EXPECT_EQ(dialog.editDescription->text(), shown.Description);
+            EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Изменение"));
+            dialog.editName->setText(c.name);
+            dialog.editDescription->setText(c.description);
+            if (c.blockConfig) {
+                EXPECT_TRUE(QFile::rename(config, config + QStringLiteral(".away")));
+                EXPECT_TRUE(QDir().mkpath(config + QStringLiteral("/inside")));
+            }
+            return c.confirm;
+        });
+        view.EditFocused();
+        const TDictionaryItem* device = view.Items().FindDevice(kModelA, 42);
+        ASSERT_NE(device, nullptr);
+        EXPECT_EQ(device->device->name.Name, c.expectName);
+        EXPECT_EQ(device->device->name.Description, c.expectDescription);
+        EXPECT_EQ(view.Info()->item(6, 1)->text(), c.expectName);
+        EXPECT_EQ(view.Info()->item(7, 1)->text(), c.expectDescription);
+        EXPECT_EQ(boxes.size(), c.told ? 1 : 0);
+        if (c.blockConfig) {
+            ASSERT_TRUE(QDir(config).removeRecursively());
+            ASSERT_TRUE(QFile::rename(config + QStringLiteral(".away"), config));
+        }
+        EXPECT_EQ(stored("Name"), c.expectName);
+        EXPECT_EQ(stored("Description"), c.expectDescription);
+    }
+    EXPECT_EQ(dialogs, 3);
+
+    // Another dictionary over the same store reads them back.
+    TDictionaryView again(s.db);
+    again.Refresh();
+    again.Focus(again.Items().FindDevice(kModelA, 42));
+    EXPECT_EQ(again.Info()->item(6, 1)->text(), QStringLiteral("Скважина 12"));
+    EXPECT_EQ(again.Info()->item(7, 1)->text(), QStringLiteral("Куст 3, после ремонта"));
+    editnames::SetRunHook({});
+    uibox::SetHook({});
 }

@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 namespace {
 
 using testsupport::WaitFor;
@@ -335,6 +337,66 @@ TEST(DeviceChoice, DialogGridAndAnswers)
     selectdevice::SetRunHook({});
 }
 
+// An exception out of the connection sequence (here: out of the device choice, which both
+// ConnectType and SearchPoints ask) leaves no device, gives the buttons back, and the manager keeps
+// none of the wizard's callbacks.
+TEST_F(DeviceWidgets, WizardSurvivesAnExceptionOutOfTheConnectionSequence)
+{
+    // ZW2 is a USB model; the bench's direct gauge is a ZW1, so connecting a ZW2 asks the choice.
+    int zw2 = -1;
+    for (int i = 0; i < GetApplicationDevices()->TypeCount(); ++i)
+        if (GetApplicationDevices()->TypeItem(i)->model.guid.data1 == 0x774901F2u) zw2 = i;
+    ASSERT_GE(zw2, 0);
+    auto* manager = dynamic_cast<TConnectDevices*>(GetConnectDevices().get());
+    ASSERT_NE(manager, nullptr);
+    for (const bool search : {false, true}) {
+        SCOPED_TRACE(search ? "SearchPoints" : "ConnectType");
+        selectdevice::SetRunHook([](TfrmEDevice_SelectDevice&) -> int { throw std::runtime_error("the choice failed"); });
+        bool reached = false;
+        connectwizard::SetRunHook([&](TfrmEDevice_Connect& w) {
+            w.Next();
+            if (search) {
+                w.SetSeek(true);
+                w.Next();
+                w.TickSocketType(0, true);
+            } else {
+                w.SelectDeviceType(zw2);
+            }
+            w.Next();
+            EXPECT_EQ(w.CurrentPage(), TfrmEDevice_Connect::pageWork);
+            EXPECT_TRUE(WaitFor([&] { return w.PendingAction() == 0 && !w.Busy(); }, 30000));
+            EXPECT_EQ(w.Device(), nullptr);
+            EXPECT_TRUE(w.BackButton()->isEnabled());
+            EXPECT_TRUE(w.CancelButton()->isEnabled());
+            EXPECT_FALSE(w.NextButton()->isEnabled());
+            EXPECT_FALSE(w.FinishButton()->isEnabled());
+            if (!w.Log().empty()) {
+                EXPECT_EQ(w.Log().back().code, -1);
+            }
+            w.Back();
+            EXPECT_EQ(w.CurrentPage(), TfrmEDevice_Connect::pageWelcome);
+            reached = true;
+            return int(QDialog::Rejected);
+        });
+        EXPECT_EQ(RunConnectWizard(), nullptr);
+        EXPECT_TRUE(reached);
+        EXPECT_EQ(manager->DeviceCount(), 0);
+        // A later choice asks nobody: the wizard's choice callback is gone.
+        int asked = 0;
+        selectdevice::SetRunHook([&](TfrmEDevice_SelectDevice&) {
+            ++asked;
+            return int(QDialog::Accepted);
+        });
+        TEDeviceLocateList list;
+        list.Add(Entry(0x11, "A", 1));
+        list.Add(Entry(0x22, "B", 2));
+        EXPECT_EQ(manager->Choose(list), -1);
+        EXPECT_EQ(asked, 0);
+    }
+    connectwizard::SetRunHook({});
+    selectdevice::SetRunHook({});
+}
+
 TEST_F(DeviceWidgets, WizardFindsAGaugeBehindEachConnectionKind)
 {
     selectdevice::SetRunHook([](TfrmEDevice_SelectDevice& d) {
@@ -399,4 +461,130 @@ TEST_F(DeviceWidgets, WizardFindsAGaugeBehindEachConnectionKind)
     EXPECT_TRUE(WaitFor([&] { return GetConnectDevices()->DeviceCount() == 0; }, 10000));
     connectwizard::SetRunHook({});
     selectdevice::SetRunHook({});
+}
+
+// ---- The measurement list working with a connected gauge -------------------------------------------
+
+#include "unitDictionary_View.h"
+#include "unitEDevice_MFD_ZORV_Dialog_Main.h"
+#include "unitGauge_DialogHooks.h"
+#include "unitGauge_Dialogs.h"
+#include "unitMeasureDataVide_ZORV.h"
+#include "unitZORV_Resource.h"
+
+// "Из прибора" and "Загрузить" of the measurement list: several connected gauges give the device
+// choice, one is taken at once, none asks whether to search (and a gauge found by hand is taken);
+// the gauge obtained opens its main dialog.
+TEST_F(DeviceWidgets, MeasureListWorksWithAConnectedGauge)
+{
+    InstallDeviceWindows();
+    InstallGaugeDialogs();
+    InstallDictionaryWindow();
+    std::vector<QPointer<TEDevice>> opened;
+    gaugedialog::Hooks().runModal = [&](QDialog& dialog) {
+        auto* main = qobject_cast<TfrmEDevice_MFD_ZORV_Dialog_Main*>(&dialog);
+        opened.emplace_back(main ? main->Device() : nullptr);
+    };
+    QStringList asked;
+    bool answer = true;
+    TfrmMain::SetConfirmHook([&](const QString& question) {
+        asked << question;
+        return answer;
+    });
+    int choices = 0;
+    QStringList listed;
+    int pick = 1;
+    selectdevice::SetRunHook([&](TfrmEDevice_SelectDevice& d) {
+        ++choices;
+        listed.clear();
+        for (int row = 0; row < d.Grid()->rowCount(); ++row)
+            listed << (d.Grid()->item(row, 1) ? d.Grid()->item(row, 1)->text() : QString());
+        if (pick < 0) return int(QDialog::Rejected);
+        d.Grid()->selectRow(pick);
+        return int(QDialog::Accepted);
+    });
+
+    auto w = std::make_unique<TfrmMain>();
+    w->SetSearchOnStartup(true);
+    w->show();
+    ASSERT_TRUE(WaitFor([&] { return w->StartupDone(); }, 60000));
+    auto manager = GetConnectDevices();
+    ASSERT_EQ(manager->DeviceCount(), 3);
+    // The gauges are registered: the dictionary shows them; the first one's list is opened.
+    w->RefreshDictionary();
+    auto* dictionary = dynamic_cast<TDictionaryView*>(w->Dictionary());
+    ASSERT_NE(dictionary, nullptr);
+    TEDevice* first = manager->DeviceItem(0);
+    dictionary->Focus(dictionary->Items().FindDevice(first->Identity().model.guid, first->factory.serial));
+    auto* list = qobject_cast<TMeasureDataVide_ZORV*>(w->MeasureArea());
+    ASSERT_NE(list, nullptr);
+
+    // Three gauges: the choice lists them all with their serial numbers; the second is opened.
+    QPointer<TEDevice> second = manager->DeviceItem(1);
+    list->Resource()->actMeasureAddDevice->trigger();
+    EXPECT_EQ(choices, 1);
+    ASSERT_EQ(listed.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(listed[i].startsWith(QString::number(manager->DeviceItem(i)->factory.serial))) << listed[i].toStdString();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], second);
+    EXPECT_TRUE(asked.isEmpty());
+    // Cancelled: nothing opens.
+    pick = -1;
+    list->Resource()->actMeasureAdd->trigger();
+    EXPECT_EQ(choices, 2);
+    EXPECT_EQ(opened.size(), 1u);
+
+    // One gauge: no choice, its dialog opens.
+    manager->ReleaseDevice(manager->DeviceItem(2));
+    manager->ReleaseDevice(manager->DeviceItem(0));
+    ASSERT_TRUE(WaitFor([&] { return manager->DeviceCount() == 1; }, 10000));
+    QPointer<TEDevice> only = manager->DeviceItem(0);
+    list->Resource()->actMeasureAddDevice->trigger();
+    EXPECT_EQ(choices, 2);
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[1], only);
+
+    // None: the question; No leaves it there, Yes runs the connection wizard and its gauge opens.
+    manager->ReleaseDevice(only);
+    ASSERT_TRUE(WaitFor([&] { return manager->DeviceCount() == 0; }, 10000));
+    answer = false;
+    list->Resource()->actMeasureAddDevice->trigger();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0], QStringLiteral("Нет подключенных приборов\nВыполнить поиск?"));
+    EXPECT_EQ(opened.size(), 2u);
+    answer = true;
+    pick = 0;
+    bool wizardRan = false;
+    connectwizard::SetRunHook([&](TfrmEDevice_Connect& wizard) {
+        wizardRan = true;
+        wizard.Next();
+        wizard.SetSeek(true);
+        wizard.Next();
+        wizard.TickSocketType(0, true);  // USB: the direct gauge
+        wizard.Next();
+        EXPECT_TRUE(WaitFor([&] { return wizard.PendingAction() == 0 && !wizard.Busy(); }, 30000));
+        if (!wizard.Device()) return int(QDialog::Rejected);
+        wizard.Next();
+        EXPECT_TRUE(WaitFor([&] { return wizard.PendingAction() == 0 && !wizard.Busy(); }, 30000));
+        wizard.FinishWizard();
+        return wizard.result();
+    });
+    list->Resource()->actMeasureAddDevice->trigger();
+    EXPECT_TRUE(wizardRan);
+    EXPECT_EQ(asked.size(), 2);
+    ASSERT_EQ(manager->DeviceCount(), 1);
+    ASSERT_EQ(opened.size(), 3u);
+    EXPECT_EQ(opened[2], QPointer<TEDevice>(manager->DeviceItem(0)));
+    EXPECT_EQ(manager->DeviceItem(0)->factory.serial, 21000001u);
+    EXPECT_EQ(w->GaugeCount(), 1);
+
+    connectwizard::SetRunHook({});
+    selectdevice::SetRunHook({});
+    gaugedialog::Hooks().runModal = {};
+    TfrmMain::SetConfirmHook([](const QString&) { return true; });
+    w->CloseAllGauges();
+    w->close();
+    EXPECT_TRUE(WaitFor([&] { return w->isHidden(); }, 10000));
+    w.reset();
 }

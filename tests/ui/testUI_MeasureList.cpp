@@ -526,6 +526,142 @@ TEST(MeasureList, EditSavesTheInfoAndCancelKeepsIt)
     EXPECT_EQ(again->Cell(1, kKeyName), QStringLiteral("Переименовано"));
 }
 
+// A change in the Data folder refreshes the dictionary, which lists the focused device again: an
+// edit dialog open at that moment keeps its result, and the focus stays on its measurement.
+TEST(MeasureList, AnEditConfirmedAfterTheListWasReadAgainIsKept)
+{
+    Store s(QStringLiteral("ui_mlv_edit_relisted"));
+    s.generate(kModel, 42, 4);
+    Answers answers;
+    TDictionaryView dictionary(s.db);
+    TDictionaryMeasureArea area(dictionary, nullptr);
+    area.SetListFactory([&](const TEGUID&) -> TMeasureDataVide* { return new TMeasureDataVide_ZORV(s.db, s.settings()); });
+    dictionary.OnFocusChanged = [&] { area.Focused(dictionary.Focused()); };
+    dictionary.Refresh();
+    dictionary.Focus(dictionary.Items().FindDevice(kModel, 42));
+    area.Flush();
+    auto* list = static_cast<TMeasureDataVide_ZORV*>(area.List());
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->SetFilter(TMeasureDataVide_ZORV::kFilterAll));
+    list->LoadAll();
+    list->SortByKey(kKeyStart);
+    list->SetSortDirect(0);
+    list->SetFocused(2);
+    const QString path = list->DisplayRow(2)->record->path;
+
+    // A refresh alone: the list is read again and the focus stays on the same measurement.
+    dictionary.Refresh();
+    area.Flush();
+    ASSERT_EQ(area.List(), list);
+    EXPECT_EQ(list->Focused(), 2);
+    ASSERT_NE(list->DisplayRow(2), nullptr);
+    EXPECT_EQ(list->DisplayRow(2)->record->path, path);
+    list->LoadAll();
+
+    int changed = 0;
+    TMeasureDataVide::TCallbacks callbacks = list->Callbacks();
+    callbacks.changed = [&, inner = callbacks.changed] {
+        ++changed;
+        if (inner) inner();
+    };
+    list->SetCallbacks(callbacks);
+    answers.edit = [&](TMeasureInfoMFD& info) {
+        // While the dialog is open the folder monitor's refresh lists the device again.
+        dictionary.Refresh();
+        area.Flush();
+        EXPECT_EQ(list->Count(), 4);
+        info.Name = QStringLiteral("Во время обновления");
+        info.Description = QStringLiteral("Сохранено");
+        return true;
+    };
+    list->EditFocused();
+    EXPECT_TRUE(answers.told.isEmpty()) << answers.told.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(changed, 1);
+    TStorage file;
+    file.FileName = path;
+    ASSERT_EQ(file.LoadOnly(TMeasureInfoMFD::kFirstChunk, TMeasureInfoMFD::kLastChunk), 0);
+    TMeasureInfoMFD stored;
+    stored.LoadFromStorage(file);
+    EXPECT_EQ(stored.Name, QStringLiteral("Во время обновления"));
+    EXPECT_EQ(stored.Description, QStringLiteral("Сохранено"));
+    list->LoadAll();
+    EXPECT_EQ(list->Focused(), 2);
+    EXPECT_EQ(list->DisplayRow(2)->record->path, path);
+    EXPECT_EQ(list->Cell(2, kKeyName), QStringLiteral("Во время обновления"));
+}
+
+// A save that fails is told and the row keeps what the file holds; -3003 (the file holds the edit,
+// only its cache could not be written) keeps the edit without a message; a failed delete is told.
+TEST(MeasureList, FailedSavesAndDeletesAreTold)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const QString& path)> spoil;  // done while the dialog is open
+        bool saved;                                      // the file holds the edit afterwards
+        const char* told;                                // part of the message, or null for none
+    };
+    const Case cases[] = {
+        {"file gone", [](const QString& path) { ASSERT_TRUE(QFile::rename(path, path + QStringLiteral(".away"))); }, false, "Код: -3302"},
+        {"cache blocked",
+         [](const QString& path) {
+             // A folder where the cache file goes: the cache cannot be written, the file can.
+             const QString cache = QString(path).replace(QStringLiteral(".vl.data"), QStringLiteral(".vl.cache"));
+             QFile::remove(cache);
+             ASSERT_TRUE(QDir().mkpath(cache + QStringLiteral("/inside")));
+         },
+         true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Store s(QStringLiteral("ui_mlv_edit_fail_%1").arg(QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('_'))));
+        s.generate(kModel, 42, 2);
+        Answers answers;
+        auto view = openAll(s, 42, answers);
+        view->SortByKey(kKeyStart);
+        view->SetSortDirect(0);
+        view->SetFocused(1);
+        const QString path = view->DisplayRow(1)->record->path;
+        const QString name = view->Cell(1, kKeyName);
+        answers.edit = [&](TMeasureInfoMFD& info) {
+            c.spoil(path);
+            info.Name = QStringLiteral("Новое имя");
+            return true;
+        };
+        view->EditFocused();
+        if (c.told) {
+            ASSERT_EQ(answers.told.size(), 1);
+            EXPECT_TRUE(answers.told[0].startsWith(QStringLiteral("Изменения не сохранены"))) << answers.told[0].toStdString();
+            EXPECT_TRUE(answers.told[0].contains(QString::fromUtf8(c.told))) << answers.told[0].toStdString();
+        } else {
+            EXPECT_TRUE(answers.told.isEmpty());
+        }
+        EXPECT_EQ(view->Cell(1, kKeyName), c.saved ? QStringLiteral("Новое имя") : name);
+        if (c.saved) {
+            TStorage file;
+            file.FileName = path;
+            ASSERT_EQ(file.LoadOnly(TMeasureInfoMFD::kFirstChunk, TMeasureInfoMFD::kLastChunk), 0);
+            TMeasureInfoMFD stored;
+            stored.LoadFromStorage(file);
+            EXPECT_EQ(stored.Name, QStringLiteral("Новое имя"));
+        }
+    }
+
+    // A measurement that cannot be retired (its file went away since the list was read) stays, and
+    // the list says so.
+    Store s(QStringLiteral("ui_mlv_delete_fail"));
+    s.generate(kModel, 42, 2);
+    Answers answers;
+    auto view = openAll(s, 42, answers);
+    view->SetFocused(0);
+    const QString path = view->DisplayRow(0)->record->path;
+    ASSERT_TRUE(QFile::rename(path, path + QStringLiteral(".away")));
+    view->DeleteFocused();
+    EXPECT_EQ(view->Count(), 2);
+    ASSERT_EQ(answers.told.size(), 1);
+    EXPECT_TRUE(answers.told[0].startsWith(QStringLiteral("Данные не удалены"))) << answers.told[0].toStdString();
+    EXPECT_TRUE(answers.told[0].contains(QStringLiteral("Код: -3003"))) << answers.told[0].toStdString();
+}
+
 TEST(MeasureList, ShowOpensTheChartAndClearsTheNewMark)
 {
     Store s(QStringLiteral("ui_mlv_show"));

@@ -50,10 +50,10 @@ void TDictionaryMeasureArea::Focused(const TDictionaryItem* item)
         TMeasureDataVide* list = m_factory ? m_factory(item->model) : nullptr;
         if (!list) return;
         TMeasureDataVide::TCallbacks callbacks;
-        // Working with a connected gauge is the main window's search for gauges.
+        // Working with a connected gauge is the main window's: a gauge it holds (or one found by
+        // hand) opens its main dialog.
         callbacks.workWithGauge = [this] {
-            if (m_window)
-                if (QAction* connect = m_window->Action(QStringLiteral("actDeviceConnect"))) connect->trigger();
+            if (m_window) m_window->WorkWithConnectedGauge();
         };
         callbacks.added = callbacks.changed = callbacks.deleted = [this] { m_dictionary.StartCounting(); };
         list->SetCallbacks(std::move(callbacks));

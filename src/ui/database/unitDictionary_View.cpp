@@ -3,9 +3,13 @@
 #include "unitConfig_Sections.h"
 #include "unitCore_SystemLocale.h"
 #include "unitDictionary_MeasureArea.h"
+#include "unitEDevice_EditNames.h"
+#include "unitEmbedded_Device_Identify.h"
 #include "unitMeasureDataVide_ZORV.h"
 #include "unitSystemConfig.h"
+#include "unitUI_Boxes.h"
 
+#include <QDir>
 #include <QFont>
 #include <algorithm>
 #include <QFontMetrics>
@@ -45,7 +49,7 @@ public:
 }  // namespace
 
 TDictionaryView::TDictionaryView(std::shared_ptr<IApplicationDB> db)
-    : m_items(db ? std::move(db) : GetApplicationDB())
+    : m_db(db ? std::move(db) : GetApplicationDB()), m_items(m_db)
 {
     m_tree = new QTreeView;
     m_tree->setObjectName(QStringLiteral("DictView"));
@@ -273,16 +277,19 @@ void TDictionaryView::HeaderClicked(int column)
 
 void TDictionaryView::fillInfo(const TDictionaryItem* item)
 {
-    if (!item || !item->master) {
+    // The four model rows are the device-type registry's names of the model; a model the registry
+    // does not know has no grid.
+    const auto registry = GetApplicationDevices();
+    const TEDeviceIdentify* type = item && item->master && registry ? registry->FindType(item->model) : nullptr;
+    if (!type) {
         m_info->hide();
         return;
     }
-    const TName& names = item->master->name;
     const QString values[kInfoRows] = {
-        names.Third,
-        names.ShortName,
-        names.Name,
-        names.Description,
+        type->group.name,
+        type->model.name,
+        type->name.Name,
+        type->vendor.name,
         QString(),
         item->IsDevice() ? QString::number(item->serial) : QString(),
         item->IsDevice() ? item->device->name.Name : QString(),
@@ -290,6 +297,33 @@ void TDictionaryView::fillInfo(const TDictionaryItem* item)
     };
     for (int row = 0; row < kInfoRows; ++row) m_info->item(row, 1)->setText(values[row]);
     m_info->show();
+}
+
+void TDictionaryView::EditFocused()
+{
+    const TDictionaryItem* focused = Focused();
+    if (!focused || !focused->IsDevice()) return;
+    const TEGUID model = focused->model;
+    const std::int64_t serial = focused->serial;
+    QString name = focused->device->name.Name;
+    QString description = focused->device->name.Description;
+    if (!EditNames(name, description, {}, {}, {}, m_tree ? m_tree->window() : nullptr)) return;
+    // A refresh may have run while the dialog was open: the device is found again by its key.
+    TDictionaryItem* item = m_items.FindDevice(model, serial);
+    if (!item || !item->IsDevice()) return;
+    const TName before = item->device->name;
+    item->device->name.Name = name;
+    item->device->name.Description = description;
+    if (!m_db || !m_db->WriteDeviceInfo(item->device.get())) {
+        // The record keeps what its file holds.
+        item->device->name = before;
+        uibox::Show(uibox::Kind::Error,
+                    tr("Не удалось сохранить наименование и описание прибора") + QLatin1Char('\n') +
+                        QDir::toNativeSeparators(item->device->path),
+                    m_tree ? m_tree->window() : nullptr);
+    }
+    repaint(*item);
+    fillInfo(Focused());
 }
 
 void TDictionaryView::focusChanged()

@@ -32,6 +32,9 @@ public:
     void Refresh() override;
     bool HasItems() const override;
     bool FocusedIsDevice() const override;
+    // actDictEdit: the names dialog for the focused device's Name and Description, written to the
+    // device's record in the database; the node and the information grid show them.
+    void EditFocused() override;
     bool Ascending() const override { return m_sortDirect == 0; }
     void SetAscending(bool ascending) override;
 
@@ -66,6 +69,7 @@ private:
     QStandardItem* nodeOf(const TDictionaryItem* item) const;
     QList<QStandardItem*> makeRow(TDictionaryItem* item) const;
 
+    std::shared_ptr<IApplicationDB> m_db;
     TDictionaryItems m_items;
     QPointer<QTreeView> m_tree;
     QPointer<QTableWidget> m_info;

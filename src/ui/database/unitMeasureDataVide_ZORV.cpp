@@ -17,6 +17,7 @@
 #include "unitRES_controls.h"
 #include "unitStorage.h"
 #include "unitStorage_MeasureExportLas.h"
+#include "unitStorage_MFD_Codes.h"
 #include "unitStorage_MeasureStorageMFD.h"
 #include "unitSystemConfig.h"
 #include "unitZORV_Resource.h"
@@ -506,10 +507,15 @@ bool TMeasureDataVide_ZORV::SetFilter(int mode)
 void TMeasureDataVide_ZORV::select()
 {
     m_window->Stop();
+    // Listed anew (a change in the Data folder, F5, another filter), the focus stays on the
+    // measurement it was on while that is still listed.
+    const int before = focusedRow();
+    const QString focusedFile = before >= 0 && m_rows->Row(before).record ? m_rows->Row(before).record->path : QString();
     m_rows->Select(m_device.model, m_device.serial, m_range);
     m_loadedSinceRefresh = 0;
     m_model->Reset(m_sortBy, m_sortDirect == 0);
-    SetFocused(Count() > 0 ? 0 : -1);
+    const int again = rowOf(focusedFile);
+    SetFocused(again >= 0 ? m_model->PositionOf(again) : Count() > 0 ? 0 : -1);
     if (m_rows->Count() > 0) m_window->Start();
     UpdateActions();
 }
@@ -575,11 +581,12 @@ void TMeasureDataVide_ZORV::SetFocused(int position)
     UpdateActions();
 }
 
-bool TMeasureDataVide_ZORV::stillThere(int row, const TdbMeasure* record, const QString& file) const
+int TMeasureDataVide_ZORV::rowOf(const QString& file) const
 {
-    if (!m_made || row < 0 || row >= m_rows->Count()) return false;
-    const TMeasureListRow& r = m_rows->Row(row);
-    return r.record == record && r.record && r.record->path == file;
+    if (!m_made || file.isEmpty()) return -1;
+    for (int row = 0; row < m_rows->Count(); ++row)
+        if (const TdbMeasure* record = m_rows->Row(row).record; record && record->path == file) return row;
+    return -1;
 }
 
 int TMeasureDataVide_ZORV::focusedRow() const { return m_model ? m_model->RowAt(Focused()) : -1; }
@@ -663,7 +670,7 @@ void TMeasureDataVide_ZORV::NotYet() { inform(ResString(1009)); }
 
 void TMeasureDataVide_ZORV::ShowFocused()
 {
-    const int row = focusedRow();
+    int row = focusedRow();
     if (row < 0) return;
     const TMeasureListRow& shown = m_rows->Row(row);
     if (!shown.data || !shown.record) {
@@ -671,13 +678,18 @@ void TMeasureDataVide_ZORV::ShowFocused()
         return;
     }
     const QString file = shown.record->path;
-    const TdbMeasure* record = shown.record;
     QPointer<TMeasureDataVide_ZORV> self(this);
     if (Hooks().showChart) Hooks().showChart(file, this);
     else TfrmEDevice_MFD_ZORV_Dialog_ChartView::Open(file, this);
-    // The list may have been closed or listed anew while the chart window was open.
-    if (!self || !stillThere(row, record, file)) return;
+    // The list may have been closed, or listed anew while the chart window was open (closing the
+    // chart writes its picture, and the Data folder's change re-reads the list): the measurement
+    // is found again by its file.
+    if (!self) return;
+    const int again = rowOf(file);
+    if (again < 0) return;
+    row = again;
     TMeasureListRow& r = m_rows->Row(row);
+    if (!r.done) m_rows->Reload(row);
     if (r.data && r.code == 0 && r.data->Info.IsNew()) {
         r.data->Info.Status &= ~TMeasureInfoMFD::kStatusNew;
         if (const int rc = r.data->SaveInfo(); rc != 0)
@@ -700,23 +712,38 @@ void TMeasureDataVide_ZORV::EditFocused()
         return;
     }
     const QString file = edit.record->path;
-    const TdbMeasure* record = edit.record;
     TMeasureInfoMFD edited;
     edited.Assign(edit.data->Info);
     QPointer<TMeasureDataVide_ZORV> self(this);
     const bool confirmed = Hooks().editInfo ? Hooks().editInfo(edited, this) : EditMeasurement(edited, this);
-    // The list may have been listed anew while the dialog was open: the edit goes to its measurement
-    // only when the row still shows it.
-    if (!confirmed || !self || !stillThere(row, record, file)) return;
-    TMeasureListRow& r = m_rows->Row(row);
-    if (!r.data) return;
+    if (!confirmed || !self) return;
+    // The list may have been listed anew while the dialog was open (a change in the Data folder
+    // re-reads it): the edit goes to its measurement, found again by its file.
+    const int again = rowOf(file);
+    if (again < 0) {
+        inform(ResText("Изменения не сохранены: измерение больше не в списке") + QLatin1Char('\n') +
+               QDir::toNativeSeparators(file));
+        return;
+    }
+    TMeasureListRow& r = m_rows->Row(again);
+    if (!r.done) m_rows->Reload(again);
+    if (!r.data || r.code != 0) {
+        inform(ResText("Изменения не сохранены") + QLatin1Char('\n') + ResText("Ошибка в работе") + QLatin1Char('\n') +
+               ResText("Код: ") + QString::number(r.code));
+        return;
+    }
     TMeasureInfoMFD before;
     before.Assign(r.data->Info);
     r.data->Info.Assign(edited);
     if (const int rc = r.data->SaveInfo(); rc != 0) {
-        // The list never shows what the file does not hold.
-        r.data->Info.Assign(before);
-        if (auto log = GetSystemLog()) log->Write(0, QStringLiteral("Measurement %1 could not be saved (code %2)").arg(QDir::toNativeSeparators(r.record->path)).arg(rc));
+        if (auto log = GetSystemLog()) log->Write(0, QStringLiteral("Measurement %1 could not be saved (code %2)").arg(QDir::toNativeSeparators(file)).arg(rc));
+        // -3003: the file holds the edit, only its cache could not be written (and is gone): the
+        // row shows what the file holds. Any other code: the file is as it was, and so is the row.
+        if (rc != mfdcode::kCacheWrite) {
+            r.data->Info.Assign(before);
+            inform(ResText("Изменения не сохранены") + QLatin1Char('\n') + ResText("Ошибка в работе") + QLatin1Char('\n') +
+                   ResText("Код: ") + QString::number(rc));
+        }
     }
     m_model->Refresh();
     UpdateActions();
@@ -770,6 +797,8 @@ void TMeasureDataVide_ZORV::DeleteFocused()
     if (!ask(ResString(1005))) return;
     if (const int rc = m_rows->Delete(row); rc != 0) {
         if (auto log = GetSystemLog()) log->Write(0, QStringLiteral("A measurement could not be retired (code %1)").arg(rc));
+        inform(ResText("Данные не удалены") + QLatin1Char('\n') + ResText("Ошибка в работе") + QLatin1Char('\n') +
+               ResText("Код: ") + QString::number(rc));
         return;
     }
     m_model->Reset(m_sortBy, m_sortDirect == 0);

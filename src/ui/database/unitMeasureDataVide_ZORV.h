@@ -159,8 +159,8 @@ private:
     void applySort();
     void updateTabs();
     int focusedRow() const;
-    // Whether the row still shows the same measurement (after a window that waited).
-    bool stillThere(int row, const TdbMeasure* record, const QString& file) const;
+    // The row of a measurement file, or -1 (the list may have been listed anew while a window waited).
+    int rowOf(const QString& file) const;
     bool ask(const QString& question);
     void inform(const QString& message);
     QDate today() const;

@@ -1,6 +1,7 @@
 #include "unitEmbedded_Device_Connect.h"
 
 #include "unitCore_SystemLocale.h"
+#include "unitCore_SystemLog.h"
 #include "unitDevice_Helper.h"
 #include "unitDevice_Helper_USB.h"
 #include "unitDevice_Manager.h"
@@ -368,12 +369,26 @@ void TfrmEDevice_Connect::RunPending()
         manager->SetOnChoose([self](const TEDeviceLocateList& list) { return ChooseDevice(list, self); });
     }
     QPointer<TEDevice> found;
-    if (manager && action == actionConnect) {
-        const int row = m_editApplicationDeviceList->currentRow();
-        TEDeviceIdentify* type = GetApplicationDevices() ? GetApplicationDevices()->TypeItem(row) : nullptr;
-        if (type) found = manager->ConnectType(*type);
-    } else if (manager && action == actionSearch) {
-        found = manager->SearchPoints(*m_templates);
+    // An exception out of the connection sequence leaves no device; it is logged and the wizard
+    // goes on (its buttons back, the manager without its callbacks).
+    QString failure;
+    try {
+        if (manager && action == actionConnect) {
+            const int row = m_editApplicationDeviceList->currentRow();
+            TEDeviceIdentify* type = GetApplicationDevices() ? GetApplicationDevices()->TypeItem(row) : nullptr;
+            if (type) found = manager->ConnectType(*type);
+        } else if (manager && action == actionSearch) {
+            found = manager->SearchPoints(*m_templates);
+        }
+    } catch (const std::exception& e) {
+        failure = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        failure = QStringLiteral("unknown exception");
+    }
+    if (!failure.isEmpty()) {
+        found = nullptr;
+        if (auto log = GetSystemLog()) log->Write(0, QStringLiteral("The connection sequence failed: %1").arg(failure));
+        if (self && !m_log.empty() && m_log.back().code == 0) SetStepCode(-1);
     }
     if (manager && action != actionStart) {
         manager->SetOnStep({});

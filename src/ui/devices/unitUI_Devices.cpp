@@ -1,6 +1,7 @@
 #include "unitUI_Devices.h"
 
 #include "unitEmbedded_Device_Connect.h"
+#include "unitEmbedded_Device_SelectDevice.h"
 #include "unitEmbedded_Device_Vidget.h"
 #include "unitEmbedded_Device_VidgetList.h"
 #include "unitMain.h"
@@ -18,4 +19,6 @@ void InstallDeviceWindows()
     };
     TfrmMain::SetActionHandler(QStringLiteral("actDeviceConnect"), connect);
     TfrmMain::SetActionHandler(QStringLiteral("actDictNew"), connect);
+    // The choice among the connected gauges when the measurement list works with one.
+    TfrmMain::SetGaugeChooser([](const TEDeviceLocateList& list, QWidget* parent) { return ChooseDevice(list, parent); });
 }

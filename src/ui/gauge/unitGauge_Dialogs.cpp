@@ -15,6 +15,8 @@
 void InstallGaugeDialogs()
 {
     TEDeviceZORV_Vidget::SetOpenGaugeDialog([](QWidget* owner, TEDevice* device) { ShowGaugeDialog(owner, device); });
+    // The measurement list's "Загрузить" / "Из прибора": the chosen connected gauge's dialog.
+    TfrmMain::SetGaugeDialogOpener([](TEDevice* device, QWidget* parent) { ShowGaugeDialog(parent, device); });
     TEDeviceZORV::SetOpenDownload([](TEDeviceZORV* device) { ShowDownloadDialog(QApplication::activeWindow(), device); });
     // The gauge dialog's "Обновить прошивку прибора": the firmware window's update with its progress
     // and abort question (the dialog itself chooses the file and reports the outcome).

@@ -14,6 +14,8 @@
 #include "unitCore_SystemLocale.h"
 #include "unitCore_SystemLog.h"
 #include "unitCore_SystemVersion.h"
+#include "unitDevice.h"
+#include "unitDevice_Helper.h"
 #include "unitDevice_Helper_USB.h"
 #include "unitDevice_Types.h"
 #include "unitDevice_Manager.h"
@@ -59,6 +61,8 @@ struct TPlugins {
     TfrmMain::TGaugeWidgetFactory factory;
     std::function<bool(const QString&)> confirm;
     std::function<void()> splashCloser;
+    TfrmMain::TGaugeChooser chooser;
+    TfrmMain::TGaugeDialogOpener opener;
 };
 TPlugins& Plugins()
 {
@@ -99,6 +103,8 @@ QString DataFolder()
 void TfrmMain::SetGaugeWidgetFactory(TGaugeWidgetFactory factory) { Plugins().factory = std::move(factory); }
 void TfrmMain::SetActionHandler(const QString& action, TActionHandler handler) { Plugins().handlers[action] = std::move(handler); }
 void TfrmMain::AddPlugin(TPlugin plugin) { Plugins().plugins.push_back(std::move(plugin)); }
+void TfrmMain::SetGaugeChooser(TGaugeChooser chooser) { Plugins().chooser = std::move(chooser); }
+void TfrmMain::SetGaugeDialogOpener(TGaugeDialogOpener opener) { Plugins().opener = std::move(opener); }
 void TfrmMain::SetConfirmHook(std::function<bool(const QString&)> hook) { Plugins().confirm = std::move(hook); }
 void TfrmMain::SetSplashCloser(std::function<void()> closer) { Plugins().splashCloser = std::move(closer); }
 void TfrmMain::ResetPlugins()
@@ -107,6 +113,8 @@ void TfrmMain::ResetPlugins()
     p.handlers.clear();
     p.plugins.clear();
     p.factory = {};
+    p.chooser = {};
+    p.opener = {};
 }
 
 // ---- Creation -----------------------------------------------------------------------------------
@@ -774,6 +782,7 @@ void TfrmMain::AddGauge(TEDevice* device)
     if (!w) w = new TMainGaugePlace(device, row);
     m_gaugeRow->insertWidget(m_gaugeRow->count() - 1, w);
     m_gauges.push_back({device, w});
+    m_lastAdded = device;
     PrepareForm(this);
     // A stored panel height smaller than a gauge's widget would clip it: once the layouts have
     // settled, the panel grows to show the widget whole; a taller one is kept.
@@ -881,6 +890,45 @@ void TfrmMain::AddByHand()
     SearchGauges();
 }
 
+TEDevice* TfrmMain::WorkWithConnectedGauge()
+{
+    QPointer<TfrmMain> self(this);
+    QPointer<TEDevice> device;
+    auto manager = PeekConnectDevices();
+    std::vector<QPointer<TEDevice>> held;
+    if (manager)
+        for (int i = 0; i < manager->DeviceCount(); ++i)
+            if (TEDevice* d = manager->DeviceItem(i); d && !d->Freeing()) held.emplace_back(d);
+    if (held.size() == 1) {
+        device = held.front();
+    } else if (!held.empty()) {
+        // Each gauge with its identification and the channel it is connected on.
+        TEDeviceLocateList list;
+        for (const QPointer<TEDevice>& d : held) {
+            auto entry = std::make_unique<TEDeviceLocate>();
+            entry->identity = d->Identity().Clone();
+            entry->identity->factory = d->factory;
+            entry->resolved = true;
+            if (TDevice* link = d->Link()) entry->point = link->Point().Clone();
+            list.Add(std::move(entry));
+        }
+        const int index = Plugins().chooser ? Plugins().chooser(list, this) : 0;
+        if (!self) return nullptr;
+        if (index >= 0 && index < int(held.size())) device = held[size_t(index)];
+    } else {
+        const bool yes = Ask(Tr("Нет подключенных приборов") + QLatin1Char('\n') + Tr("Выполнить поиск?"));
+        if (!yes || !self) return nullptr;
+        m_lastAdded = nullptr;
+        RunAction(QStringLiteral("actDeviceConnect"), [this] { AddByHand(); });
+        if (!self) return nullptr;
+        device = m_lastAdded;
+    }
+    if (!device) return nullptr;
+    if (Plugins().opener) Plugins().opener(device, this);
+    else Log(QStringLiteral("No window opens a gauge's main dialog"));
+    return device.data();
+}
+
 void TfrmMain::OnDeviceEvent(int message, int code, const TOnChangeMessage& record)
 {
     (void)message;
@@ -914,19 +962,19 @@ void TfrmMain::closeEvent(QCloseEvent* event)
         PostStep(998);
         return;
     }
-    const QString text = Str(corestrings::kConfirmExit);
-    bool yes = true;
-    if (Plugins().confirm) {
-        yes = Plugins().confirm(text);
-    } else if (!OffscreenPlatform()) {
-        QMessageBox box(QMessageBox::Question, Str(corestrings::kConfirmation), text, QMessageBox::Yes | QMessageBox::No, this);
-        box.button(QMessageBox::Yes)->setText(Str(corestrings::kYes));
-        box.button(QMessageBox::No)->setText(Str(corestrings::kNo));
-        box.setDefaultButton(QMessageBox::No);
-        PrepareForm(&box);
-        yes = box.exec() == QMessageBox::Yes;
-    }
-    if (yes) PostStep(998);
+    if (Ask(Str(corestrings::kConfirmExit))) PostStep(998);
+}
+
+bool TfrmMain::Ask(const QString& text)
+{
+    if (Plugins().confirm) return Plugins().confirm(text);
+    if (OffscreenPlatform()) return true;
+    QMessageBox box(QMessageBox::Question, Str(corestrings::kConfirmation), text, QMessageBox::Yes | QMessageBox::No, this);
+    box.button(QMessageBox::Yes)->setText(Str(corestrings::kYes));
+    box.button(QMessageBox::No)->setText(Str(corestrings::kNo));
+    box.setDefaultButton(QMessageBox::No);
+    PrepareForm(&box);
+    return box.exec() == QMessageBox::Yes;
 }
 
 void TfrmMain::TearDown()

@@ -33,6 +33,7 @@ class QToolBar;
 class QVBoxLayout;
 class QHBoxLayout;
 #include "unitEmbedded_Device.h"
+class TEDeviceLocateList;
 class TMainFolderMonitor;
 struct TOnChangeMessage;
 
@@ -78,6 +79,13 @@ public:
     // The menu heading "Измерения" that the measurement list fills.
     QMenu* MeasureMenu() const { return m_measureMenu; }
     static void SetGaugeWidgetFactory(TGaugeWidgetFactory factory);
+    // The choice among the connected gauges: the index of the chosen entry, negative when cancelled
+    // (the device choice dialog plugs in here; without it the first gauge is taken).
+    using TGaugeChooser = std::function<int(const TEDeviceLocateList& list, QWidget* parent)>;
+    static void SetGaugeChooser(TGaugeChooser chooser);
+    // Opens a gauge's main dialog (the gauge family's windows plug in here).
+    using TGaugeDialogOpener = std::function<void(TEDevice* device, QWidget* parent)>;
+    static void SetGaugeDialogOpener(TGaugeDialogOpener opener);
     static void SetActionHandler(const QString& action, TActionHandler handler);
     static void AddPlugin(TPlugin plugin);
     // Drops every handler, plug-in and the factory (tests).
@@ -102,6 +110,12 @@ public:
     int SearchGauges();
     // Adds a connected gauge to the panel (registers it in the database).
     void AddGauge(TEDevice* device);
+    // Working with a connected gauge (the measurement list's "Загрузить" and "Из прибора"): one of
+    // the gauges the device manager holds (the device choice when there are several), or, when it
+    // holds none, the gauge added by hand after "Нет подключенных приборов" / "Выполнить поиск?";
+    // the gauge obtained opens its main dialog. Returns it (none when there is none or the operator
+    // declined).
+    TEDevice* WorkWithConnectedGauge();
     int GaugeCount() const;
     QWidget* GaugeWidget(int index) const;
     // Closes every gauge widget (their gauges are released through the device manager).
@@ -121,7 +135,8 @@ public:
     bool StartupDone() const { return m_startupDone; }
 
     // ---- Seams ----
-    // The close question; without a hook: a Yes/No box (Yes on the off-screen platforms).
+    // The window's Yes/No questions (closing, searching when no gauge is connected); without a hook:
+    // a Yes/No box (Yes on the off-screen platforms).
     static void SetConfirmHook(std::function<bool(const QString& text)> hook);
     // Closes the splash at step 4 (the program sets it).
     static void SetSplashCloser(std::function<void()> closer);
@@ -152,6 +167,8 @@ private:
     void UpdateLanguagePane();
     void ClockClicked();
     void AddByHand();
+    // A Yes/No question of the window (the confirm hook answers it when set); true for Yes.
+    bool Ask(const QString& text);
     void ShowAbout();
 
     TEStatus m_state;
@@ -199,4 +216,5 @@ private:
         QPointer<QWidget> widget;
     };
     std::vector<GaugePlace> m_gauges;
+    QPointer<TEDevice> m_lastAdded;  // the gauge AddGauge placed last
 };
