@@ -830,4 +830,12 @@ TEST(MeasureList, SendToAnotherSystemWritesALasFile)
     EXPECT_TRUE(las.contains("\r\n~A  TIME"));
     EXPECT_TRUE(answers.told.last().contains(QStringLiteral("LAS"))) << answers.told.last().toStdString();
     EXPECT_TRUE(answers.told.last().contains(QStringLiteral("61 строк"))) << answers.told.last().toStdString();
+
+    // A name ending in .xlsx makes an Excel workbook (a zip container) of the same rows.
+    const QString book = QFileInfo(out).path() + QStringLiteral("/m.xlsx");
+    answers.exportFile = book;
+    view->Resource()->actMeasureSendSystem->trigger();
+    EXPECT_TRUE(testsupport::readAll(book).startsWith("PK\x03\x04"));
+    EXPECT_TRUE(answers.told.last().contains(QStringLiteral("книгу Excel"))) << answers.told.last().toStdString();
+    EXPECT_TRUE(answers.told.last().contains(QStringLiteral("61 строк"))) << answers.told.last().toStdString();
 }

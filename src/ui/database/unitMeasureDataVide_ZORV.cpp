@@ -17,6 +17,7 @@
 #include "unitRES_controls.h"
 #include "unitStorage.h"
 #include "unitStorage_MeasureExportLas.h"
+#include "unitStorage_MeasureExportXlsx.h"
 #include "unitStorage_MFD_Codes.h"
 #include "unitStorage_MeasureStorageMFD.h"
 #include "unitSystemConfig.h"
@@ -760,11 +761,18 @@ void TMeasureDataVide_ZORV::ExportFocusedLas()
     QString suggested = QFileInfo(source).completeBaseName();
     if (suggested.endsWith(QLatin1String(".vl"))) suggested.chop(3);
     suggested = QDir(QDir::homePath()).filePath(suggested + QStringLiteral(".las"));
-    const QString target = Hooks().pickExportFile
-                               ? Hooks().pickExportFile(suggested, this)
-                               : QFileDialog::getSaveFileName(this, m_res->actMeasureSendSystem->text(), suggested,
-                                                              QStringLiteral("LAS 2.0 (*.las)"));
+    // The file's kind follows the filter chosen (or the name's extension): LAS or an Excel workbook.
+    const QString lasFilter = QStringLiteral("LAS 2.0 (*.las)");
+    const QString xlsxFilter = QStringLiteral("Книга Excel (*.xlsx)");
+    QString filter = lasFilter;
+    QString target = Hooks().pickExportFile
+                         ? Hooks().pickExportFile(suggested, this)
+                         : QFileDialog::getSaveFileName(this, m_res->actMeasureSendSystem->text(), suggested,
+                                                        lasFilter + QStringLiteral(";;") + xlsxFilter, &filter);
     if (target.isEmpty()) return;
+    const bool excel = target.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive) ||
+                       (filter == xlsxFilter && !target.endsWith(QLatin1String(".las"), Qt::CaseInsensitive));
+    if (excel && !target.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive)) target += QStringLiteral(".xlsx");
     // Never over the measurement itself (or any other stored file of the program).
     if (QFileInfo(target).canonicalFilePath() == QFileInfo(source).canonicalFilePath() || target.endsWith(QLatin1String(".vl.data"))) {
         inform(QStringLiteral("Файл %1 - это файл измерения; выберите другое имя").arg(QDir::toNativeSeparators(target)));
@@ -772,12 +780,24 @@ void TMeasureDataVide_ZORV::ExportFocusedLas()
     }
     int code = 0;
     const auto vide = mfdfile::LoadAny(source, &code);
-    TSafeFile out(target);
-    mfdexport::TLasSummary summary;
     if (!vide || code != 0) {
         inform(QStringLiteral("Не удалось прочитать измерение %1 (код %2)").arg(QDir::toNativeSeparators(source)).arg(code));
         return;
     }
+    if (excel) {
+        mfdexport::TXlsxSummary book;
+        mfdexport::TXlsxFailure failure;
+        if (!mfdexport::WriteXlsx(*vide, target, &book, &failure)) {
+            inform(QStringLiteral("Не удалось записать файл %1: %2").arg(QDir::toNativeSeparators(target), failure.text));
+            return;
+        }
+        QString done = QStringLiteral("Измерение записано в книгу Excel %1: %2 строк").arg(QDir::toNativeSeparators(target)).arg(book.rows);
+        if (book.dataSheets > 1) done += QStringLiteral(" на %1 листах данных").arg(book.dataSheets);
+        inform(done);
+        return;
+    }
+    TSafeFile out(target);
+    mfdexport::TLasSummary summary;
     if (!out.Open() || !mfdexport::WriteLas(*vide, out.Device(), &summary) || !out.Commit()) {
         inform(QStringLiteral("Не удалось записать файл %1: %2").arg(QDir::toNativeSeparators(target), out.ErrorString()));
         return;

@@ -111,7 +111,8 @@ public:
     void ShowFocused();
     void EditFocused();
     void DeleteFocused();
-    // "В другую систему": the focused measurement as a LAS 2.0 file, what log-analysis software reads.
+    // "В другую систему": the focused measurement as a LAS 2.0 file, what log-analysis software reads,
+    // or as an Excel workbook when the operator picks that kind (or a name ending in .xlsx).
     void ExportFocusedLas();
     void NotYet();
     // Recomputes the actions' enabled and checked states.
