@@ -106,7 +106,12 @@ TSystemLocale::TSystemLocale(TSystemLocaleOptions options)
     if (options.languageFolders) {
         foldersToScan = *options.languageFolders;
     } else {
-        foldersToScan << folders::ProgramDir() << folders::RunDir();
+        // Beside the program, where an installed program keeps its data (<prefix>/share/vorlane
+        // beside <prefix>/bin), and the run folder.
+        const QString program = folders::ProgramDir();
+        foldersToScan << program;
+        if (!program.isEmpty()) foldersToScan << QDir::cleanPath(program + QStringLiteral("/../share/vorlane"));
+        foldersToScan << folders::RunDir();
     }
     scan(foldersToScan);
 
