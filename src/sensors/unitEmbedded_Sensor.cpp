@@ -172,9 +172,11 @@ TSensorValue* TSensorValues::Item(int index) const
 
 TSensorValue* TSensorValues::FindByName(const QString& name) const
 {
-    const QString key = name.trimmed().toUpper();
+    // Without case, as the names were always matched; compared in place, since the conversions
+    // look up their inputs by name for every point they convert.
+    const QStringView key = QStringView(name).trimmed();
     for (const auto& v : m_items)
-        if (v->Name.trimmed().toUpper() == key) return v.get();
+        if (QStringView(v->Name).trimmed().compare(key, Qt::CaseInsensitive) == 0) return v.get();
     return nullptr;
 }
 
