@@ -278,6 +278,9 @@ TEST_F(SystemConfig, AFullDiskKeepsTheOldFile)
     ASSERT_EQ(config.Save(), configresult::kOk);
     const qint64 size = QFileInfo(configFile()).size();
     ASSERT_GT(size, 0);
+    // A change of the program's own, as wide as the last: the save writes `size` bytes (a value it
+    // did not change would come from the file as it is then, the old one written below).
+    config.m_fontSize = 14;
     // The disk fills before all, half or all but the last byte of the new file is written.
     for (const qint64 limit : {qint64(0), size / 2, size - 1}) {
         SCOPED_TRACE(limit);
