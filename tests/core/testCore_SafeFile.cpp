@@ -2,6 +2,7 @@
 // fails, says why, and leaves the old file byte for byte as it was and no temporary file beside it.
 // Its temporary file has a name no listing takes, and what a killed save left behind goes with the
 // next save in that folder once it is stale; files of other names stay.
+#include "unitCore_FileLock.h"
 #include "unitCore_SafeFile.h"
 #include "unitTestFileSizeLimit.h"
 #include "unitTestSupport.h"
@@ -219,4 +220,19 @@ TEST(SafeFile, ASaveKeepsTheFilesPermissions)
     const QFileDevice::Permissions before = QFile::permissions(path);
     ASSERT_TRUE(safefile::Save(path, content(10)));
     EXPECT_EQ(QFile::permissions(path), before);
+}
+
+// The update lock of a stored file: one holder at a time; the next gets it once it is let go.
+TEST(FileUpdateLock, OneHolderAtATime)
+{
+    const QString path = testsupport::scratchDir(QStringLiteral("filelock")) + "/Configuration.json";
+    EXPECT_EQ(QFileInfo(TFileUpdateLock::LockPath(path)).fileName(), ".Configuration.json.lock");
+    {
+        const TFileUpdateLock first(path);
+        ASSERT_TRUE(first.Locked());
+        const TFileUpdateLock second(path, 0);
+        EXPECT_FALSE(second.Locked());
+    }
+    const TFileUpdateLock again(path, 0);
+    EXPECT_TRUE(again.Locked());
 }
