@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QRandomGenerator>
 
 namespace {
@@ -20,6 +22,23 @@ QString randomPart()
     for (int i = 0; i < kRandomLength; ++i)
         out += QLatin1Char(kAlphabet[QRandomGenerator::global()->bounded(int(sizeof kAlphabet - 1))]);
     return out;
+}
+
+// A folder that many saves go to (a download's month folder) is swept at most this often: a sweep
+// reads the whole folder, and a leftover that is not stale yet waits for a later one anyway.
+constexpr qint64 kSweepEveryMs = 10 * 60 * 1000;
+
+// Whether the save just committed in `folder` should sweep it (not swept within kSweepEveryMs).
+bool sweepDue(const QString& folder)
+{
+    static QMutex lock;
+    static QHash<QString, qint64> last;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    QMutexLocker locker(&lock);
+    auto it = last.find(folder);
+    if (it != last.end() && now - it.value() >= 0 && now - it.value() < kSweepEveryMs) return false;
+    last.insert(folder, now);
+    return true;
 }
 
 bool isAlphanumeric(QChar c)
@@ -123,7 +142,8 @@ bool TSafeFile::Commit()
         return false;
     }
     // The next save in a folder clears what a killed one left there.
-    safefile::RemoveStaleTemporaries(QFileInfo(m_target).absolutePath());
+    const QString folder = QFileInfo(m_target).absolutePath();
+    if (sweepDue(folder)) safefile::RemoveStaleTemporaries(folder);
     return true;
 }
 

@@ -11,10 +11,10 @@
 //
 // The temporary file is ".<name>.vlnew-XXXXXX" (six letters or digits): hidden on POSIX, and no
 // listing of the program takes a name with a leading dot or a suffix after its extension. A save
-// killed between writing and renaming leaves one behind; the next save in that folder, the start-up
-// sweep and the measurement listing remove such leftovers once they are older than kStaleAfter, so
-// a save still being written by another process is never taken from under it. Files of any other
-// name are never touched.
+// killed between writing and renaming leaves one behind; the next save in that folder (a folder at
+// most every ten minutes), the start-up sweep and the measurement listing remove such leftovers
+// once they are older than kStaleAfterSeconds, so a save still being written by another process is
+// never taken from under it. Files of any other name are never touched.
 #include <QFile>
 #include <QFileDevice>
 #include <QString>
