@@ -1,9 +1,11 @@
 #include "unitConfig_JSONConfig.h"
 
+#include "unitConfig_JSONMerge.h"
 #include "unitConfig_JSONParser.h"
 #include "unitConfig_JSONPrinter.h"
 #include "unitConfig_Properties.h"
 #include "unitConfig_Result.h"
+#include "unitCore_FileLock.h"
 #include "unitCore_SystemLog.h"
 
 #include <QFile>
@@ -143,6 +145,49 @@ int TConfigJSON::Apply()
     return configresult::kOk;
 }
 
+int TConfigJSON::Load()
+{
+    const int rc = TConfig::Load();
+    try {
+        m_base = built();
+    } catch (const TJSONError&) {
+        m_base.reset();
+    }
+    return rc;
+}
+
+std::unique_ptr<TJSONobject> TConfigJSON::built() const
+{
+    auto root = std::make_unique<TJSONobject>();
+    buildChild(*this, *root);
+    return root;
+}
+
+// The file as it is now, with what this root changed since its base written over it.
+void TConfigJSON::mergeWithFile()
+{
+    m_taken.clear();
+    if (!m_base || !QFileInfo::exists(ResolvedFile())) return;
+    QByteArray text;
+    if (!TJSONParser::ReadFileText(ResolvedFile(), &text)) return;
+    TJSONParseResult file = TJSONParser::Parse(text);
+    // A file that does not parse now is replaced whole, as before.
+    if (!file.ok() || !file.root || file.root->Kind() != jkObject) return;
+    m_root = jsonmerge::Merge(*m_root, m_base.get(), *static_cast<const TJSONobject*>(file.root.get()), &m_taken);
+}
+
+// Another writer's values taken from the file go into the tree too, so this root goes on with them.
+void TConfigJSON::applyTaken(const TJSONbase& node)
+{
+    if (!node.IsContainer()) {
+        SetValue(node.Path(), node.Value());
+        return;
+    }
+    walk(node, [&](const TJSONbase& n) {
+        if (!n.IsContainer()) SetValue(n.Path(), n.Value());
+    });
+}
+
 int TConfigJSON::WriteFile()
 {
     m_parsed.reset();
@@ -154,6 +199,21 @@ int TConfigJSON::WriteFile()
     }
     m_saveError = QFileDevice::NoError;
     m_saveErrorText.clear();
-    return TJSONPrinter::SaveToFile(*m_root, ResolvedFile(), &m_saveError, &m_saveErrorText) ? configresult::kOk
-                                                                                             : configresult::kWriteFailed;
+    const TFileUpdateLock lock(ResolvedFile());
+    try {
+        mergeWithFile();
+    } catch (const TJSONError&) {
+        m_taken.clear();  // the file's tree was not walkable: ours is written whole
+    }
+    if (!TJSONPrinter::SaveToFile(*m_root, ResolvedFile(), &m_saveError, &m_saveErrorText))
+        return configresult::kWriteFailed;
+    try {
+        for (const TJSONbase* node : m_taken) applyTaken(*node);
+        m_base = built();
+    } catch (...) {
+        // A pair that cannot be applied keeps what was applied; the file is written.
+        m_base.reset();
+    }
+    m_taken.clear();
+    return configresult::kOk;
 }

@@ -3,9 +3,12 @@
 #include "unitConfig_Result.h"
 #include "unitCore_ApplicationSystem.h"
 #include "unitCore_Folders.h"
+#include "unitCore_SafeFile.h"
 #include "unitCore_SystemLocale.h"
 #include "unitCore_SystemLog.h"
 #include "unitCore_SystemVersion.h"
+
+#include <QFileInfo>
 
 #include <memory>
 
@@ -109,7 +112,25 @@ int LoadSystemConfig()
     TSystemConfig* config = GetSystemConfig();
     const int rc = config->Load();
     InstallConfigResolvers();
+    SweepLeftoverSaves();
     return rc;
+}
+
+int SweepLeftoverSaves()
+{
+    TSystemConfig* config = GetSystemConfig();
+    QStringList folders{QFileInfo(config->ResolvedFile()).absolutePath()};
+    for (int slot = 0; slot < TConfigItemDirectories::kCount; ++slot) {
+        const QString folder = config->Directories()->Directory(slot);
+        if (!folder.isEmpty()) folders << QFileInfo(folder).absoluteFilePath();
+    }
+    folders.removeDuplicates();
+    int removed = 0;
+    for (const QString& folder : folders) removed += safefile::RemoveStaleTemporaries(folder);
+    if (removed > 0)
+        if (auto log = GetSystemLog())
+            log->Write(kLogCode, QStringLiteral("%1 temporary file(s) left by interrupted saves removed").arg(removed));
+    return removed;
 }
 
 int SaveSystemConfig()

@@ -59,6 +59,11 @@ namespace services {
 // as Configuration.json.bad and logged; defaults stay) and installs the two resolvers into
 // IApplicationSystem. Returns the load's code (configresult; kNoFile on a first start).
 int LoadSystemConfig();
+// Removes the temporary files that saves killed before their rename left in the configuration's
+// folder and in every configured directory (not their subfolders; the measurement listing clears
+// the data tree's), once they are stale (safefile::RemoveIfStale). Called by LoadSystemConfig.
+// The number removed.
+int SweepLeftoverSaves();
 // The shut-down row: saves the tree (through a temporary file and a rename), removes the
 // resolvers and frees the tree. Returns the save's code; a failure is logged.
 int SaveSystemConfig();

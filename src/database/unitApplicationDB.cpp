@@ -2,10 +2,14 @@
 
 #include "unitCore_ApplicationSystem.h"
 #include "unitCore_DeviceTime.h"
+#include "unitCore_FileNames.h"
 #include "unitCore_IniFile.h"
+#include "unitCore_SafeFile.h"
+#include "unitCore_SystemLog.h"
 #include "unitDatabase_Codes.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 
@@ -15,6 +19,8 @@ namespace {
 const QString kPublic = QStringLiteral("public");
 const QString kIdentFile = QStringLiteral(".ident");
 const QString kConfigFile = QStringLiteral(".config");
+// Event code of the database's lines in the daily log.
+constexpr std::uint32_t kLogCode = 0x80090001;
 
 bool hiddenName(const QString& name) { return name.startsWith(QLatin1Char('.')); }
 
@@ -244,6 +250,33 @@ void TApplicationDB::listDevices(const QString& data, const TEGUID& model, TdbRe
     }
 }
 
+bool TApplicationDB::IsMeasureName(const QString& fileName, const QString& dataExt)
+{
+    const qsizetype suffix = dataExt.size() + 1;
+    if (dataExt.isEmpty() || fileName.size() <= suffix) return false;
+    if (fileName.startsWith(QLatin1Char('-')) || hiddenName(fileName)) return false;
+    return fileName.endsWith(dataExt) && fileName.at(fileName.size() - suffix) == QLatin1Char('.');
+}
+
+void TApplicationDB::tellUndecodable(const QString& folder, const QString& ext)
+{
+    const QByteArray suffix = QFile::encodeName(QLatin1Char('.') + ext);
+    for (const filenames::TUndecodable& entry : filenames::Undecodable(folder)) {
+        // Files that are measurements by their extension, and folders, which may hold some.
+        if (!entry.folder && !entry.name.endsWith(suffix)) continue;
+        if (entry.name.startsWith('-') || entry.name.startsWith('.')) continue;
+        const QByteArray key = QFile::encodeName(folder) + '/' + entry.name;
+        if (m_told.contains(key)) continue;
+        m_told.insert(key);
+        const QString text = QStringLiteral("Measurement %1 \"%2\" in %3 is skipped: its name is not valid in the file "
+                                            "system's encoding (shown here read as cp1251)")
+                                 .arg(entry.folder ? QStringLiteral("folder") : QStringLiteral("file"),
+                                      filenames::Readable(entry.name), QDir::toNativeSeparators(folder));
+        if (m_notice) m_notice(text);
+        else if (auto log = GetSystemLog()) log->Write(kLogCode, text);
+    }
+}
+
 void TApplicationDB::walkMeasures(const QString& folder, const QString& ext, TdbRecordList* list, int& found)
 {
     const QDir dir(folder);
@@ -256,7 +289,12 @@ void TApplicationDB::walkMeasures(const QString& folder, const QString& ext, Tdb
             if (!hiddenName(name) && !info.isSymLink()) walkMeasures(info.filePath(), ext, list, found);
             continue;
         }
-        if (!name.contains(ext) || name.startsWith(QLatin1Char('-'))) continue;
+        // What a killed save left is never a measurement; once stale it goes.
+        if (safefile::IsTemporaryName(name)) {
+            safefile::RemoveIfStale(info);
+            continue;
+        }
+        if (!IsMeasureName(name, ext)) continue;
         if (m_filter && !m_filter(info.filePath(), m_filterContext)) continue;
         ++found;
         if (!list) continue;
@@ -264,6 +302,8 @@ void TApplicationDB::walkMeasures(const QString& folder, const QString& ext, Tdb
         measure->path = info.filePath();
         list->Append(std::move(measure));
     }
+    // QDir leaves out names that do not decode: they are told, not passed over in silence.
+    tellUndecodable(folder, ext);
 }
 
 int TApplicationDB::Select(const QString& query, TdbRecordList* list)

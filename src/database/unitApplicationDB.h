@@ -6,6 +6,8 @@
 // answers the small query language that lists models, devices and measurements.
 #include "unitDatabase_Records.h"
 
+#include <QByteArray>
+#include <QSet>
 #include <QString>
 
 #include <cstdint>
@@ -95,6 +97,16 @@ public:
     QString PictureExtension() const;
     QString MarkerExtension() const;
 
+    // Whether a file name is a measurement file's: "<stem>." + the data extension, exactly at the
+    // end, not retired ("-" first) and not hidden ("." first, as the writer's temporary files are).
+    static bool IsMeasureName(const QString& fileName, const QString& dataExt);
+
+    // Where a listing tells what it could not take: a measurement file or folder whose name does
+    // not decode in the file system's encoding (cp1251 bytes on Linux), once per name and database.
+    // Without a sink the line goes to the program's log.
+    using TdbNotice = std::function<void(const QString& text)>;
+    void SetNotice(TdbNotice notice) { m_notice = std::move(notice); }
+
 private:
     QString resolve(const QString& name) const;
     QString extension(const char* slot, const char* fallback) const;
@@ -102,12 +114,15 @@ private:
     void listModels(const QString& data, TdbRecordList* list, int& found);
     void listDevices(const QString& data, const TEGUID& model, TdbRecordList* list, int& found);
     void walkMeasures(const QString& folder, const QString& ext, TdbRecordList* list, int& found);
+    void tellUndecodable(const QString& folder, const QString& ext);
 
     TdbModelLookup m_models;
     TdbValueResolver m_resolver;
     TdbFileFilter m_filter = nullptr;
     void* m_filterContext = nullptr;
     QString m_lastData;
+    TdbNotice m_notice;
+    QSet<QByteArray> m_told;  // undecodable entries already told, by folder and raw name
 };
 
 namespace dbnames {

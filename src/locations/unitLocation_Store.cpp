@@ -1,6 +1,7 @@
 #include "unitLocation_Store.h"
 
 #include "unitCore_DeviceTime.h"
+#include "unitCore_FileLock.h"
 #include "unitCore_IniFile.h"
 #include "unitCore_SystemLog.h"
 #include "unitLocation_Strings.h"
@@ -132,7 +133,7 @@ TLocation* TLocationStore::Add(int level, const TLocationPart* parts)
         m_error = why;
         return nullptr;
     }
-    if (!Save()) {
+    if (!save(added)) {
         detach(added);
         return nullptr;
     }
@@ -156,7 +157,7 @@ bool TLocationStore::Update(int level, const TLocationPart* parts)
     found->Item.ID = part.ID;
     found->Item.Caption = oneLine(part.Caption);
     found->Item.Description = oneLine(part.Description);
-    if (!Save()) {
+    if (!save(found)) {
         found->Item = before;
         return false;
     }
@@ -284,20 +285,24 @@ bool TLocationStore::Load()
     return true;
 }
 
-bool TLocationStore::Save()
+bool TLocationStore::Save() { return save(nullptr); }
+
+bool TLocationStore::save(const TLocation* only)
 {
     const std::uint32_t now = devicetime::nowDevice();
     bool ok = true;
-    for (int level = 1; level <= Levels(); ++level) ok = saveLevel(level, now) && ok;
+    for (int level = 1; level <= Levels(); ++level) ok = saveLevel(level, now, only) && ok;
     if (!ok) m_error = locstore::SaveFailedText();
     return ok;
 }
 
-bool TLocationStore::saveLevel(int level, std::uint32_t now)
+bool TLocationStore::saveLevel(int level, std::uint32_t now, const TLocation* only)
 {
     const QString path = FileName(level);
     if (path.isEmpty()) return false;
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
+    // From the read to the rename: no other writer's change falls in between.
+    const TFileUpdateLock lock(path);
     TIniFile ini;
     // The old content is kept: sections of locations no longer in the tree stay.
     if (!ini.Load(path)) {
@@ -305,8 +310,11 @@ bool TLocationStore::saveLevel(int level, std::uint32_t now)
         return false;
     }
     ini.WriteInteger(kCommon, QStringLiteral("save"), now);
+    // The file as it is now keeps what the tree does not say anew: other writers' locations and
+    // changes, and, for an Add or an Update, every location but the one changed.
     std::vector<const TLocation*> all;
-    collect(m_root, level, all);
+    if (!only) collect(m_root, level, all);
+    else if (only->Level() == level) all.push_back(only);
     const QString prefix = Level(level).file + QLatin1Char('-');
     for (const TLocation* l : all) {
         const QString section = prefix + locstore::GuidText(l->Item.GUID);

@@ -5,7 +5,10 @@
 // Files: one per level, <Directory>/<file>.<Extension>; section "common" key "save" (device time of
 // the writing), then one section "<file>-<GUID without braces>" per location with the parents'
 // GUIDs, "ID" (signed 32-bit), "Caption" and "Description". A file is written whole through a
-// temporary file and a rename; sections of locations the tree no longer holds stay in it.
+// temporary file and a rename, over its content as it is at that moment: an Add or an Update writes
+// only its own location's section, so what another writer (vorlane-cli, a second program) added
+// or changed meanwhile stays; sections of locations the tree does not hold stay too. The read and
+// the write of a file hold its update lock (unitCore_FileLock.h).
 #include "unitLocation_Tree.h"
 
 #include <QHash>
@@ -64,8 +67,8 @@ public:
     const TLocation& Root() const { return m_root; }
     QString LastError() const { return m_error; }
 
-    // Writes every level's file. False (LastError "Не удалось сохранить данные") when one failed;
-    // the files already in place stay as they were.
+    // Writes every level's file with every location of the tree. False (LastError "Не удалось
+    // сохранить данные") when one failed; the files already in place stay as they were.
     bool Save();
 
     // Why an ID is refused at a level (empty when it is fine).
@@ -74,7 +77,9 @@ public:
 private:
     TLocation* attach(int level, const TLocationPart* parts, bool fresh, QString* why);
     void detach(TLocation* location);
-    bool saveLevel(int level, std::uint32_t now);
+    // Every level's file; the sections of every location, or of `only` alone.
+    bool save(const TLocation* only);
+    bool saveLevel(int level, std::uint32_t now, const TLocation* only);
     void collect(const TLocation& node, int level, std::vector<const TLocation*>& out) const;
 
     std::vector<TLocationLevel> m_levels;

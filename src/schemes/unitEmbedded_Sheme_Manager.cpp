@@ -4,6 +4,7 @@
 
 #include "unitConfig_Sections.h"
 #include "unitCore_ApplicationSystem.h"
+#include "unitCore_SafeFile.h"
 #include "unitCore_Service.h"
 #include "unitSystemConfig.h"
 
@@ -89,7 +90,8 @@ int TApplicationEmbeddedShemes::LoadFolder()
     const QString extension = m_extension.toUpper();
     const QStringList names = QDir(m_folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     for (const QString& name : names) {
-        if (!name.toUpper().contains(extension)) continue;
+        // A save killed before its rename left this: never a scheme of the library.
+        if (!name.toUpper().contains(extension) || safefile::IsTemporaryName(name)) continue;
         try {
             TCustomEmbeddedSheme bare;
             bare.Folder = m_folder;

@@ -3,12 +3,12 @@
 #include "unitStorage_FileSystem.h"
 
 #include "unitCore_Bytes.h"
+#include "unitCore_SafeFile.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cstring>
@@ -117,20 +117,17 @@ int TStorage::Save()
     }
 
     // The new content goes to a temporary file beside the target and replaces it only when every
-    // byte was written and flushed to disk; an existing file is never left half-written.
-    QSaveFile file(name);
-    if (!file.open(QIODevice::WriteOnly)) return storagecode::kFileError;
+    // byte was written and flushed to disk; an existing file is never left half-written, and a kill
+    // before the rename leaves a hidden ".<name>.vlnew-XXXXXX" that no listing takes.
+    TSafeFile file(name);
+    if (!file.Open()) return storagecode::kFileError;
     const std::uint32_t stamp = devicetime::nowDevice();
-    const int rc = WriteTo(file, stamp);
+    const int rc = WriteTo(file.Device(), stamp);
     if (rc != storagecode::kOk) {
-        file.cancelWriting();
+        file.Cancel();
         return rc;
     }
-    if (!file.flush()) {
-        file.cancelWriting();
-        return storagecode::kFileError;
-    }
-    if (!file.commit()) return storagecode::kFileError;
+    if (!file.Commit()) return storagecode::kFileError;
     Stamp = stamp;
     return storagecode::kOk;
 }

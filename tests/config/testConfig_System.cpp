@@ -5,11 +5,13 @@
 
 #include "unitCore_ApplicationSystem.h"
 #include "unitCore_Folders.h"
+#include "unitCore_SafeFile.h"
 #include "unitCore_SystemLocale.h"
 
 #include "unitTestFileSizeLimit.h"
 #include "unitTestSupport.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -276,6 +278,9 @@ TEST_F(SystemConfig, AFullDiskKeepsTheOldFile)
     ASSERT_EQ(config.Save(), configresult::kOk);
     const qint64 size = QFileInfo(configFile()).size();
     ASSERT_GT(size, 0);
+    // A change of the program's own, as wide as the last: the save writes `size` bytes (a value it
+    // did not change would come from the file as it is then, the old one written below).
+    config.m_fontSize = 14;
     // The disk fills before all, half or all but the last byte of the new file is written.
     for (const qint64 limit : {qint64(0), size / 2, size - 1}) {
         SCOPED_TRACE(limit);
@@ -306,4 +311,37 @@ TEST_F(SystemConfig, StartAndExitEntryPointsInstallTheResolvers)
     EXPECT_EQ(services::LoadSystemConfig(), configresult::kOk);
     EXPECT_EQ(GetSystemConfig()->m_fontSize, 11);
     services::SaveSystemConfig();
+}
+
+// A save of the configuration (or of a scheme, a location file, ...) killed before its rename
+// leaves its temporary file; the next start removes it from the configuration's folder and the
+// configured directories once it is stale, and leaves files of other names alone.
+TEST_F(SystemConfig, StartUpRemovesStaleLeftoversOfKilledSaves)
+{
+    QDir().mkpath(QFileInfo(configFile()).path());
+    QDir().mkpath(runDir() + "Sheme");
+    const qint64 stale = safefile::kStaleAfterSeconds + 60;
+    struct Case {
+        QString path;
+        qint64 age;
+        bool kept;
+    };
+    const QString configDir = QFileInfo(configFile()).path();
+    const Case cases[] = {
+        {configDir + "/.Configuration.json.vlnew-kLJrTX", stale, false},
+        {runDir() + "Sheme/.work.vl.escf.vlnew-0a1B2c", stale, false},
+        {configDir + "/.Configuration.json.vlnew-Fresh0", 5, true},
+        {configDir + "/Configuration.json.kLJrTX", stale, true},
+        {configDir + "/.Configuration.json.vlnew-kLJrTX.keep", stale, true},
+        {runDir() + "Sheme/work.vl.escf.vlnew-0a1B2c", stale, true},
+    };
+    for (const Case& c : cases) {
+        QFile f(c.path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-c.age), QFileDevice::FileModificationTime));
+    }
+    services::LoadSystemConfig();
+    for (const Case& c : cases) EXPECT_EQ(QFileInfo::exists(c.path), c.kept) << c.path.toStdString();
+    services::SaveSystemConfig();
+    for (const Case& c : cases) QFile::remove(c.path);
 }

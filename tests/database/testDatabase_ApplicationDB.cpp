@@ -1,16 +1,24 @@
 #include "unitApplicationDB.h"
 #include "unitCore_DeviceTime.h"
 #include "unitCore_IniFile.h"
+#include "unitCore_SafeFile.h"
+#include "unitStorage.h"
 #include "unitDatabase_Codes.h"
 #include "unitTestSupport.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <stdexcept>
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
 
 namespace {
 const TEGUID kModel(0x12345678, 0xABCD, 0x0001, {1, 2, 3, 4, 5, 6, 7, 8});
@@ -160,6 +168,135 @@ TEST(ApplicationDB, ListsModelsDevicesAndMeasures)
     f.db.GetFileFilter(filter, context);
     EXPECT_EQ(filter, nullptr);  // removed after counting
     EXPECT_EQ(f.db.Count(QStringLiteral("MEASURE COUNT ") + kUnknown.toString() + QStringLiteral(" 42")), 0);
+}
+
+namespace {
+// A registered device 42 of kModel; returns its folder.
+QString device42(Fixture& f)
+{
+    const QString dev = f.data() + QLatin1Char('/') + kModel.toString() + QStringLiteral("/42");
+    QDir().mkpath(dev);
+    TIniFile c;
+    c.SetFileName(dev + QStringLiteral("/.config"));
+    c.WriteInteger("public", "Number", 42);
+    EXPECT_TRUE(c.UpdateFile());
+    return dev;
+}
+
+QStringList listedNames(Fixture& f)
+{
+    TdbRecordList list;
+    f.db.Select(QStringLiteral("MEASURE * ") + kModel.toString() + QStringLiteral(" 42"), &list);
+    QStringList names;
+    for (int i = 0; i < list.Count(); ++i) names << QFileInfo(dynamic_cast<TdbMeasure*>(list.Item(i))->path).fileName();
+    names.sort();
+    return names;
+}
+
+void age(const QString& path, qint64 seconds)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-seconds), QFileDevice::FileModificationTime));
+}
+}  // namespace
+
+// Only "<stem>.vl.data" is a measurement: a file that merely holds the extension (what an
+// interrupted save of an older writer left, a copy with a suffix) is not a second measurement.
+TEST(ApplicationDB, OnlyExactMeasurementNamesAreListed)
+{
+    Fixture f(QStringLiteral("db_exact"));
+    const QString month = device42(f) + QStringLiteral("/2026/03");
+    struct Case {
+        const char* name;
+        bool listed;
+    };
+    const Case cases[] = {
+        {"03-13-48-59.vl.data", true},
+        {"03-13-48-59.vl.data.kLJrTX", false},
+        {"03-13-48-59.vl.data.bak", false},
+        {".03-13-48-59.vl.data", false},
+        {".03-13-48-59.vl.data.vlnew-kLJrTX", false},
+        {"x.vl.datax", false},
+        {"03-13-48-59vl.data", false},
+        {".vl.data", false},
+        {"-04-00-00-00.vl.data", false},
+        {"04-00-00-00.vl.cache", false},
+    };
+    for (const Case& c : cases) f.touch(month + QLatin1Char('/') + QLatin1String(c.name));
+    QStringList expected;
+    for (const Case& c : cases)
+        if (c.listed) expected << QLatin1String(c.name);
+    EXPECT_EQ(listedNames(f), expected);
+    EXPECT_EQ(f.db.Count(QStringLiteral("MEASURE COUNT ") + kModel.toString() + QStringLiteral(" 42")), 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TApplicationDB::IsMeasureName(QLatin1String(c.name), QStringLiteral("vl.data")), c.listed);
+    }
+}
+
+// A container save killed before its rename leaves its temporary file: it is never listed, the
+// next container save in that folder removes it once stale, and so does the listing; a file of a
+// similar name that is not the writer's stays.
+TEST(ApplicationDB, LeftoversOfKilledSavesAreNotListedAndGoWhenStale)
+{
+    Fixture f(QStringLiteral("db_leftover"));
+    const QString month = device42(f) + QStringLiteral("/2026/03");
+    const qint64 stale = safefile::kStaleAfterSeconds + 60;
+    const QString savedLeftover = month + QStringLiteral("/.03-13-48-59.vl.data.vlnew-kLJrTX");
+    // In a folder no save writes to again: the listing clears it.
+    const QString listedLeftover = device42(f) + QStringLiteral("/2026/02/.04-10-00-00.vl.data.vlnew-Ab12Cd");
+    const QString fresh = month + QStringLiteral("/.05-10-00-00.vl.data.vlnew-Ab12Ce");
+    const QString foreign = month + QStringLiteral("/.03-13-48-59.vl.data.vlnew-kLJrT");
+    for (const QString& p : {savedLeftover, listedLeftover, fresh, foreign}) f.touch(p);
+    for (const QString& p : {savedLeftover, listedLeftover, foreign}) age(p, stale);
+
+    TStorage container;
+    container.FileName = month + QStringLiteral("/03-13-48-59.vl.data");
+    container.Chunks.Add(1)->SetData("abc", 3);
+    ASSERT_EQ(container.Save(), 0);
+    EXPECT_FALSE(QFileInfo::exists(savedLeftover));  // the next save in the folder
+    EXPECT_TRUE(QFileInfo::exists(listedLeftover));
+    EXPECT_EQ(listedNames(f), QStringList{"03-13-48-59.vl.data"});
+    EXPECT_FALSE(QFileInfo::exists(listedLeftover));
+    EXPECT_TRUE(QFileInfo::exists(fresh));
+    EXPECT_TRUE(QFileInfo::exists(foreign));
+}
+
+// On Linux a name is bytes: a measurement copied from a Windows workstation with a cp1251 name does
+// not decode as UTF-8 and QDir leaves it out. The listing says so once per name, the name read as
+// cp1251, instead of passing over it in silence.
+TEST(ApplicationDB, MeasurementNamesTheFileSystemCannotDecodeAreToldOnce)
+{
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "Windows names are UTF-16; every one decodes";
+#else
+    Fixture f(QStringLiteral("db_undecodable"));
+    const QString month = device42(f) + QStringLiteral("/2026/03");
+    f.touch(month + QStringLiteral("/03-13-48-59.vl.data"));
+    // "Замер 05.vl.data" and a folder "Архив" in cp1251, and a non-measurement name.
+    const QByteArray folder = QFile::encodeName(month);
+    const QByteArray file = folder + "/\xC7\xE0\xEC\xE5\xF0 05.vl.data";
+    const QByteArray other = folder + "/\xC7\xE0\xEC\xE5\xF0.txt";
+    const QByteArray sub = QFile::encodeName(device42(f) + QStringLiteral("/2026")) + "/\xC0\xF0\xF5\xE8\xE2";
+    for (const QByteArray& name : {file, other}) {
+        FILE* out = std::fopen(name.constData(), "wb");
+        ASSERT_NE(out, nullptr);
+        std::fclose(out);
+    }
+    ASSERT_EQ(::mkdir(sub.constData(), 0755), 0);
+    QStringList told;
+    f.db.SetNotice([&](const QString& text) { told << text; });
+
+    EXPECT_EQ(listedNames(f), QStringList{"03-13-48-59.vl.data"});
+    ASSERT_EQ(told.size(), 2) << told.join('\n').toStdString();
+    told.sort();
+    EXPECT_TRUE(told[0].contains(QString::fromUtf8("file \"Замер 05.vl.data\""))) << told[0].toStdString();
+    EXPECT_TRUE(told[1].contains(QString::fromUtf8("folder \"Архив\""))) << told[1].toStdString();
+    // The dictionary's count walks the same folders: nothing is told twice.
+    EXPECT_EQ(f.db.CountMeasures(kModel, 42).total, 1);
+    EXPECT_EQ(told.size(), 2);
+#endif
 }
 
 TEST(ApplicationDB, UnknownQueryWordThrows)

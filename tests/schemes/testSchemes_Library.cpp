@@ -315,6 +315,9 @@ TEST_F(SchemesLibrary, CreateListDeleteReload)
     writeFile(dir, "NOTES.TXT", "[common]\r\nDeviceUID={9F5442E8-052D-46B2-9726-EA393F9B7B67}\r\n");
     writeFile(dir, "NOHEADER.VL.ESCF", "[query.1.params]\r\nMeasure=1\r\n");
     QDir(dir).mkdir("SUB.VL.ESCF");
+    // What a save killed before its rename leaves: a whole scheme under the writer's hidden name.
+    const QString leftover = dir + "/." + QFileInfo(a->FullPath()).fileName() + ".vlnew-kLJrTX";
+    ASSERT_TRUE(QFile::copy(a->FullPath(), leftover));
     EXPECT_EQ(library.LoadFolder(), 2);
     EXPECT_EQ(library.ShemeCount(), 2);
 

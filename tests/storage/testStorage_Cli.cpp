@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace {
 
 struct Dump {
@@ -153,4 +155,49 @@ TEST(ZeroFilledTail, CommandsAnswerTheCodeInsteadOfRunningOutOfMemory)
     EXPECT_EQ(r.exitCode, 0) << r.err.constData();
     EXPECT_TRUE(r.out.contains("05-10-30-00.vl.data  (code -3303)")) << r.out.constData();
     EXPECT_TRUE(r.out.contains("1 new / 1 total")) << r.out.constData();
+}
+
+// `db list` takes exact measurement names only and tells the ones it cannot take: what a killed
+// save of an older writer left ("….vl.data.kLJrTX") is no second measurement, and a file copied
+// from Windows with a cp1251 name (not valid UTF-8 on Linux, so Qt cannot name it) is shown as
+// skipped under its gauge, in text and in JSON.
+TEST(DbList, ExactNamesAndUndecodableNamesTold)
+{
+    const QString data = testsupport::scratchDir(QStringLiteral("cli-db-names"));
+    const QString model = data + QStringLiteral("/{BE526075-60D9-409C-9615-ED3741CF951C}");
+    const QString month = model + QStringLiteral("/21000001/2025/04");
+    ASSERT_TRUE(QDir().mkpath(month));
+    ASSERT_TRUE(testsupport::writeAll(model + QStringLiteral("/.ident"),
+                                      "[public]\r\nDeviceModel={BE526075-60D9-409C-9615-ED3741CF951C}\r\nName=Model\r\n"));
+    ASSERT_TRUE(testsupport::writeAll(model + QStringLiteral("/21000001/.config"),
+                                      "[public]\r\nNumber=21000001\r\nName=\r\nDescription=\r\n"));
+    QFile seedFile(seed("exact_1024"));
+    ASSERT_TRUE(seedFile.open(QIODevice::ReadOnly));
+    const QByteArray bytes = seedFile.readAll();
+    ASSERT_TRUE(testsupport::writeAll(month + QStringLiteral("/03-13-48-59.vl.data"), bytes));
+    ASSERT_TRUE(testsupport::writeAll(month + QStringLiteral("/03-13-48-59.vl.data.kLJrTX"), bytes));
+#ifndef Q_OS_WIN
+    const QByteArray cp1251 = QFile::encodeName(month) + "/\xC7\xE0\xEC\xE5\xF0 05.vl.data";  // "Замер 05"
+    FILE* out = std::fopen(cp1251.constData(), "wb");
+    ASSERT_NE(out, nullptr);
+    std::fclose(out);
+#endif
+    const CliRun text = run({"db", "list", "--data=" + data});
+    ASSERT_TRUE(text.finished);
+    EXPECT_EQ(text.exitCode, 0) << text.err.constData();
+    EXPECT_TRUE(text.out.contains("1 new / 1 total")) << text.out.constData();
+    EXPECT_FALSE(text.out.contains("kLJrTX")) << text.out.constData();
+    const CliRun json = run({"--json", "db", "list", "--data=" + data});
+    ASSERT_TRUE(json.finished);
+    EXPECT_EQ(json.out.count("\"path\""), 1) << json.out.constData();
+#ifndef Q_OS_WIN
+    EXPECT_TRUE(text.out.contains(QString::fromUtf8("    skipped: Measurement file \"Замер 05.vl.data\"").toUtf8()))
+        << text.out.constData();
+    const QJsonArray gauges =
+        QJsonDocument::fromJson(json.out).object().value("models").toArray().at(0).toObject().value("gauges").toArray();
+    ASSERT_EQ(gauges.size(), 1) << json.out.constData();
+    const QJsonArray skipped = gauges.at(0).toObject().value("skipped").toArray();
+    ASSERT_EQ(skipped.size(), 1) << json.out.constData();
+    EXPECT_TRUE(skipped.at(0).toString().contains(QString::fromUtf8("Замер 05.vl.data")));
+#endif
 }

@@ -248,6 +248,10 @@ VORLANE_CLI_COMMAND(cmdDbList, "db list", "[--data=DIR] [--json]",
     }
     auto db = clidb::OpenDatabase(data);
     const QString dataExt = db->DataExtension(), pictureExt = db->PictureExtension();
+    // Files the listing cannot take by their names (not valid in the file system's encoding) are
+    // shown under their gauge, not passed over.
+    QStringList skipped;
+    db->SetNotice([&skipped](const QString& text) { skipped << text; });
     QJsonArray models;
     try {
         TdbRecordList masters;
@@ -262,6 +266,7 @@ VORLANE_CLI_COMMAND(cmdDbList, "db list", "[--data=DIR] [--json]",
             for (int d = 0; d < devices.Count(); ++d) {
                 const auto* device = static_cast<const TdbDevice*>(devices.Item(d));
                 TdbRecordList measures;
+                skipped.clear();
                 db->Select(QStringLiteral("MEASURE * %1 %2").arg(master->model.toString()).arg(device->number), &measures);
                 // Retired ("-name") and backup ("*.orig") files are not measurements; the rest in
                 // the order they were recorded (unreadable ones last).
@@ -305,12 +310,16 @@ VORLANE_CLI_COMMAND(cmdDbList, "db list", "[--data=DIR] [--json]",
                     list.append(row.json);
                     if (!ctx.json) ctx.print(row.line);
                 }
-                gauges.append(QJsonObject{{"number", qint64(device->number)},
-                                          {"name", device->name.Name},
-                                          {"description", device->name.Description},
-                                          {"total", total},
-                                          {"new", fresh},
-                                          {"measurements", list}});
+                if (!ctx.json)
+                    for (const QString& text : skipped) ctx.print(QStringLiteral("    skipped: ") + text);
+                QJsonObject gauge{{"number", qint64(device->number)},
+                                  {"name", device->name.Name},
+                                  {"description", device->name.Description},
+                                  {"total", total},
+                                  {"new", fresh},
+                                  {"measurements", list}};
+                if (!skipped.isEmpty()) gauge.insert("skipped", QJsonArray::fromStringList(skipped));
+                gauges.append(gauge);
             }
             models.append(QJsonObject{{"model", master->model.toString()}, {"name", master->name.Name}, {"gauges", gauges}});
         }

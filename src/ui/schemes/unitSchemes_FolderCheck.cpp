@@ -4,6 +4,7 @@
 #include "unitEmbedded_Sheme_Manager.h"
 
 #include "unitCore_IniFile.h"
+#include "unitCore_SafeFile.h"
 #include "unitCore_SystemLocale.h"
 
 #include <QDir>
@@ -52,7 +53,8 @@ std::vector<TBrokenShemeFile> FindBrokenShemeFiles(const IApplicationEmbeddedShe
     const QString extension = library.Extension().toUpper();
     const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     for (const QString& name : names) {
-        if (!name.toUpper().contains(extension) || listed.contains(name.toUpper())) continue;
+        if (!name.toUpper().contains(extension) || listed.contains(name.toUpper()) || safefile::IsTemporaryName(name))
+            continue;
         const QString error = diagnose(library, QDir(folder).filePath(name));
         if (!error.isEmpty()) out.push_back({name, error, QString()});
     }
