@@ -38,8 +38,8 @@ void reportRowFailure(const QString& row, const QString& message)
 }
 
 // What the main window's creation does before the splash, as far as the areas built so far go:
-// the switches and the command line. The main window (ui) takes this over, with the configuration
-// resolvers, the scheme library, the locations and the folder monitor.
+// the switches and the command line (the configuration load installs the resolvers). The main
+// window's creation loads the scheme library and starts the folder monitor.
 void prepareApplicationSystem()
 {
     const auto system = GetApplicationSystem();
