@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -25,6 +26,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QTableWidget>
+#include <QTimeEdit>
 #include <QTreeWidget>
 
 using namespace chartstest;
@@ -396,6 +398,43 @@ TEST_F(ChartWindow, MarkerDialogNeedsAName)
     EXPECT_EQ(back.End, d.End);
     EXPECT_EQ(back.Name, QStringLiteral("Спуск"));
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Изменение метки"));
+}
+
+// An open-ended marker (End 0) keeps no end unless the operator ticks "Конец" and sets one.
+TEST_F(ChartWindow, MarkerDialogKeepsAnOpenEndOpen)
+{
+    const TChartTime begin = At(2025, 4, 11, 14, 30, 15, 250);
+    const TChartTime end = At(2025, 4, 11, 16);
+    struct Case {
+        const char* what;
+        TChartTime end;        // the marker's End as loaded
+        int tick;              // -1 leave "Конец" alone, 0 untick, 1 tick
+        QTime typedEnd;        // typed into the end's time when valid
+        TChartTime expectEnd;  // End after OK
+    };
+    const Case cases[] = {
+        {"open end, untouched", 0, -1, QTime(), 0},
+        {"open end, the time typed but no tick", 0, -1, QTime(15, 0), 0},
+        {"open end, ticked and set", 0, 1, QTime(15, 0), At(2025, 4, 11, 15)},
+        {"an end, untouched", end, -1, QTime(), end},
+        {"an end, unticked", end, 0, QTime(), 0},
+    };
+    for (const Case& c : cases) {
+        TfrmMarker_Edit dialog;
+        TMarkerData d;
+        d.Begin = begin;
+        d.End = c.end;
+        d.Name = QStringLiteral("Спуск");
+        dialog.Load(d);
+        EXPECT_EQ(dialog.EndCheck()->isChecked(), c.end != 0) << c.what;
+        EXPECT_EQ(dialog.EndTimeEdit()->isEnabled(), c.end != 0) << c.what;
+        if (c.tick >= 0) dialog.EndCheck()->setChecked(c.tick == 1);
+        if (c.typedEnd.isValid()) dialog.EndTimeEdit()->setTime(c.typedEnd);
+        TMarkerData back;
+        dialog.Store(back);
+        EXPECT_EQ(back.Begin, begin) << c.what;
+        EXPECT_EQ(back.End, c.expectEnd) << c.what;
+    }
 }
 
 // A locale whose second language (English) marks every translated text, so a test sees which
