@@ -10,6 +10,7 @@
 #include "unitApp_Virtual.h"
 
 #include "unitCore_ApplicationSystem.h"
+#include "unitCore_ProgramEnd.h"
 #include "unitCore_SystemLocale.h"
 #include "unitCore_SystemLog.h"
 #include "unitMain.h"
@@ -53,6 +54,7 @@ void prepareApplicationSystem()
 int RunProgram(QApplication& app)
 {
     QApplication::setApplicationName(QStringLiteral("Vorlane"));
+    programend::Watch(app);  // the program's own quit and the session's end close windows unasked
     InstallQtTranslations(app, QtTranslationFolders());
     const bool quitAfterStartup = app.arguments().contains(QString::fromLatin1(kQuitAfterStartupOption));
 

@@ -4,6 +4,7 @@
 #include "chartsTestMeasure.h"
 
 #include "unitApplicationDB.h"
+#include "unitCore_ProgramEnd.h"
 #include "unitCore_SystemLocale.h"
 #include "unitEDevice_MFD_ZORV_Dialog_ChartSetup.h"
 #include "unitEDevice_MFD_ZORV_Dialog_ChartView.h"
@@ -17,6 +18,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -398,6 +400,51 @@ TEST_F(ChartWindow, MarkerDialogNeedsAName)
     EXPECT_EQ(back.End, d.End);
     EXPECT_EQ(back.Name, QStringLiteral("Спуск"));
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Изменение метки"));
+}
+
+// The program's quit (its own exit, or the session's end, which Qt delivers the same way) closes an
+// open chart without "Закончить работу с графиком?"; once a window has refused the quit, the
+// question is back.
+TEST_F(ChartWindow, TheProgramsQuitClosesTheChartWithoutAsking)
+{
+    programend::Watch(*QCoreApplication::instance());
+    // A window that will not close, so the quit stops there and the test's process goes on.
+    struct TStubborn : QWidget {
+        void closeEvent(QCloseEvent* e) override { e->ignore(); }
+    } stubborn;
+    stubborn.show();
+    TStore store(QStringLiteral("chartwin-quit"));
+    TWindow t(store);
+    ASSERT_TRUE(t.w->IsReady());
+    // Modal, as the measurement list opens it: a quit closes the modal window first.
+    t.w->hide();
+    t.w->setWindowModality(Qt::ApplicationModal);
+    t.w->show();
+    QStringList questions;
+    W::SetAskHook([&](const QString& q) {
+        questions << q;
+        return false;
+    });
+    // What QCoreApplication::quit() sends from a running event loop, and the window system's
+    // termination at the session's end.
+    QEvent quit(QEvent::Quit);
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
+    EXPECT_FALSE(quit.isAccepted());
+    EXPECT_TRUE(questions.isEmpty());
+    EXPECT_FALSE(t.w->isVisible());
+    EXPECT_TRUE(QFile::exists(t.w->PictureFile()));  // closed the whole way, thumbnail included
+    EXPECT_FALSE(programend::IsEnding());            // the stubborn window kept the program running
+
+    TWindow again(store);
+    ASSERT_TRUE(again.w->IsReady());
+    W::SetAskHook([&](const QString& q) {
+        questions << q;
+        return false;
+    });
+    again.w->close();
+    EXPECT_EQ(questions, QStringList{QStringLiteral("Закончить работу с графиком?")});
+    EXPECT_TRUE(again.w->isVisible());
+    programend::Reset();
 }
 
 // An open-ended marker (End 0) keeps no end unless the operator ticks "Конец" and sets one.
