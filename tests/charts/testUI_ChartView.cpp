@@ -28,6 +28,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QTableWidget>
+#include <QSpinBox>
 #include <QTimeEdit>
 #include <QTreeWidget>
 
@@ -329,6 +330,19 @@ TEST_F(ChartWindow, SetupEditsACopy)
 
     // The dialog itself: section count and sizes on its own copy.
     TfrmEDevice_MFD_ZORV_Dialog_ChartSetup dialog(t.w->Settings(), &t.w->Chart());
+    // "Секция" offers the sections there are; a sensor on a removed section moves to the last one.
+    EXPECT_EQ(dialog.SensorSectionEdit()->maximum(), 3);
+    ASSERT_GT(dialog.SensorList()->count(), 0);
+    dialog.SensorList()->setCurrentRow(0);
+    dialog.SensorSectionEdit()->setValue(3);
+    EXPECT_EQ(dialog.Settings().Sensors[0].SectionID, 3);
+    dialog.SetSectionCount(2);
+    EXPECT_EQ(dialog.SensorSectionEdit()->maximum(), 2);
+    EXPECT_EQ(dialog.SensorSectionEdit()->value(), 2);
+    EXPECT_EQ(dialog.Settings().Sensors[0].SectionID, 2);
+    for (const TChartViewSensor& e : dialog.Settings().Sensors) EXPECT_LE(e.SectionID, 2);
+    dialog.SensorSectionEdit()->setValue(5);
+    EXPECT_EQ(dialog.Settings().Sensors[0].SectionID, 2);
     dialog.SetSectionCount(4);
     EXPECT_EQ(dialog.Settings().Sections.size(), 4u);
     dialog.SetSectionSize(0, 90);
