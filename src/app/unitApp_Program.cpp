@@ -10,6 +10,7 @@
 #include "unitApp_Virtual.h"
 
 #include "unitCore_ApplicationSystem.h"
+#include "unitCore_ProgramEnd.h"
 #include "unitCore_SystemLocale.h"
 #include "unitCore_SystemLog.h"
 #include "unitMain.h"
@@ -38,8 +39,8 @@ void reportRowFailure(const QString& row, const QString& message)
 }
 
 // What the main window's creation does before the splash, as far as the areas built so far go:
-// the switches and the command line. The main window (ui) takes this over, with the configuration
-// resolvers, the scheme library, the locations and the folder monitor.
+// the switches and the command line (the configuration load installs the resolvers). The main
+// window's creation loads the scheme library and starts the folder monitor.
 void prepareApplicationSystem()
 {
     const auto system = GetApplicationSystem();
@@ -53,6 +54,7 @@ void prepareApplicationSystem()
 int RunProgram(QApplication& app)
 {
     QApplication::setApplicationName(QStringLiteral("Vorlane"));
+    programend::Watch(app);  // the program's own quit and the session's end close windows unasked
     InstallQtTranslations(app, QtTranslationFolders());
     const bool quitAfterStartup = app.arguments().contains(QString::fromLatin1(kQuitAfterStartupOption));
 

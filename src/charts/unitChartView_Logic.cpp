@@ -180,6 +180,8 @@ void ApplySensors(TExChart& chart, TChartViewSettings& s)
         x->Color = TColorRef(e->Color);
         x->PointColor = TColorRef(e->PointColor);
         x->SectionID = e->SectionID > 0 ? e->SectionID : x->SectionID;
+        // Settings from an older file may name a section the chart does not have.
+        if (!s.Sections.empty() && x->SectionID > int(s.Sections.size())) x->SectionID = int(s.Sections.size());
         x->Limits.UserMin = e->UserMin;
         x->Limits.UserMax = e->UserMax;
         x->Limits.UserMode = std::uint32_t(e->UserMode);
@@ -205,6 +207,9 @@ void SetSectionCount(TChartViewSettings& s, int count)
     count = std::clamp(count, 1, 10);
     s.Sections.resize(size_t(count));
     for (TChartViewSection& v : s.Sections) v.Size = 100 / count;
+    // A sensor on a section that is gone would be neither drawn nor told: it goes to the last one.
+    for (TChartViewSensor& e : s.Sensors)
+        if (e.SectionID > count) e.SectionID = count;
 }
 
 void SetSectionSize(TChartViewSettings& s, int index, int size)

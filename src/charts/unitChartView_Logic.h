@@ -83,7 +83,8 @@ void ApplyChart(TExChart& chart, const TChartViewSettings& s, TExChartMarkerList
 void ApplySensors(TExChart& chart, TChartViewSettings& s);
 // Writes a sensor's Visible, ShowPoint and colours into its entry (made when missing).
 void StoreSensor(TChartViewSettings& s, const TExChartSensor& sensor);
-// The settings' sections after `count` was chosen: every section gets 100 div count.
+// The settings' sections after `count` was chosen: every section gets 100 div count; a sensor on a
+// section beyond the count moves to the last section.
 void SetSectionCount(TChartViewSettings& s, int count);
 // A section's size limited so that all sizes add up to at most 100.
 void SetSectionSize(TChartViewSettings& s, int index, int size);

@@ -222,10 +222,10 @@ TEmbeddedQuery* TEDeviceZORVSheme::NewQuery()
     return Queries().Add(std::move(query)) < 0 ? nullptr : raw;
 }
 
-bool TEDeviceZORVSheme::EditQuery(TEmbeddedQuery* query, TEmbeddedQuery** created)
+bool TEDeviceZORVSheme::EditQuery(TEmbeddedQuery* query, TEmbeddedQuery** created, int* saveCode)
 {
     if (auto* own = dynamic_cast<TEDeviceZORVQuery*>(query)) own->ValidSensor = m_channelMask;
-    return TEmbeddedSheme::EditQuery(query, created);
+    return TEmbeddedSheme::EditQuery(query, created, saveCode);
 }
 
 bool TEDeviceZORVSheme::SwapQueries(int number1, int number2)

@@ -86,7 +86,7 @@ public:
     void CopyFrom(const TEmbeddedSheme& source) override;
     // A TEDeviceZORVQuery with ValidSensor = the scheme's mask, appended; none when full.
     TEmbeddedQuery* NewQuery() override;
-    bool EditQuery(TEmbeddedQuery* query, TEmbeddedQuery** created = nullptr) override;
+    bool EditQuery(TEmbeddedQuery* query, TEmbeddedQuery** created = nullptr, int* saveCode = nullptr) override;
     bool SwapQueries(int number1, int number2) override;
     std::int64_t MeasureCountEstimate() const override;
     double RemainingDaysEstimate(std::uint32_t freeBytes) const override;

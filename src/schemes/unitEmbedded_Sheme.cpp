@@ -2,6 +2,7 @@
 
 #include "unitCore_DeviceTime.h"
 #include "unitCore_IniFile.h"
+#include "unitSchemes_Results.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -124,9 +125,10 @@ void TEmbeddedSheme::CopyFrom(const TEmbeddedSheme&)
 
 TEmbeddedQuery* TEmbeddedSheme::NewQuery() { return nullptr; }
 
-bool TEmbeddedSheme::EditQuery(TEmbeddedQuery* query, TEmbeddedQuery** created)
+bool TEmbeddedSheme::EditQuery(TEmbeddedQuery* query, TEmbeddedQuery** created, int* saveCode)
 {
     if (created) *created = nullptr;
+    if (saveCode) *saveCode = shemecode::kOk;
     const bool isNew = query == nullptr;
     if (isNew) {
         query = NewQuery();
@@ -136,7 +138,9 @@ bool TEmbeddedSheme::EditQuery(TEmbeddedQuery* query, TEmbeddedQuery** created)
     const TShemeEditorHooks& h = ShemeEditorHooks();
     const bool ok = h.editQuery ? h.editQuery(*this, *query, isNew) : false;
     if (ok) {
-        Save();
+        // A failed save keeps the edited task listed: the caller tells the operator, who may try again.
+        const int code = Save();
+        if (saveCode) *saveCode = code;
         if (isNew && created) *created = query;
     } else if (isNew) {
         m_queries.Remove(query);

@@ -133,7 +133,8 @@ public:
     // The edit-task operation: with no task, a new one is reset and appended first; the editor hook
     // runs; on OK the scheme is saved (and `created` gets the new task), on cancel a new task is
     // removed again. True when OK was pressed.
-    virtual bool EditQuery(TEmbeddedQuery* query, TEmbeddedQuery** created = nullptr);
+    // `saveCode` gets the save's code after OK (0 after a cancel).
+    virtual bool EditQuery(TEmbeddedQuery* query, TEmbeddedQuery** created = nullptr, int* saveCode = nullptr);
     // Removes and frees the task, then saves the scheme; the save's code.
     virtual int DeleteQuery(TEmbeddedQuery* query);
     // The check dialog's result (-1 without a dialog).

@@ -131,6 +131,56 @@ TEST(ChartViewRules, SectionSizesAddUpToAtMostAHundred)
     for (const auto& v : s.Sections) EXPECT_EQ(v.Size, 25);
 }
 
+// Fewer sections: a sensor on a section that is gone moves to the last one (0, "the sensor's own
+// section", stays; the chart's own section is bounded when the settings are applied).
+TEST(ChartViewRules, FewerSectionsMoveTheirSensorsToTheLastOne)
+{
+    struct Case {
+        int count;
+        std::vector<int> before, after;
+    } cases[] = {
+        {3, {1, 2, 3, 0}, {1, 2, 3, 0}},
+        {2, {1, 2, 3, 0}, {1, 2, 2, 0}},
+        {1, {1, 2, 3, 0}, {1, 1, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        TChartViewSettings s;
+        SetSectionCount(s, 3);
+        for (size_t i = 0; i < c.before.size(); ++i) {
+            TChartViewSensor e;
+            e.MasterUID = std::uint32_t(i + 1);
+            e.SectionID = c.before[i];
+            s.Sensors.push_back(e);
+        }
+        SetSectionCount(s, c.count);
+        std::vector<int> after;
+        for (const TChartViewSensor& e : s.Sensors) after.push_back(e.SectionID);
+        EXPECT_EQ(after, c.after) << c.count;
+    }
+
+    // Applied to a chart: a sensor whose entry names section 3 (or none, over a chart default of 2)
+    // of a one-section chart is drawn in section 1.
+    TChartFixture f;
+    TChartViewSettings s;
+    SetSectionCount(s, 1);
+    TExChartSensor* a = f.AddSensor(1);
+    TExChartSensor* b = f.AddSensor(2);
+    a->Key.MasterUID = 0x10;
+    b->Key.MasterUID = 0x20;
+    for (auto [x, id] : {std::pair{a, 3}, std::pair{b, 0}}) {
+        TChartViewSensor e;
+        e.MasterUID = x->Key.MasterUID;
+        e.SensorUID = x->Key.SensorUID;
+        e.LocaleUID = x->Key.LocaleUID;
+        e.Visible = true;
+        e.SectionID = id;
+        s.Sensors.push_back(e);
+    }
+    ApplySensors(f.chart, s);
+    EXPECT_EQ(a->SectionID, 1);
+    EXPECT_EQ(b->SectionID, 1);
+}
+
 TEST(ChartViewRules, SettingsAppliedToTheChartAndSensorsStored)
 {
     TChartFixture f;

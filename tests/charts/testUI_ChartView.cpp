@@ -4,6 +4,7 @@
 #include "chartsTestMeasure.h"
 
 #include "unitApplicationDB.h"
+#include "unitCore_ProgramEnd.h"
 #include "unitCore_SystemLocale.h"
 #include "unitEDevice_MFD_ZORV_Dialog_ChartSetup.h"
 #include "unitEDevice_MFD_ZORV_Dialog_ChartView.h"
@@ -16,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -25,6 +28,8 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QTableWidget>
+#include <QSpinBox>
+#include <QTimeEdit>
 #include <QTreeWidget>
 
 using namespace chartstest;
@@ -325,6 +330,19 @@ TEST_F(ChartWindow, SetupEditsACopy)
 
     // The dialog itself: section count and sizes on its own copy.
     TfrmEDevice_MFD_ZORV_Dialog_ChartSetup dialog(t.w->Settings(), &t.w->Chart());
+    // "Секция" offers the sections there are; a sensor on a removed section moves to the last one.
+    EXPECT_EQ(dialog.SensorSectionEdit()->maximum(), 3);
+    ASSERT_GT(dialog.SensorList()->count(), 0);
+    dialog.SensorList()->setCurrentRow(0);
+    dialog.SensorSectionEdit()->setValue(3);
+    EXPECT_EQ(dialog.Settings().Sensors[0].SectionID, 3);
+    dialog.SetSectionCount(2);
+    EXPECT_EQ(dialog.SensorSectionEdit()->maximum(), 2);
+    EXPECT_EQ(dialog.SensorSectionEdit()->value(), 2);
+    EXPECT_EQ(dialog.Settings().Sensors[0].SectionID, 2);
+    for (const TChartViewSensor& e : dialog.Settings().Sensors) EXPECT_LE(e.SectionID, 2);
+    dialog.SensorSectionEdit()->setValue(5);
+    EXPECT_EQ(dialog.Settings().Sensors[0].SectionID, 2);
     dialog.SetSectionCount(4);
     EXPECT_EQ(dialog.Settings().Sections.size(), 4u);
     dialog.SetSectionSize(0, 90);
@@ -396,6 +414,88 @@ TEST_F(ChartWindow, MarkerDialogNeedsAName)
     EXPECT_EQ(back.End, d.End);
     EXPECT_EQ(back.Name, QStringLiteral("Спуск"));
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Изменение метки"));
+}
+
+// The program's quit (its own exit, or the session's end, which Qt delivers the same way) closes an
+// open chart without "Закончить работу с графиком?"; once a window has refused the quit, the
+// question is back.
+TEST_F(ChartWindow, TheProgramsQuitClosesTheChartWithoutAsking)
+{
+    programend::Watch(*QCoreApplication::instance());
+    // A window that will not close, so the quit stops there and the test's process goes on.
+    struct TStubborn : QWidget {
+        void closeEvent(QCloseEvent* e) override { e->ignore(); }
+    } stubborn;
+    stubborn.show();
+    TStore store(QStringLiteral("chartwin-quit"));
+    TWindow t(store);
+    ASSERT_TRUE(t.w->IsReady());
+    // Modal, as the measurement list opens it: a quit closes the modal window first.
+    t.w->hide();
+    t.w->setWindowModality(Qt::ApplicationModal);
+    t.w->show();
+    QStringList questions;
+    W::SetAskHook([&](const QString& q) {
+        questions << q;
+        return false;
+    });
+    // What QCoreApplication::quit() sends from a running event loop, and the window system's
+    // termination at the session's end.
+    QEvent quit(QEvent::Quit);
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
+    EXPECT_FALSE(quit.isAccepted());
+    EXPECT_TRUE(questions.isEmpty());
+    EXPECT_FALSE(t.w->isVisible());
+    EXPECT_TRUE(QFile::exists(t.w->PictureFile()));  // closed the whole way, thumbnail included
+    EXPECT_FALSE(programend::IsEnding());            // the stubborn window kept the program running
+
+    TWindow again(store);
+    ASSERT_TRUE(again.w->IsReady());
+    W::SetAskHook([&](const QString& q) {
+        questions << q;
+        return false;
+    });
+    again.w->close();
+    EXPECT_EQ(questions, QStringList{QStringLiteral("Закончить работу с графиком?")});
+    EXPECT_TRUE(again.w->isVisible());
+    programend::Reset();
+}
+
+// An open-ended marker (End 0) keeps no end unless the operator ticks "Конец" and sets one.
+TEST_F(ChartWindow, MarkerDialogKeepsAnOpenEndOpen)
+{
+    const TChartTime begin = At(2025, 4, 11, 14, 30, 15, 250);
+    const TChartTime end = At(2025, 4, 11, 16);
+    struct Case {
+        const char* what;
+        TChartTime end;        // the marker's End as loaded
+        int tick;              // -1 leave "Конец" alone, 0 untick, 1 tick
+        QTime typedEnd;        // typed into the end's time when valid
+        TChartTime expectEnd;  // End after OK
+    };
+    const Case cases[] = {
+        {"open end, untouched", 0, -1, QTime(), 0},
+        {"open end, the time typed but no tick", 0, -1, QTime(15, 0), 0},
+        {"open end, ticked and set", 0, 1, QTime(15, 0), At(2025, 4, 11, 15)},
+        {"an end, untouched", end, -1, QTime(), end},
+        {"an end, unticked", end, 0, QTime(), 0},
+    };
+    for (const Case& c : cases) {
+        TfrmMarker_Edit dialog;
+        TMarkerData d;
+        d.Begin = begin;
+        d.End = c.end;
+        d.Name = QStringLiteral("Спуск");
+        dialog.Load(d);
+        EXPECT_EQ(dialog.EndCheck()->isChecked(), c.end != 0) << c.what;
+        EXPECT_EQ(dialog.EndTimeEdit()->isEnabled(), c.end != 0) << c.what;
+        if (c.tick >= 0) dialog.EndCheck()->setChecked(c.tick == 1);
+        if (c.typedEnd.isValid()) dialog.EndTimeEdit()->setTime(c.typedEnd);
+        TMarkerData back;
+        dialog.Store(back);
+        EXPECT_EQ(back.Begin, begin) << c.what;
+        EXPECT_EQ(back.End, c.expectEnd) << c.what;
+    }
 }
 
 // A locale whose second language (English) marks every translated text, so a test sees which

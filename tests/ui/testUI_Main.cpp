@@ -15,7 +15,10 @@
 #include "unitCore_SystemLocale.h"
 #include "unitDevice_Manager.h"
 #include "unitEDevice_MFD_ZORV.h"
+#include "unitEDevice_MFD_ZORV_Sheme.h"
+#include "unitEmbedded_Sheme_Manager.h"
 #include "unitEmbedded_Device.h"
+#include "unitSchemes_Library.h"
 #include "unitSim_Control.h"
 #include "unitSystemConfig.h"
 #include "unitUI_Boxes.h"
@@ -385,6 +388,92 @@ TEST_F(MainWindow, CloseQueryAndTheStoredSizes)
     EXPECT_EQ(asked, 0);
     GetApplicationSystem()->ParseCommandLine(QStringList{});
     again.reset();
+}
+
+// The program's start-up loads the scheme library: a scheme saved in the folder is listed before any
+// window asks for it, and the answer to the empty library's offer holds in the next session.
+TEST_F(MainWindow, StartupLoadsTheSchemeLibraryAndTheNextStartKeepsTheOffersAnswer)
+{
+    const QString folder = GetSystemConfig()->ResolveValue(QStringLiteral("Configuration.Directories.Sheme"));
+    const QString extension = GetSystemConfig()->ResolveValue(QStringLiteral("Configuration.DirectoriesEXT.Sheme"));
+    ASSERT_FALSE(folder.isEmpty());
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    auto schemeFiles = [&] { return QDir(folder).entryList({"*." + extension}, QDir::Files); };
+    {
+        // Saved by an earlier session (a library of its own, on the same folder).
+        TApplicationEmbeddedShemes earlier;
+        RegisterShemeKinds_ZORV(earlier);
+        earlier.SetFolder(folder);
+        earlier.SetExtension(extension);
+        ASSERT_NE(earlier.CreateSheme(zorvkind::kDownhole, QString::fromUtf8("Забой, сутки"), QString()), nullptr);
+    }
+    ASSERT_EQ(schemeFiles().size(), 1);
+    EXPECT_EQ(GetApplicationEmbeddedShemes()->ShemeCount(), 0);
+
+    int asked = 0;
+    bool yes = false, tick = false;
+    TfrmEmbeddedShemeSetup::SetQuestionHook([&](const QString&, bool* dontShowAgain) {
+        ++asked;
+        if (dontShowAgain) *dontShowAgain = tick;
+        return yes;
+    });
+    auto openLibraryWindow = [] {
+        TfrmEmbeddedShemeSetup window(*GetApplicationEmbeddedShemes(), false);
+        window.show();
+        window.reject();
+    };
+    auto nextSession = [&](std::unique_ptr<TfrmMain>& w) {
+        CloseWindow(w);
+        s_list->Stop();  // saves the configuration
+        ASSERT_EQ(s_list->Start(), 0);
+        w = Started(false);
+    };
+
+    auto w = Started(false);
+    {
+        const auto library = GetApplicationEmbeddedShemes();
+        ASSERT_EQ(library->ShemeCount(), 1);
+        EXPECT_EQ(library->Sheme(0)->Name, QString::fromUtf8("Забой, сутки"));
+        ASSERT_NE(library->SetupItem(), nullptr);
+        ASSERT_TRUE(library->SetupItem()->m_emptyShemes);
+        // A new scheme goes into the configured folder.
+        EXPECT_NE(library->CreateSheme(zorvkind::kWellhead, QString::fromUtf8("Устье"), QString()), nullptr);
+        EXPECT_EQ(schemeFiles().size(), 2);
+        while (library->ShemeCount() > 0) library->DeleteSheme(library->Sheme(0));
+    }
+
+    // An empty library, "yes": the defaults are made once; the next session lists them and asks nothing.
+    yes = true;
+    openLibraryWindow();
+    EXPECT_EQ(asked, 1);
+    const int defaults = int(schemeFiles().size());
+    EXPECT_EQ(defaults, 12);
+    nextSession(w);
+    EXPECT_EQ(GetApplicationEmbeddedShemes()->ShemeCount(), defaults);
+    openLibraryWindow();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(int(schemeFiles().size()), defaults);
+
+    // Empty again, "Больше не показывать" ticked: the next session does not offer the defaults.
+    {
+        const auto library = GetApplicationEmbeddedShemes();
+        while (library->ShemeCount() > 0) library->DeleteSheme(library->Sheme(0));
+    }
+    yes = false;
+    tick = true;
+    openLibraryWindow();
+    EXPECT_EQ(asked, 2);
+    nextSession(w);
+    ASSERT_NE(GetApplicationEmbeddedShemes()->SetupItem(), nullptr);
+    EXPECT_FALSE(GetApplicationEmbeddedShemes()->SetupItem()->m_emptyShemes);
+    openLibraryWindow();
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(GetApplicationEmbeddedShemes()->ShemeCount(), 0);
+
+    GetApplicationEmbeddedShemes()->SetupItem()->m_emptyShemes = true;
+    TfrmEmbeddedShemeSetup::SetQuestionHook({});
+    CloseWindow(w);
 }
 
 TEST_F(MainWindow, PluginsRouteActionsAndFillThePlaces)

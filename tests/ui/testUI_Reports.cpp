@@ -11,7 +11,14 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTimer>
 #include <QListView>
 #include <QMenuBar>
 #include <QTemporaryDir>
@@ -171,7 +178,7 @@ TEST(TfrmReportPreview, ExportStartsInTheReportFolderAndRemembersTheChosenOne)
     f.window->AskPdfFile = [&](const QString& from) {
         asked = from;
         ++asks;
-        return asks == 1 ? QString() : QDir(chosen.path()).filePath(U("отчёт"));
+        return asks == 1 ? QString() : QDir(chosen.path()).filePath(U("отчёт.pdf"));  // as the dialog settles it
     };
     EXPECT_FALSE(f.window->ExportPdf());  // cancelled: nothing happens
     EXPECT_EQ(dirs->ReportPath(), start.path());
@@ -182,6 +189,77 @@ TEST(TfrmReportPreview, ExportStartsInTheReportFolderAndRemembersTheChosenOne)
     EXPECT_TRUE(pdf.read(5) == "%PDF-");
     EXPECT_EQ(QDir(dirs->ReportPath()).absolutePath(), QDir(chosen.path()).absolutePath());
     EXPECT_FALSE(GetProcess()->GetParams().caption.isEmpty());
+}
+
+// The operator types a name without its suffix over an existing "отчёт.pdf": the save dialog asks
+// about "отчёт.pdf" itself, a "no" keeps the old file and a "yes" replaces it.
+TEST(TfrmReportPreview, TheOverwriteQuestionIsAboutTheFileThatIsWritten)
+{
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);  // the dialog's own widgets, to be driven
+    TPreviewFixture f;
+    QTemporaryDir folder;
+    GetSystemConfig()->Directories()->SetReportPath(folder.path());
+    const QString existing = QDir(folder.path()).filePath(U("отчёт.pdf"));
+    for (const bool replace : {false, true}) {
+        {
+            QFile old(existing);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            old.write("old report");
+        }
+        QStringList questions;
+        bool answered = false;
+        QTimer operatorHand;
+        operatorHand.setInterval(10);
+        QObject::connect(&operatorHand, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                questions << box->text();
+                answered = true;
+                box->button(replace ? QMessageBox::Yes : QMessageBox::No)->click();
+            } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+                if (answered) {
+                    dialog->reject();  // "no": the operator gives up
+                    return;
+                }
+                auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                ASSERT_NE(name, nullptr);
+                name->setText(U("отчёт"));
+                // "Сохранить", from a timer of its own: the question it raises is answered by this one.
+                QTimer::singleShot(0, dialog, [dialog] { QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection); });
+            }
+        });
+        operatorHand.start();
+        const bool written = f.window->ExportPdf();
+        operatorHand.stop();
+        ASSERT_EQ(questions.size(), 1) << "replace " << replace;
+        EXPECT_TRUE(questions[0].contains(U("отчёт.pdf"))) << questions[0].toStdString();
+        EXPECT_EQ(written, replace);
+        QFile pdf(existing);
+        ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+        EXPECT_EQ(pdf.read(5), replace ? QByteArray("%PDF-") : QByteArray("old r"));
+        EXPECT_FALSE(QFile::exists(QDir(folder.path()).filePath(U("отчёт"))));
+    }
+}
+
+// Failures of printing and of the export are told in the program's language.
+TEST(TfrmReportPreview, PrintAndExportFailuresAreToldInRussian)
+{
+    TPreviewFixture f;
+    QStringList messages;
+    f.window->ShowMessage = [&](const QString& text) { messages << text; };
+    QTemporaryDir folder;
+    const QString unwritable = QDir(folder.path()).filePath(QStringLiteral("missing/report.pdf"));
+    f.window->HasPrinter = [] { return true; };
+    f.window->AskPrinter = [&](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(unwritable);  // a printer whose output cannot be opened
+        return true;
+    };
+    f.window->Action(QStringLiteral("actPrint"))->trigger();
+    f.window->AskPdfFile = [&](const QString&) { return unwritable; };
+    EXPECT_FALSE(f.window->ExportPdf());
+    EXPECT_EQ(messages, (QStringList{U("Не удалось напечатать отчет"),
+                                     U("Не удалось сохранить отчет в файл\n") + QDir::toNativeSeparators(unwritable)}));
 }
 
 TEST(TfrmReportPreview, ClosingTheWindowRemovesTheReportsPictures)

@@ -749,6 +749,59 @@ TEST_F(LibraryFixture, SettingsSectionRoundTrip)
     EXPECT_FALSE(window.OfferDefaults());  // no longer empty
 }
 
+// A task whose scheme file cannot be written is kept on screen and the operator is told, with the code.
+TEST_F(LibraryFixture, AFailedSaveOfATaskIsReported)
+{
+    auto* sheme = dynamic_cast<TEDeviceZORVSheme*>(library.CreateSheme(zorvkind::kWellhead, u("устье"), QString()));
+    ASSERT_NE(sheme, nullptr);
+    bool answerOk = true;
+    SetShemeEditorHooks({[&](TEmbeddedSheme&, TEmbeddedQuery& q, bool) {
+                             static_cast<TEDeviceZORVQuery&>(q).Record = goodTask();
+                             return answerOk;
+                         },
+                         {}});
+    TfrmEmbeddedShemeSetup window(library, false);
+    window.SelectSheme(sheme);
+    BoxCatcher boxes;
+    window.actQueryAdd->trigger();  // the folder is fine: saved, nothing to say
+    EXPECT_TRUE(boxes.texts.empty());
+    ASSERT_EQ(sheme->Queries().Count(), 1);
+
+    // The folder's place is taken by a plain file: no save can succeed.
+    const QString blocker = QDir(folder).filePath(QStringLiteral("blocked"));
+    ASSERT_TRUE(testsupport::writeAll(blocker, "a file, not a folder"));
+    const QString goodFolder = sheme->Folder;
+    sheme->Folder = blocker + QStringLiteral("/schemes");
+    int code = 0;
+    TEmbeddedQuery* created = nullptr;
+    EXPECT_TRUE(sheme->EditQuery(nullptr, &created, &code));
+    EXPECT_LT(code, 0);
+    EXPECT_NE(created, nullptr);
+    sheme->DeleteQuery(created);
+    const QString expected = u("Задание не сохранено\rКод: ") + QString::number(code);
+
+    window.SelectSheme(sheme);
+    window.actQueryAdd->trigger();
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.texts[0], expected);
+    ASSERT_EQ(sheme->Queries().Count(), 2);  // the edit is not lost
+    EXPECT_EQ(window.CurrentTask(), 2);
+
+    window.actQueryEdit->trigger();
+    ASSERT_EQ(boxes.texts.size(), 2u);
+    EXPECT_EQ(boxes.texts[1], expected);
+    answerOk = false;  // a cancelled edit saves nothing and says nothing
+    window.actQueryEdit->trigger();
+    EXPECT_EQ(boxes.texts.size(), 2u);
+
+    answer = true;
+    window.SelectSheme(sheme, 2);
+    window.actQueryDelete->trigger();
+    ASSERT_EQ(boxes.texts.size(), 3u);
+    EXPECT_EQ(boxes.texts[2], u("Схема не сохранена\rКод: ") + QString::number(code));
+    sheme->Folder = goodFolder;
+}
+
 TEST_F(LibraryFixture, UnreadableFilesAreListedWithTheirError)
 {
     ASSERT_NE(library.CreateSheme(zorvkind::kWellhead, u("хорошая"), QString()), nullptr);

@@ -206,6 +206,12 @@ void TfrmEDevice_MFD_ZORV_Dialog_ChartSetup::SetSectionCount(int count)
 {
     chartview::SetSectionCount(m_s, count);
     fillSections();
+    if (m_sensorSection) {
+        m_loading = true;
+        m_sensorSection->setMaximum(std::max(1, int(m_s.Sections.size())));
+        m_loading = false;
+        showSensor(m_sensors->currentRow());  // a sensor moved off a removed section shows its new one
+    }
 }
 
 void TfrmEDevice_MFD_ZORV_Dialog_ChartSetup::SetSectionSize(int index, int size)
@@ -261,7 +267,7 @@ QWidget* TfrmEDevice_MFD_ZORV_Dialog_ChartSetup::pageSensors()
     auto* sf = new QFormLayout(show);
     m_sensorVisible = m_texts->Kept(new QCheckBox(show), "Показывать датчик");
     m_sensorSection = new QSpinBox(show);
-    m_sensorSection->setRange(1, 10);
+    m_sensorSection->setRange(1, std::max(1, int(m_s.Sections.size())));  // the sections there are
     m_sensorColor = new QPushButton(show);
     m_sensorPoints = m_texts->Kept(new QCheckBox(show), "Показывать \"точки\"");
     sf->addRow(m_sensorVisible);

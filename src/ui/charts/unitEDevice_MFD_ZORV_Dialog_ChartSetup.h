@@ -28,6 +28,8 @@ public:
     // Shows a page by its index in the category chooser (the screens tour, tests).
     void ShowPage(int index);
     QListWidget* Categories() const { return m_categories; }
+    QListWidget* SensorList() const { return m_sensors; }
+    QSpinBox* SensorSectionEdit() const { return m_sensorSection; }  // "Секция": 1 to the section count
     // Edit helpers the controls call (tests reach them directly).
     void SetSectionCount(int count);
     void SetSectionSize(int index, int size);

@@ -11,6 +11,7 @@
 #include "unitUI_FormPlace.h"
 
 #include "unitCore_Process.h"
+#include "unitCore_ProgramEnd.h"
 #include "unitCore_SystemLog.h"
 
 #include <QAction>
@@ -1017,7 +1018,7 @@ void TfrmEDevice_MFD_ZORV_Dialog_ChartView::closeEvent(QCloseEvent* event)
         event->accept();
         return;
     }
-    const bool shuttingDown = QCoreApplication::closingDown();
+    const bool shuttingDown = QCoreApplication::closingDown() || programend::IsEnding();
     if (!shuttingDown && !ask(ChartViewText("Закончить работу с графиком?"))) {
         event->ignore();
         return;

@@ -5,6 +5,7 @@
 #include "unitCore_DeviceTime.h"
 #include "unitRES_controls.h"
 
+#include <QCheckBox>
 #include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -49,7 +50,12 @@ TfrmMarker_Edit::TfrmMarker_Edit(QWidget* parent) : QDialog(parent)
     };
     auto* form = new QFormLayout;
     form->addRow(ChartViewText("Начало"), makePair(m_beginDate, m_beginTime));
-    form->addRow(ChartViewText("Конец"), makePair(m_endDate, m_endTime));
+    // A marker may have no end (End 0): the end is kept only while "Конец" is ticked.
+    m_hasEnd = new QCheckBox(ChartViewText("Конец"), this);
+    m_hasEnd->setObjectName(QStringLiteral("chkEnd"));
+    QWidget* endRow = makePair(m_endDate, m_endTime);
+    form->addRow(m_hasEnd, endRow);
+    connect(m_hasEnd, &QCheckBox::toggled, endRow, &QWidget::setEnabled);
     m_name = new QLineEdit(this);
     m_name->setMinimumWidth(280);
     form->addRow(ChartViewText("Наименование"), m_name);
@@ -76,7 +82,10 @@ bool TfrmMarker_Edit::OkEnabled() const { return !m_name->text().trimmed().isEmp
 void TfrmMarker_Edit::Load(const TMarkerData& data)
 {
     setEditors(m_beginDate, m_beginTime, data.Begin);
+    // Without an end the editors offer Begin as a starting point for one the operator may set.
     setEditors(m_endDate, m_endTime, data.End != 0 ? data.End : data.Begin);
+    m_hasEnd->setChecked(data.End != 0);
+    m_endDate->parentWidget()->setEnabled(data.End != 0);
     m_name->setText(data.Name);
     m_description->setPlainText(data.Description);
     m_ok->setEnabled(OkEnabled());
@@ -85,7 +94,7 @@ void TfrmMarker_Edit::Load(const TMarkerData& data)
 void TfrmMarker_Edit::Store(TMarkerData& data) const
 {
     data.Begin = fromEditors(m_beginDate, m_beginTime);
-    data.End = fromEditors(m_endDate, m_endTime);
+    data.End = m_hasEnd->isChecked() ? fromEditors(m_endDate, m_endTime) : 0;
     data.Name = m_name->text();
     data.Description = m_description->toPlainText();
 }

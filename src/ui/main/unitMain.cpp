@@ -21,6 +21,7 @@
 #include "unitDevice_Manager.h"
 #include "unitEmbedded_Device.h"
 #include "unitEmbedded_Device_Locate.h"
+#include "unitEmbedded_Sheme_Manager.h"
 #include "unitRES_controls.h"
 #include "unitStorage_MeasureStorageMFD.h"
 #include "unitSystemConfig.h"
@@ -131,8 +132,9 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
     BuildMainMenu();
     PrepareForm(this);
 
-    // The creation's own work: the folder monitor on the Data folder (Part of the engine below is
-    // loaded by the start-up list: the scheme library, the locations, the switches).
+    // The creation's own work: the scheme library, then the folder monitor on the Data folder (the
+    // switches and the command line are the program's preparations before the splash).
+    LoadShemeLibrary();
     m_monitor = new TMainFolderMonitor(this);
     m_monitor->SetFolder(DataFolder());
     connect(m_monitor, &TMainFolderMonitor::changed, this, &TfrmMain::RefreshDictionary);
@@ -145,6 +147,19 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
     connect(&m_flagTimer, &QTimer::timeout, this, &TfrmMain::UpdateLanguagePane);
     Retranslate();
     UpdateActions();
+}
+
+// The library's folder, extension and window settings (Configuration.ShemeSetup), then every scheme
+// of the folder: the library window, the scheme choice of the run-to-work wizard and the gauge
+// dialog's "write the scheme" find the user's schemes from the first moment, and the window's
+// "do not show again" lands in the configuration that is saved at exit.
+void TfrmMain::LoadShemeLibrary()
+{
+    const std::shared_ptr<IApplicationEmbeddedShemes> library = GetApplicationEmbeddedShemes();
+    if (!library) return;
+    library->Initialise();
+    const int count = library->LoadFolder();
+    Log(QStringLiteral("Scheme library: %1 scheme(s) in %2").arg(count).arg(QDir::toNativeSeparators(library->Folder())));
 }
 
 TfrmMain::~TfrmMain()

@@ -156,6 +156,7 @@ private:
     void CreateActions();
     void CreateLayout();
     void CreateStatusBar();
+    void LoadShemeLibrary();
     void BuildMainMenu();
     void BuildLanguageMenus();
     void RunAction(const QString& name, const std::function<void()>& fallback);

@@ -6,13 +6,22 @@
 #include "unitReports_Measurement.h"
 #include "unitReports_Print.h"
 #include "unitSystemConfig.h"
+#include "unitUI_Boxes.h"
+
+#include "unitCore_SystemLog.h"
 
 #include <QMessageBox>
 
+namespace {
+constexpr std::uint32_t kLogCode = 0x80110001;  // the report windows' log lines
+}  // namespace
+
 namespace chartreport {
 
-TMeasurementReport MakeChartViewReport(TfrmEDevice_MFD_ZORV_Dialog_ChartView& window)
+TMeasurementReport MakeChartViewReport(TfrmEDevice_MFD_ZORV_Dialog_ChartView& window, bool* declined, bool* boxShown)
 {
+    if (declined) *declined = false;
+    if (boxShown) *boxShown = false;
     TMeasurementReportOptions o;
     if (auto org = GetOrganization()) {
         o.Organization.Name = org->Name();
@@ -28,19 +37,45 @@ TMeasurementReport MakeChartViewReport(TfrmEDevice_MFD_ZORV_Dialog_ChartView& wi
     ReadReportMeasurementInfo(window.MeasureFile(), &o.Measurement);
     if (TSystemConfig* config = GetSystemConfig())
         o.ImagesFolder = config->ResolveValue(QStringLiteral("Configuration.Directories.Images"));
-    o.OnErrorBox = [&window](const QString& text) { QMessageBox::critical(&window, window.windowTitle(), text); };
-    o.OnManyPages = [&window](int pages) {
-        return QMessageBox::question(&window, window.windowTitle(),
-                                     QString::fromUtf8("Отчет займет %1 страниц графика. Продолжить?").arg(pages)) ==
-               QMessageBox::Yes;
+    o.OnErrorBox = [&window, boxShown](const QString& text) {
+        if (boxShown) *boxShown = true;
+        QMessageBox::critical(&window, window.windowTitle(), text);
+    };
+    o.OnManyPages = [&window, declined](int pages) {
+        const bool yes = QMessageBox::question(&window, window.windowTitle(),
+                                               QString::fromUtf8("Отчет займет %1 страниц графика. Продолжить?").arg(pages)) ==
+                         QMessageBox::Yes;
+        if (declined) *declined = !yes;
+        return yes;
     };
     return PrintMeasurementReport(window.Chart(), o);
 }
 
+QString ReportFailureText(int code)
+{
+    QString text = QString::fromUtf8("Ошибка в работе") + QLatin1Char('\n');
+    switch (code) {
+    case reportcode::kPictureNotWritten: text += QString::fromUtf8("Не удалось записать изображение графика для отчета"); break;
+    case reportcode::kNothingToDraw: text += QString::fromUtf8("В шаблоне отчета нет места для графика"); break;
+    case reportcode::kCancelled: text += QString::fromUtf8("Отчет содержит слишком много страниц графика"); break;
+    default: text += QString::fromUtf8("Отчет не построен"); break;
+    }
+    return text + QLatin1Char('\n') + QString::fromUtf8("Код: ") + QString::number(code);
+}
+
 void PrintChartView(TfrmEDevice_MFD_ZORV_Dialog_ChartView& window)
 {
-    TMeasurementReport report = MakeChartViewReport(window);
-    if (report.Code == 0) TfrmReportPreview::Preview(std::move(report.Document), &window);
+    bool declined = false;
+    bool boxShown = false;
+    TMeasurementReport report = MakeChartViewReport(window, &declined, &boxShown);
+    if (report.Code == reportcode::kOk) {
+        TfrmReportPreview::Preview(std::move(report.Document), &window);
+        return;
+    }
+    // The template errors have had their box; a report the operator declined needs no word.
+    if (boxShown || (report.Code == reportcode::kCancelled && declined)) return;
+    if (auto log = GetSystemLog()) log->Write(kLogCode, QStringLiteral("Report not made: ") + report.Error, 0);
+    uibox::Show(uibox::Kind::Error, ReportFailureText(report.Code), &window);
 }
 
 void InstallChartViewReport() { TfrmEDevice_MFD_ZORV_Dialog_ChartView::SetPrintHook(&PrintChartView); }

@@ -5,6 +5,7 @@
 
 #include "unitConfig_Directories.h"
 #include "unitCore_Process.h"
+#include "unitCore_SystemLog.h"
 #include "unitSystemConfig.h"
 
 #include <QActionGroup>
@@ -33,7 +34,25 @@
 namespace {
 QString T(const char* utf8) { return QString::fromUtf8(utf8); }
 constexpr int kGap = 12;  // around and between the pages shown
+constexpr std::uint32_t kLogCode = 0x80110001;  // the report windows' log lines
+
+// The operator reads the failure in the program's language; the technical reason goes to the log.
+void LogFailure(const QString& what, const QString& reason)
+{
+    if (auto log = GetSystemLog()) log->Write(kLogCode, what + QStringLiteral(": ") + reason, 0);
+}
 }  // namespace
+
+QString AskPdfFileName(QWidget* parent, const QString& startFolder)
+{
+    QFileDialog dialog(parent, T("Экспорт в PDF"), startFolder, T("Файлы Adobe Acrobat PDF (*.pdf)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // The dialog adds the suffix itself, so its overwrite question names the file that is written.
+    dialog.setDefaultSuffix(QStringLiteral("pdf"));
+    if (dialog.exec() != QDialog::Accepted) return {};
+    return dialog.selectedFiles().value(0);
+}
 
 // The pages at the current scale: one page, or two side by side.
 class TReportPageView : public QWidget {
@@ -81,8 +100,11 @@ TfrmReportPreview::TfrmReportPreview(std::unique_ptr<TReportDocument> document, 
     resize(1000, 760);
 
     HasPrinter = [] { return !QPrinterInfo::availablePrinters().isEmpty(); };
-    AskPdfFile = [this](const QString& start) {
-        return QFileDialog::getSaveFileName(this, T("Экспорт в PDF"), start, T("Файлы Adobe Acrobat PDF (*.pdf)"));
+    AskPdfFile = [this](const QString& start) { return AskPdfFileName(this, start); };
+    AskPrinter = [this](QPrinter& printer) {
+        QPrintDialog dialog(&printer, this);
+        dialog.setMinMax(1, m_document->PageCount());
+        return dialog.exec() == QDialog::Accepted;
     };
     ShowMessage = [this](const QString& text) { QMessageBox::information(this, windowTitle(), text); };
 
@@ -313,9 +335,7 @@ void TfrmReportPreview::Print()
     }
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(m_document->Title);
-    QPrintDialog dialog(&printer, this);
-    dialog.setMinMax(1, m_document->PageCount());
-    if (dialog.exec() != QDialog::Accepted) return;
+    if (!AskPrinter || !AskPrinter(printer)) return;
     int first = 0, last = 0;
     if (printer.printRange() == QPrinter::PageRange) {
         first = printer.fromPage();
@@ -324,7 +344,10 @@ void TfrmReportPreview::Print()
         first = last = m_page + 1;
     }
     QString error;
-    if (!m_document->Print(printer, first, last, &error) && ShowMessage) ShowMessage(error);
+    if (!m_document->Print(printer, first, last, &error)) {
+        LogFailure(QStringLiteral("Report not printed"), error);
+        if (ShowMessage) ShowMessage(T("Не удалось напечатать отчет"));
+    }
 }
 
 bool TfrmReportPreview::ExportPdf()
@@ -333,9 +356,8 @@ bool TfrmReportPreview::ExportPdf()
     TConfigItemDirectories* dirs = GetSystemConfig() ? GetSystemConfig()->Directories() : nullptr;
     const QString folder = dirs ? dirs->ReportPath() : QString();
     const QString start = folder.isEmpty() ? QString() : QDir(folder).absolutePath();
-    QString file = AskPdfFile ? AskPdfFile(start) : QString();
-    if (file.isEmpty()) return false;
-    if (QFileInfo(file).suffix().isEmpty()) file += QStringLiteral(".pdf");
+    const QString file = AskPdfFile ? AskPdfFile(start) : QString();
+    if (file.isEmpty()) return false;  // the name as the dialog settled it (suffix included)
     if (dirs) dirs->SetReportPath(QFileInfo(file).absolutePath());
 
     std::shared_ptr<IProcess> process = GetProcess();
@@ -352,7 +374,8 @@ bool TfrmReportPreview::ExportPdf()
     const bool written = m_document->ExportPdf(file, &error);
     if (process) process->Hide();
     if (!written) {
-        if (ShowMessage) ShowMessage(error);
+        LogFailure(QStringLiteral("Report not exported"), error);
+        if (ShowMessage) ShowMessage(T("Не удалось сохранить отчет в файл") + QLatin1Char('\n') + QDir::toNativeSeparators(file));
         return false;
     }
     if (OpenAfterExport) QDesktopServices::openUrl(QUrl::fromLocalFile(file));

@@ -11,10 +11,16 @@ class QAction;
 class QActionGroup;
 class QLabel;
 class QListView;
+class QPrinter;
 class QScrollArea;
 class QStringListModel;
 class TReportDocument;
 class TReportPageView;
+
+// The save dialog of the PDF export: "Файлы Adobe Acrobat PDF", starting in `startFolder`, no name
+// preset. A name typed without a suffix gets ".pdf" before the dialog asks about overwriting, so
+// the question is about the file that will be written. Empty: cancelled.
+QString AskPdfFileName(QWidget* parent, const QString& startFolder);
 
 class TfrmReportPreview : public QDialog {
     Q_OBJECT
@@ -41,7 +47,8 @@ public:
     // Seams for the operator's side (defaults: the system's printers, a file dialog, a message box,
     // the system's PDF viewer).
     std::function<bool()> HasPrinter;
-    std::function<QString(const QString& startFile)> AskPdfFile;  // empty: cancelled
+    std::function<bool(QPrinter& printer)> AskPrinter;            // the print dialog; false: cancelled
+    std::function<QString(const QString& startFile)> AskPdfFile;  // the file to write; empty: cancelled
     std::function<void(const QString& text)> ShowMessage;
     bool OpenAfterExport = true;
 

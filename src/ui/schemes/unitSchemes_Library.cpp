@@ -482,9 +482,17 @@ void TfrmEmbeddedShemeSetup::addTask()
     TEmbeddedSheme* s = CurrentSheme();
     if (!s || s->Queries().Count() >= s->Queries().Capacity()) return;
     TEmbeddedQuery* created = nullptr;
-    const bool ok = s->EditQuery(nullptr, &created);
+    int code = 0;
+    const bool ok = s->EditQuery(nullptr, &created, &code);
     Refresh();
     if (ok && created) SelectSheme(s, s->Queries().NumberOf(created));
+    if (ok) reportSave(code, "Задание не сохранено");
+}
+
+void TfrmEmbeddedShemeSetup::reportSave(int code, const char* what)
+{
+    if (code == 0) return;
+    uibox::Show(uibox::Kind::Error, tr8(what) + QLatin1Char('\r') + tr8("Код: ") + QString::number(code), this);
 }
 
 void TfrmEmbeddedShemeSetup::editTask()
@@ -492,8 +500,10 @@ void TfrmEmbeddedShemeSetup::editTask()
     TEmbeddedSheme* s = CurrentSheme();
     const int number = CurrentTask();
     if (!s || number <= 0) return;
-    s->EditQuery(s->Queries().ByNumber(number));
+    int code = 0;
+    const bool ok = s->EditQuery(s->Queries().ByNumber(number), nullptr, &code);
     Refresh();
+    if (ok) reportSave(code, "Задание не сохранено");
 }
 
 void TfrmEmbeddedShemeSetup::deleteTask()
@@ -501,9 +511,10 @@ void TfrmEmbeddedShemeSetup::deleteTask()
     TEmbeddedSheme* s = CurrentSheme();
     const int number = CurrentTask();
     if (!s || number <= 0 || !ask(tr8("Удалить текущее задание?"))) return;
-    s->DeleteQuery(s->Queries().ByNumber(number));
+    const int code = s->DeleteQuery(s->Queries().ByNumber(number));
     Refresh();
     SelectSheme(s);
+    reportSave(code, "Схема не сохранена");
 }
 
 void TfrmEmbeddedShemeSetup::moveTask(int delta)

@@ -98,6 +98,8 @@ private:
     void updateBroken();
     QTreeWidgetItem* findNode(const TEmbeddedSheme* sheme, int task) const;
     bool ask(const QString& question, bool* dontShowAgain = nullptr);
+    // An error box with the code when a save failed (code not 0).
+    void reportSave(int code, const char* what);
     bool runParams(TfrmEmbeddedShemeEditParams& dialog);
     void newSheme();
     void editSheme();
