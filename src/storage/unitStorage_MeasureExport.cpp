@@ -1,5 +1,7 @@
 #include "unitStorage_MeasureExport.h"
 
+#include "unitStorage_ExportText.h"
+
 #include "unitEmbedded_Calibrate.h"
 #include "unitEmbedded_Sensor.h"
 #include "unitEmbedded_Sensor_UOM.h"
@@ -56,6 +58,10 @@ std::vector<TColumn> Columns(const TMeasureVideMFD& vide)
                 sensor->table = sensor->CreateTable(c.table->Mode);
                 if (sensor->table) {
                     sensor->table->Assign(*c.table);
+                    c.raw = sensor->Value(QStringLiteral("RAW"));
+                    c.rawP = sensor->Value(QStringLiteral("RAWP"));
+                    c.rawPT = sensor->Value(QStringLiteral("RAWPT"));
+                    c.value = sensor->Value(QStringLiteral("Value"));
                     c.sensor = std::move(sensor);
                 }
             }
@@ -81,11 +87,11 @@ double Value(const TColumn& column)
     if (!column.table) return double(pt.Value1) / column.divisor;
     if (TSensor* s = column.sensor.get()) {
         // The model's own conversion: RAW (or RAWP with RAWPT) in, Value out.
-        if (TSensorValue* raw = s->Value(QStringLiteral("RAW"))) raw->SetValue(pt.Value1);
-        if (TSensorValue* rawP = s->Value(QStringLiteral("RAWP"))) rawP->SetValue(pt.Value1);
-        if (TSensorValue* rawPT = s->Value(QStringLiteral("RAWPT"))) rawPT->SetValue(pt.Value2);
+        if (column.raw) column.raw->SetValue(pt.Value1);
+        if (column.rawP) column.rawP->SetValue(pt.Value1);
+        if (column.rawPT) column.rawPT->SetValue(pt.Value2);
         s->Recalculate();
-        return s->Value(QStringLiteral("Value"))->AsDouble();
+        return column.value->AsDouble();
     }
     TCalibrateInput in;
     in.inputs[0] = pt.Value1;
@@ -116,6 +122,8 @@ bool WriteCsv(const TMeasureVideMFD& vide, QIODevice& out, qint64* rows)
     QStringList head{QStringLiteral("Time"), QStringLiteral("Device time (s)")};
     for (const TColumn& c : columns) head << csvField(c.unit.isEmpty() ? c.caption : c.caption + QStringLiteral(", ") + c.unit);
     QByteArray text = QByteArrayLiteral("\xEF\xBB\xBF") + head.join(QLatin1Char(',')).toUtf8() + "\r\n";
+    text.reserve((1 << 20) + 4096);
+    TIsoTimeWriter times;
 
     std::vector<bool> has(columns.size());
     for (size_t i = 0; i < columns.size(); ++i) {
@@ -128,13 +136,13 @@ bool WriteCsv(const TMeasureVideMFD& vide, QIODevice& out, qint64* rows)
         for (size_t i = 0; i < columns.size(); ++i)
             if (has[i]) now = std::min(now, columns[i].series->Current.Time);
         if (now == std::numeric_limits<std::int64_t>::max()) break;
-        text += IsoTime(now).toLatin1();
+        times.Append(text, now);
         text += ',';
-        text += QByteArray::number(double(now) / 1000.0, 'f', 3);
+        AppendFixed(text, double(now) / 1000.0, 3);
         for (size_t i = 0; i < columns.size(); ++i) {
             text += ',';
             if (!has[i] || columns[i].series->Current.Time != now) continue;
-            text += QByteArray::number(Value(columns[i]), 'g', 10);
+            AppendGeneral10(text, Value(columns[i]));
             has[i] = columns[i].series->ReadNext();
         }
         text += "\r\n";

@@ -13,6 +13,7 @@
 class QIODevice;
 class TCustomCalibrateTable;
 class TSensor;
+class TSensorValue;
 class TMeasureDataSeries;
 class TMeasureVideMFD;
 
@@ -26,6 +27,12 @@ struct TColumn {
     // included) turns the codes into the value the gauge shows. None when the registry has no
     // model for the series or the model has no "Value".
     std::shared_ptr<TSensor> sensor;
+    // The model's inputs and output, looked up once (a lookup by name per point costs more than
+    // the conversion itself).
+    TSensorValue* raw = nullptr;
+    TSensorValue* rawP = nullptr;
+    TSensorValue* rawPT = nullptr;
+    TSensorValue* value = nullptr;
     QString caption;  // the sensor kind's caption
     QString unit;     // empty when unknown
     // A recorded code shown as the gauge shows it: the conductivity is recorded in tenths of a

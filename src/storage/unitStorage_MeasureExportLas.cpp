@@ -1,5 +1,7 @@
 #include "unitStorage_MeasureExportLas.h"
 
+#include "unitStorage_ExportText.h"
+
 #include "unitEmbedded_Device_Identify.h"
 #include "unitSensors_Ids.h"
 #include "unitStorage_MeasureExport.h"
@@ -237,11 +239,13 @@ bool WriteLas(const TMeasureVideMFD& vide, QIODevice& out, TLasSummary* summary)
     std::int64_t t = 0;
     std::vector<double> values;
     std::int64_t written = 0;
+    text.reserve(text.size() + (1 << 20) + 4096);
     while (rowsWalk.Next(&t, &values)) {
-        text += Seconds(t - origin).toLatin1();
+        AppendFixed(text, double(t - origin) / 1000.0, 3);
         for (double v : values) {
             text += ' ';
-            text += std::isnan(v) ? QByteArray(kNull) : QByteArray::number(v, 'f', 6);
+            if (std::isnan(v)) text += kNull;
+            else AppendFixed(text, v, 6);
         }
         text += "\r\n";
         ++written;
