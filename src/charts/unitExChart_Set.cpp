@@ -11,6 +11,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <limits>
 #include <functional>
 
 namespace {
@@ -45,6 +46,7 @@ struct TRecordSpan {
     qsizetype first = 0;
     qsizetype last = 0;
     qsizetype inside = 0;
+    std::int64_t latest = std::numeric_limits<std::int64_t>::min();  // of every record, inside or not
 };
 
 // Reads only the time field (the first 8 bytes of a record in every layout) of each record: a
@@ -66,6 +68,7 @@ TRecordSpan recordsInWindow(const TMeasureDataSeries& series, std::int64_t begin
         const uchar* at = base + from * recordSize;
         for (qsizetype k = from; k < to; ++k, at += recordSize) {
             const std::int64_t t = qFromLittleEndian<qint64>(at);
+            span.latest = std::max(span.latest, t);
             if (t < begin || t > end) continue;
             if (span.inside++ == 0) span.first = k;
             span.last = k + 1;
@@ -127,6 +130,8 @@ int TChartSet_MFD_ZORV::Fill()
     TMeasureDataSeriesList& list = *m.Series();
     Items.clear();
     TimeRange.Unset();
+    PointsLeftOut = 0;
+    StoredEnd = 0;
 
     auto process = GetProcess();
     TProcessParams params = process->GetParams();
@@ -227,10 +232,14 @@ int TChartSet_MFD_ZORV::Fill()
             // the last record inside it, found by their time fields alone (the clock may have been
             // set back, so records inside the window need not be contiguous or come first).
             TRecordSpan span{0, stored, stored};
-            if (filtered) span = recordsInWindow(*series, start, end, [&] {
-                process->SetSubText(cs->Caption);
-                QCoreApplication::processEvents();
-            });
+            if (filtered) {
+                span = recordsInWindow(*series, start, end, [&] {
+                    process->SetSubText(cs->Caption);
+                    QCoreApplication::processEvents();
+                });
+                PointsLeftOut += stored - span.inside;
+                if (stored > 0) StoredEnd = std::max(StoredEnd, span.latest);
+            }
             cs->Reserve(cs->PointCount() + span.inside);
             for (auto& r : raws) r.second->Reserve(r.second->PointCount() + span.inside);
 

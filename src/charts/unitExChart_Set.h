@@ -123,6 +123,10 @@ public:
     // When both bounds are set, the points of this span are loaded instead (a chart of a chosen
     // window anywhere in the measurement); TimeFilterSeconds is then not used.
     TExChartInterval LoadWindow;
+    // After a filtered Fill: the points of the chart's sensors the filter left out, and the time
+    // of the latest stored point (ms), so a window can say how much of the measurement it shows.
+    std::int64_t PointsLeftOut = 0;
+    std::int64_t StoredEnd = 0;
 
     int Fill() override;
 };

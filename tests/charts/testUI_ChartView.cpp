@@ -30,6 +30,7 @@
 #include <QTableWidget>
 #include <QSpinBox>
 #include <QTimeEdit>
+#include <QLabel>
 #include <QTreeWidget>
 
 using namespace chartstest;
@@ -135,12 +136,28 @@ TEST_F(ChartWindow, OpensOnTheFirstDayWithTreeAndCursorGrid)
     EXPECT_EQ(tree->topLevelItem(0)->childCount(), 3);
     EXPECT_EQ(t.w->CursorGrid()->item(0, 0)->text(), QStringLiteral("Время"));
     EXPECT_EQ(t.w->CursorGrid()->item(1, 1)->text(), QStringLiteral("---"));
+    // The window says that it shows a part: the first 24 of the 48 hours.
+    EXPECT_EQ(t.w->FilterNote()->text(), QStringLiteral("показаны первые 24 ч из 48"));
+    EXPECT_TRUE(t.w->FilterNote()->isVisible());
+    EXPECT_EQ(t.w->Action(QStringLiteral("actWholeMeasurement"))->text(), QStringLiteral("Все данные"));
     // The whole measurement as one action.
     t.trigger("actWholeMeasurement");
     ASSERT_TRUE(t.w->IsReady());
     EXPECT_TRUE(t.w->WholeLoaded());
+    EXPECT_TRUE(t.w->FilterNote()->text().isEmpty());
+    EXPECT_TRUE(waitFor([&] { return !t.w->FilterNote()->isVisible(); }));  // the tool bar lays out later
     EXPECT_GE(t.w->Chart().DataRange.End() - t.w->Chart().DataRange.Begin(), 2 * 86400000LL);
     EXPECT_FALSE(t.w->Action(QStringLiteral("actWholeMeasurement"))->isEnabled());
+}
+
+// A measurement within the first day's filter is shown whole, and nothing says otherwise.
+TEST_F(ChartWindow, AMeasurementShorterThanTheFilterHasNoNote)
+{
+    TStore store(QStringLiteral("chartwin-short"), 12 * 3600);
+    TWindow t(store);
+    ASSERT_TRUE(t.w->IsReady());
+    EXPECT_TRUE(t.w->FilterNote()->text().isEmpty());
+    EXPECT_FALSE(t.w->FilterNote()->isVisible());
 }
 
 TEST_F(ChartWindow, NavigationActions)
@@ -545,7 +562,7 @@ TEST_F(ChartWindow, SwitchingTheLanguageReTranslatesTheOpenWindowAndSetup)
         };
         const Case cases[] = {
             {"title", t.w->windowTitle(), QStringLiteral("EN:Просмотр графика")},
-            {"action", t.w->Action(QStringLiteral("actWholeMeasurement"))->text(), QStringLiteral("EN:Все измерение")},
+            {"action", t.w->Action(QStringLiteral("actWholeMeasurement"))->text(), QStringLiteral("EN:Все данные")},
             {"menu", menuTitles().contains(QStringLiteral("EN:Перемещение")) ? QStringLiteral("yes") : QString(), QStringLiteral("yes")},
             {"cursor grid", t.w->CursorGrid()->item(1, 0)->text(), QStringLiteral("EN:Маркер 1")},
             {"marker header", t.w->MarkerGrid()->horizontalHeaderItem(0)->text(), QStringLiteral("EN:Наименование")},

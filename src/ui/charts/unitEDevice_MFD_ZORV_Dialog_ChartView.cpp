@@ -32,6 +32,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 using namespace chartview;
 
 namespace {
@@ -210,7 +212,7 @@ void TfrmEDevice_MFD_ZORV_Dialog_ChartView::buildUi()
     QAction* prev = makeAction("actScrollPrev", "Назад", 1331, &W::actScrollPrev);
     QAction* next = makeAction("actScrollNext", "Вперед", 41, &W::actScrollNext);
     QAction* end = makeAction("actScrollEnd", "Перейти в конец графика", 1158, &W::actScrollEnd);
-    QAction* whole = makeAction("actWholeMeasurement", "Все измерение", 191, &W::actWholeMeasurement);
+    QAction* whole = makeAction("actWholeMeasurement", "Все данные", 191, &W::actWholeMeasurement);
     QAction* mAdd = makeAction("actMarkerAdd", "Добавить диапазон", 239, &W::actMarkerAdd);
     QAction* mEdit = makeAction("actMarkerEdit", "Изменить диапазон", 240, &W::actMarkerEdit);
     QAction* mDel = makeAction("actMarkerDelete", "Удалить диапазон", 241, &W::actMarkerDelete);
@@ -241,6 +243,13 @@ void TfrmEDevice_MFD_ZORV_Dialog_ChartView::buildUi()
     tools->setIconSize(QSize(16, 16));
     tools->setToolButtonStyle(Qt::ToolButtonIconOnly);
     tools->addActions({refresh, whole});
+    // An operator once took a 48-hour measurement for a 24-hour one: the window says how much of
+    // it the first day's filter shows.
+    m_filterNote = new QLabel(tools);
+    m_filterNote->setObjectName(QStringLiteral("FilterNote"));
+    m_filterNote->setContentsMargins(4, 0, 8, 0);
+    m_filterNoteAction = tools->addWidget(m_filterNote);
+    m_filterNoteAction->setVisible(false);
     tools->addSeparator();
     tools->addActions({home, prev, next, end});
     tools->addSeparator();
@@ -455,8 +464,23 @@ void TfrmEDevice_MFD_ZORV_Dialog_ChartView::stepReady()
     m_chart.RecalcDataRange();
     m_chart.ResetView();
     m_status |= kReady;
+    updateFilterNote();
     updateActions();
     Redraw();
+}
+
+void TfrmEDevice_MFD_ZORV_Dialog_ChartView::updateFilterNote()
+{
+    QString text;
+    const IChartMeasurement* m = m_set ? m_set->Measurement() : nullptr;
+    if (!m_whole && m && m_set->PointsLeftOut > 0 && m_set->TimeFilterSeconds > 0) {
+        const auto hours = [](double h) { return QString::number(h, 'f', h == std::floor(h) ? 0 : 1); };
+        const double shown = double(m_set->TimeFilterSeconds) / 3600.0;
+        const double stored = std::ceil(double(m_set->StoredEnd / 1000 - std::int64_t(m->OnTime())) / 3600.0);
+        text = ChartViewText("показаны первые %1 ч из %2").arg(hours(shown), hours(std::max(stored, shown)));
+    }
+    m_filterNote->setText(text);
+    m_filterNoteAction->setVisible(!text.isEmpty());
 }
 
 void TfrmEDevice_MFD_ZORV_Dialog_ChartView::rebuildChart()

@@ -83,6 +83,9 @@ public:
     int LastMarkerSave() const { return m_lastMarkerSave; }
     // The whole measurement is loaded instead of the first day.
     bool WholeLoaded() const { return m_whole; }
+    // Beside "Все данные" while the first day's filter leaves data out: "показаны первые 24 ч из
+    // 48"; hidden otherwise.
+    QLabel* FilterNote() const { return m_filterNote; }
 
     // Redraws the chart into its image and shows it.
     void Redraw();
@@ -143,6 +146,7 @@ private:
     void actScrollNext();
     void actScrollEnd();
     void actWholeMeasurement();
+    void updateFilterNote();
     void actMarkerAdd();
     void actMarkerEdit();
     void actMarkerDelete();
@@ -164,6 +168,8 @@ private:
     std::uint32_t m_status = 0;
     bool m_openFailed = false;
     bool m_whole = false;
+    QLabel* m_filterNote = nullptr;
+    QAction* m_filterNoteAction = nullptr;
     int m_mouseMode = chartview::kNone;
     QPoint m_dragStart;
     QPoint m_dragLast;
