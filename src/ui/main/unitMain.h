@@ -12,6 +12,7 @@
 //   - SetActionHandler("actName", fn)  replaces what an action does (also before the window exists);
 //   - AddPlugin(fn)                    runs with the window once its actions and places exist.
 #include "unitCore_Status.h"
+#include "unitDevice_Manager_Locate.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -153,6 +154,10 @@ private:
     void ClockClicked();
     void AddByHand();
     void ShowAbout();
+    void RememberLostGauge(TEDevice* device);
+    void ReconnectArrived(const QString& path);
+    void ReconnectAttempt(const std::shared_ptr<TGaugeSeat>& seat, int left);
+    void FocusGauge(TEDevice* device);
 
     TEStatus m_state;
     int m_pendingStep = 0;
@@ -199,4 +204,7 @@ private:
         QPointer<QWidget> widget;
     };
     std::vector<GaugePlace> m_gauges;
+    // Gauges of the panel that left by an unplug: the same gauge arriving on the same path comes
+    // back (a replug, or its restart into new firmware).
+    std::vector<TGaugeSeat> m_lostGauges;
 };
