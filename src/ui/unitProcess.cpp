@@ -224,6 +224,10 @@ void TProcess::appear()
 void TProcess::Show()
 {
     QWidget* active = QApplication::activeWindow();
+    // While a modal dialog runs, the work was started there, whichever window the system calls
+    // active: a window the dialog blocks cannot have started it.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this)
+        if (!active || (active != modal && !modal->isAncestorOf(active))) active = modal;
     if (active && active != this) follow(active);
     m_state.Set(kShown);
     relayout();
