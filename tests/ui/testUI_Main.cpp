@@ -449,28 +449,35 @@ TEST_F(MainWindow, AReplugBringsTheGaugeBackOnceAndAClosedOneStaysClosed)
     ASSERT_EQ(w->SearchGauges(), 3);
     auto manager = std::dynamic_pointer_cast<TConnectDevices>(GetConnectDevices());
     ASSERT_NE(manager, nullptr);
-    const QString path = s_bench->pathOfGauge(21000001);
-    ASSERT_FALSE(path.isEmpty());
-
-    ASSERT_TRUE(s_bench->unplug(path, 300));
-    EXPECT_TRUE(WaitFor([&] { return w->GaugeCount() == 2; }, 5000));
-    EXPECT_TRUE(WaitFor([&] { return w->GaugeCount() == 3; }, 10000));
-    // The arrival told once more: nothing is connected twice.
-    manager->InterfaceArrived(path);
-    Settle(1500);
-    EXPECT_EQ(w->GaugeCount(), 3);
-    ASSERT_EQ(manager->DeviceCount(), 3);
-    int onPath = 0;
+    QString path;
     QPointer<TEDevice> back;
-    for (int i = 0; i < manager->DeviceCount(); ++i)
-        if (manager->DeviceItem(i)->Link()->Point().path.compare(path, Qt::CaseInsensitive) == 0) {
-            ++onPath;
-            back = manager->DeviceItem(i);
-        }
-    EXPECT_EQ(onPath, 1);
-    ASSERT_FALSE(back.isNull());
-    EXPECT_EQ(back->factory.serial, 21000001u);
-    EXPECT_TRUE(back->status.Any(TEDevice::kConnected));
+    // The direct gauge and the two behind their repeaters (the repeater is what is unplugged).
+    for (std::uint32_t serial : {21000001u, 21000002u, 21000003u}) {
+        SCOPED_TRACE(serial);
+        path.clear();
+        for (int i = 0; i < manager->DeviceCount(); ++i)
+            if (manager->DeviceItem(i)->factory.serial == serial) path = manager->DeviceItem(i)->Link()->Point().path;
+        ASSERT_FALSE(path.isEmpty());
+        ASSERT_TRUE(s_bench->unplug(path, 300));
+        EXPECT_TRUE(WaitFor([&] { return w->GaugeCount() == 2; }, 5000));
+        EXPECT_TRUE(WaitFor([&] { return w->GaugeCount() == 3; }, 10000));
+        // The arrival told once more: nothing is connected twice.
+        manager->InterfaceArrived(path);
+        Settle(1500);
+        EXPECT_EQ(w->GaugeCount(), 3);
+        ASSERT_EQ(manager->DeviceCount(), 3);
+        int onPath = 0;
+        back.clear();
+        for (int i = 0; i < manager->DeviceCount(); ++i)
+            if (manager->DeviceItem(i)->Link()->Point().path.compare(path, Qt::CaseInsensitive) == 0) {
+                ++onPath;
+                back = manager->DeviceItem(i);
+            }
+        EXPECT_EQ(onPath, 1);
+        ASSERT_FALSE(back.isNull());
+        EXPECT_EQ(back->factory.serial, serial);
+        EXPECT_TRUE(back->status.Any(TEDevice::kConnected));
+    }
 
     // Closed by the operator, then unplugged and plugged in: not taken back.
     manager->ReleaseDevice(back);
