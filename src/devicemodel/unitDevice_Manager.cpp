@@ -6,6 +6,7 @@
 #include "unitCore_SystemLog.h"
 #include "unitDevice_Helper_COM.h"
 #include "unitDevice_Helper_USB.h"
+#include "unitDevice_Manager_Locate.h"
 #include "unitDevice_Manager_Ports.h"
 #include "unitEmbedded_Device_Identify.h"
 #include "unitEmbedded_Device_Locate.h"
@@ -322,8 +323,15 @@ TEDevice* TConnectDevices::FinishChoice(TEDeviceLocateList& list)
         StepResult(Tr("Отказ пользователя"));
         return nullptr;
     }
-    Result(0);
     TEDeviceLocate* entry = list.Item(index);
+    // A gauge is connected once: the one already connected is not opened again.
+    if (entry->point && entry->identity &&
+        FindConnectedGauge(*this, entry->point->path, entry->identity->factory.typeCode, entry->identity->factory.serial)) {
+        Result(-1);
+        StepResult(Tr(devicechoice::kAlreadyConnected));
+        return nullptr;
+    }
+    Result(0);
     TEDevice* device = CreateDevice(*entry->identity);
     if (device && device->Link() && entry->point) {
         TDevice* link = device->Link();

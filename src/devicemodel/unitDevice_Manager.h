@@ -116,6 +116,8 @@ private:
 
 // Headless choice rules.
 namespace devicechoice {
+// The step result of a connection that chose a gauge connected already: it is not opened again.
+constexpr const char* kAlreadyConnected = "Прибор уже подключен";
 // The only entry, else refuse.
 int OnlyOne(const TEDeviceLocateList& list);
 // Always the entry at `index` (refuse when there is none).

@@ -1,6 +1,7 @@
 #include "unitEmbedded_Master_MFD.h"
 
 #include "unitDevice_Helper_USB.h"
+#include "unitDevice_Manager.h"
 #include "unitDevice_xUSB_Repeater_1Wire.h"
 #include "unitEmbedded_Device_Identify.h"
 #include "unitEmbedded_Device_Locate.h"
@@ -55,6 +56,25 @@ void TEDeviceMasterMFD::LocateOnPoints(const TEDeviceIdentify& type, TDeviceSock
 
 void TEDeviceMasterMFD::ProbePoint(const TEDeviceIdentify& type, const TDeviceSocketParam& point, TEDeviceLocateList& list)
 {
+    // A point a connected gauge works on is not opened a second time (a real gauge refuses the
+    // second open, and a probe would cut into its poll): the gauge there is offered as it is.
+    if (auto manager = PeekConnectDevices()) {
+        bool inUse = false;
+        for (int i = 0; i < manager->DeviceCount(); ++i) {
+            TEDevice* d = manager->DeviceItem(i);
+            if (!d || d->Freeing() || !d->Link() || !d->status.Any(TEDevice::kConnected) ||
+                d->Link()->Point().path.compare(point.path, Qt::CaseInsensitive) != 0)
+                continue;
+            inUse = true;
+            if (d->factory.serial == 0) continue;
+            auto entry = std::make_unique<TEDeviceLocate>();
+            entry->point = d->Link()->Point().Clone();
+            entry->identity = d->Identity().Clone();
+            entry->identity->factory = d->factory;
+            list.Add(std::move(entry));
+        }
+        if (inUse) return;
+    }
     QPointer<TEDeviceMFD> device = new TEDeviceMFD;
     device->Identity().Assign(type);
     device->Identity().connectionKind = point.connectionKind ? point.connectionKind : type.connectionKind;

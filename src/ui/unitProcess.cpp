@@ -196,9 +196,23 @@ void TProcess::placeOnOwner()
     move(area.center() - QPoint(width() / 2, height() / 2));
 }
 
+void TProcess::attachToOwner()
+{
+    // The panel is its owner window's own: a transient child of the owner's top-level window, so a
+    // modal dialog that started the work (the usual owner) lets the panel take the mouse - its
+    // abort button and its dragging - instead of blocking it like any other window.
+    QWidget* top = m_owner ? m_owner->window() : nullptr;
+    if (top == this) return;
+    if (!windowHandle()) create();
+    QWindow* own = windowHandle();
+    QWindow* parent = top ? top->windowHandle() : nullptr;
+    if (own && own->transientParent() != parent) own->setTransientParent(parent);
+}
+
 void TProcess::appear()
 {
     m_state.Clear(kOwnerInactive);
+    attachToOwner();
     if (!m_movedByUser) placeOnOwner();
     if (!m_clock.isValid()) m_clock.start();
     show();
@@ -210,6 +224,10 @@ void TProcess::appear()
 void TProcess::Show()
 {
     QWidget* active = QApplication::activeWindow();
+    // While a modal dialog runs, the work was started there, whichever window the system calls
+    // active: a window the dialog blocks cannot have started it.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this)
+        if (!active || (active != modal && !modal->isAncestorOf(active))) active = modal;
     if (active && active != this) follow(active);
     m_state.Set(kShown);
     relayout();

@@ -4,7 +4,8 @@
 // an optionally animated second icon, the caption and subtext, an optional progress bar and an
 // optional abort button. It follows the window that was active when it was shown: it hides while
 // the application or that window is inactive or minimised, and shows again when it comes back.
-// Dragging the panel moves it. Main thread only.
+// It belongs to that window (a transient child of it), so it takes the mouse while that window is
+// a modal dialog. Dragging the panel moves it. Main thread only.
 #include "unitProcess_Layout.h"
 
 #include "unitCore_Process.h"
@@ -82,6 +83,7 @@ private:
     QString text() const;
     void relayout();
     void follow(QWidget* owner);
+    void attachToOwner();
     void placeOnOwner();
     void appear();
     void onFocusWindowChanged();

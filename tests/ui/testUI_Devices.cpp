@@ -223,10 +223,12 @@ TEST_F(DeviceWidgets, MainWindowPanelGetsGaugeWidgetsThatFollowPlugAndUnplug)
     ASSERT_TRUE(s_bench->unplug(path));
     EXPECT_TRUE(WaitFor([&] { return w->GaugeCount() == 2; }, 5000));
     EXPECT_TRUE(WaitFor([&] { return GetConnectDevices()->DeviceCount() == 2; }, 5000));
+    // Plugged in again: the same gauge comes back by itself, with a widget of its own.
     ASSERT_TRUE(s_bench->plug(path));
-    Settle(100);
-    EXPECT_EQ(w->SearchGauges(), 1);
+    EXPECT_TRUE(WaitFor([&] { return w->GaugeCount() == 3; }, 10000));
+    EXPECT_EQ(w->SearchGauges(), 0);
     EXPECT_EQ(w->GaugeCount(), 3);
+    for (int i = 0; i < 3; ++i) EXPECT_NE(qobject_cast<TEDeviceZORV_Vidget*>(w->GaugeWidget(i)), nullptr);
 
     // "Закрыть" on a widget lets the manager release its gauge; the panel follows.
     auto* widget = qobject_cast<TEDeviceZORV_Vidget*>(w->GaugeWidget(0));
@@ -244,6 +246,7 @@ TEST_F(DeviceWidgets, MainWindowPanelGetsGaugeWidgetsThatFollowPlugAndUnplug)
 // ---- The device choice and the connection wizard --------------------------------------------------
 
 #include "unitEmbedded_Device_Connect.h"
+#include "unitEmbedded_Device_Identify.h"
 #include "unitEmbedded_Device_SelectDevice.h"
 
 #include <QPushButton>
@@ -584,6 +587,81 @@ TEST_F(DeviceWidgets, MeasureListWorksWithAConnectedGauge)
     gaugedialog::Hooks().runModal = {};
     TfrmMain::SetConfirmHook([](const QString&) { return true; });
     w->CloseAllGauges();
+    w->close();
+    EXPECT_TRUE(WaitFor([&] { return w->isHidden(); }, 10000));
+    w.reset();
+}
+
+// A gauge already shown in the connected panel is not connected a second time by the wizard, on
+// either road: the known type (connect at once) and the search of a connection kind. The choice
+// offers it as it is, the wizard says so and ends without a device; the panel keeps one widget and
+// the manager one device per gauge. The panel asked to add the same gauge again brings the first
+// widget forward instead.
+TEST_F(DeviceWidgets, AGaugeConnectedAlreadyIsNotConnectedAgain)
+{
+    InstallDeviceWindows();
+    auto w = std::make_unique<TfrmMain>();
+    w->SetSearchOnStartup(true);
+    w->show();
+    ASSERT_TRUE(WaitFor([&] { return w->StartupDone(); }, 60000));
+    ASSERT_EQ(w->GaugeCount(), 3);
+    auto manager = GetConnectDevices();
+    ASSERT_EQ(manager->DeviceCount(), 3);
+    QPointer<TEDevice> direct;
+    for (int i = 0; i < manager->DeviceCount(); ++i)
+        if (manager->DeviceItem(i)->Identity().connectionKind == ckUSB) direct = manager->DeviceItem(i);
+    ASSERT_FALSE(direct.isNull());
+    int typeRow = -1;
+    for (int i = 0; i < GetApplicationDevices()->TypeCount(); ++i)
+        if (GetApplicationDevices()->TypeItem(i)->TypeCode() == direct->factory.typeCode &&
+            GetApplicationDevices()->TypeItem(i)->connectionKind == ckUSB)
+            typeRow = i;
+    ASSERT_GE(typeRow, 0);
+
+    selectdevice::SetRunHook([](TfrmEDevice_SelectDevice& d) {
+        d.Grid()->selectRow(0);
+        return int(QDialog::Accepted);
+    });
+    for (bool search : {false, true}) {
+        SCOPED_TRACE(search ? "search" : "known type");
+        std::vector<TfrmEDevice_Connect::LogRow> log;
+        bool gotDevice = true;
+        connectwizard::SetRunHook([&](TfrmEDevice_Connect& wz) {
+            wz.Next();
+            if (search) {
+                wz.SetSeek(true);
+                wz.Next();
+                wz.TickSocketType(0, true);  // USB
+            } else {
+                wz.SetSeek(false);
+                wz.SelectDeviceType(typeRow);
+            }
+            wz.Next();
+            EXPECT_TRUE(WaitFor([&] { return wz.PendingAction() == 0 && !wz.Busy(); }, 30000));
+            log = wz.Log();
+            gotDevice = wz.Device() != nullptr;
+            EXPECT_FALSE(wz.NextButton()->isEnabled());
+            return int(QDialog::Rejected);
+        });
+        w->Action(QStringLiteral("actDeviceConnect"))->trigger();
+        EXPECT_FALSE(gotDevice);
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(log.back().result, QString::fromUtf8("Прибор уже подключен"));
+        EXPECT_EQ(log.back().code, -1);
+        Settle(200);
+        EXPECT_EQ(manager->DeviceCount(), 3);
+        EXPECT_EQ(w->GaugeCount(), 3);
+        EXPECT_FALSE(direct.isNull());
+    }
+    connectwizard::SetRunHook({});
+    selectdevice::SetRunHook({});
+
+    // The same device handed to the panel again: still one widget, the first one focused.
+    w->AddGauge(direct);
+    EXPECT_EQ(w->GaugeCount(), 3);
+
+    w->CloseAllGauges();
+    EXPECT_TRUE(WaitFor([&] { return GetConnectDevices()->DeviceCount() == 0; }, 10000));
     w->close();
     EXPECT_TRUE(WaitFor([&] { return w->isHidden(); }, 10000));
     w.reset();

@@ -183,14 +183,15 @@ TEST_F(MainWindow, StartupFindsTheBenchGaugesAndConnectionEventsUpdateThePanel)
     ASSERT_TRUE(s_bench->unplug(path));
     EXPECT_TRUE(WaitFor([&] { return w->GaugeCount() == 2; }, 5000));
     EXPECT_TRUE(WaitFor([&] { return GetConnectDevices()->DeviceCount() == 2; }, 5000));
-    // 1326: an arrival recomputes the panel; the gauge is not connected by itself.
+    // 1326: the unplugged gauge arriving again on its path is connected again and shown, once.
     int changes = 0;
     QObject::connect(w.get(), &TfrmMain::gaugesChanged, [&] { ++changes; });
     ASSERT_TRUE(s_bench->plug(path));
     EXPECT_TRUE(WaitFor([&] { return changes > 0; }, 5000));
-    EXPECT_EQ(w->GaugeCount(), 2);
-    // Searching again adds the one that came back, not the ones shown already.
-    EXPECT_EQ(w->SearchGauges(), 1);
+    EXPECT_TRUE(WaitFor([&] { return w->GaugeCount() == 3; }, 10000));
+    EXPECT_EQ(GetConnectDevices()->DeviceCount(), 3);
+    // Searching again adds nothing: every gauge present is shown already.
+    EXPECT_EQ(w->SearchGauges(), 0);
     EXPECT_EQ(w->GaugeCount(), 3);
 
     w->Action("actDictConnectedCloseAll")->trigger();
@@ -527,4 +528,54 @@ TEST(AboutBox, LinksOpenTheBrowserAndAMailWithSubjectAndBody)
     const QUrlQuery q(mail);
     EXPECT_TRUE(q.queryItemValue("subject", QUrl::FullyDecoded).startsWith(QStringLiteral("Необходима техподдержка по системе '")));
     EXPECT_EQ(q.queryItemValue("body", QUrl::FullyDecoded), QStringLiteral("System DateTime---> 14/12/2026 10:05"));
+}
+
+// A gauge of the panel that is unplugged and plugged in again comes back by itself, once, also
+// when its arrival is told twice; a gauge the operator closed stays closed when it arrives again.
+TEST_F(MainWindow, AReplugBringsTheGaugeBackOnceAndAClosedOneStaysClosed)
+{
+    auto w = Started(false);
+    ASSERT_EQ(w->SearchGauges(), 3);
+    auto manager = std::dynamic_pointer_cast<TConnectDevices>(GetConnectDevices());
+    ASSERT_NE(manager, nullptr);
+    QString path;
+    QPointer<TEDevice> back;
+    // The direct gauge and the two behind their repeaters (the repeater is what is unplugged).
+    for (std::uint32_t serial : {21000001u, 21000002u, 21000003u}) {
+        SCOPED_TRACE(serial);
+        path.clear();
+        for (int i = 0; i < manager->DeviceCount(); ++i)
+            if (manager->DeviceItem(i)->factory.serial == serial) path = manager->DeviceItem(i)->Link()->Point().path;
+        ASSERT_FALSE(path.isEmpty());
+        ASSERT_TRUE(s_bench->unplug(path, 300));
+        EXPECT_TRUE(WaitFor([&] { return w->GaugeCount() == 2; }, 5000));
+        EXPECT_TRUE(WaitFor([&] { return w->GaugeCount() == 3; }, 10000));
+        // The arrival told once more: nothing is connected twice.
+        manager->InterfaceArrived(path);
+        Settle(1500);
+        EXPECT_EQ(w->GaugeCount(), 3);
+        ASSERT_EQ(manager->DeviceCount(), 3);
+        int onPath = 0;
+        back.clear();
+        for (int i = 0; i < manager->DeviceCount(); ++i)
+            if (manager->DeviceItem(i)->Link()->Point().path.compare(path, Qt::CaseInsensitive) == 0) {
+                ++onPath;
+                back = manager->DeviceItem(i);
+            }
+        EXPECT_EQ(onPath, 1);
+        ASSERT_FALSE(back.isNull());
+        EXPECT_EQ(back->factory.serial, serial);
+        EXPECT_TRUE(back->status.Any(TEDevice::kConnected));
+    }
+
+    // Closed by the operator, then unplugged and plugged in: not taken back.
+    manager->ReleaseDevice(back);
+    EXPECT_TRUE(WaitFor([&] { return w->GaugeCount() == 2 && manager->DeviceCount() == 2; }, 5000));
+    ASSERT_TRUE(s_bench->unplug(path, 300));
+    Settle(2000);
+    EXPECT_EQ(w->GaugeCount(), 2);
+    EXPECT_EQ(manager->DeviceCount(), 2);
+
+    w->CloseAllGauges();
+    CloseWindow(w);
 }

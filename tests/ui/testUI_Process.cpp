@@ -3,7 +3,10 @@
 #include "unitProcess.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QMouseEvent>
+#include <QTimer>
+#include <QWindow>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -331,4 +334,57 @@ TEST(ProcessPanel, GoesWithTheActiveWindow)
     second.close();
     QApplication::processEvents();
     panel.Hide();
+}
+
+namespace {
+// A click as the window system delivers it: to the panel's window, where modal blocking applies.
+void SendToWindow(QWidget& w, QEvent::Type type, QPoint local, Qt::MouseButtons buttons)
+{
+    QWindow* window = w.windowHandle();
+    ASSERT_NE(window, nullptr);
+    QMouseEvent e(type, QPointF(local), QPointF(local), QPointF(w.mapToGlobal(local)), Qt::LeftButton, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &e);
+}
+}  // namespace
+
+// Long work started from a modal dialog: the panel follows that dialog and takes the mouse while
+// the dialog runs modally - the abort click is seen and the panel can be dragged.
+TEST(ProcessPanel, TakesTheMouseWhileTheModalDialogThatStartedTheWorkRuns)
+{
+    QWidget main;
+    main.setGeometry(0, 0, 800, 600);
+    main.show();
+    QDialog dialog(&main);
+    dialog.setGeometry(100, 100, 500, 400);
+    TProcess panel;
+    TProcessParams p = panel.GetParams();
+    p.abortButton = true;
+    p.maximum = 10;
+    p.position = 3;
+    bool ran = false, clicked = false;
+    QPoint before, after;
+    QWidget* owner = nullptr;
+    QTimer::singleShot(0, &dialog, [&] {
+        ran = true;
+        QApplication::setActiveWindow(&dialog);
+        panel.ShowWith(p);
+        QApplication::processEvents();
+        owner = panel.Owner();
+        const QPoint abort = panel.Layout().abort.center();
+        SendToWindow(panel, QEvent::MouseButtonPress, abort, Qt::LeftButton);
+        SendToWindow(panel, QEvent::MouseButtonRelease, abort, Qt::NoButton);
+        clicked = panel.TakeAbortClicked();
+        before = panel.pos();
+        SendToWindow(panel, QEvent::MouseButtonPress, QPoint(5, 5), Qt::LeftButton);
+        SendToWindow(panel, QEvent::MouseMove, QPoint(45, 25), Qt::LeftButton);
+        SendToWindow(panel, QEvent::MouseButtonRelease, QPoint(45, 25), Qt::NoButton);
+        after = panel.pos();
+        panel.Hide();
+        dialog.reject();
+    });
+    dialog.exec();
+    ASSERT_TRUE(ran);
+    ASSERT_EQ(owner, &dialog);
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(after - before, QPoint(40, 20));
 }

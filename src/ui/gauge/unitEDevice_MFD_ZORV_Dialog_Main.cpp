@@ -542,13 +542,22 @@ void TfrmEDevice_MFD_ZORV_Dialog_Main::UpdateFirmware()
         QPointer<TEDeviceZORV> device(&d);
         device->StopPolling();
         if (!device) return;
+        m_restartSeat = SeatOf(*device);
+        m_leftInFirmware = false;
+        m_firmwareRunning = true;
         const int rc = gaugedialog::UpdateFirmware(this, device, file);
+        m_firmwareRunning = false;
         if (rc == 0) {
+            // The new program is active: the gauge restarts (it leaves the bus and comes back), which
+            // is told by the outcome, not as an unplug.
+            m_restartExpected = true;
             uibox::Show(uibox::Kind::Information, Tr("Обновление выполнено"), this);
             return;
         }
         uibox::Show(uibox::Kind::Error, rc == -200 ? Tr("Отказ от обновления") : Tr("Ошибка при обновлении"), this);
-        if (rc != -200 && device) device->ResumePolling();
+        if (rc != -200 && device && !m_leftInFirmware) device->ResumePolling();
+        // Gone during an update that did not activate anything: that was an unplug.
+        if (m_leftInFirmware) TellLostLater();
     });
 }
 
@@ -643,13 +652,53 @@ void TfrmEDevice_MFD_ZORV_Dialog_Main::CloseChildrenThenTell()
     uibox::Show(uibox::Kind::Information, Tr("Устройство было отключено"), this);
 }
 
+void TfrmEDevice_MFD_ZORV_Dialog_Main::TellLostLater()
+{
+    QPointer<TfrmEDevice_MFD_ZORV_Dialog_Main> self(this);
+    QTimer::singleShot(100, this, [self] {
+        if (self) self->CloseChildrenThenTell();
+    });
+}
+
+void TfrmEDevice_MFD_ZORV_Dialog_Main::AdoptRestarted(TEDevice* device)
+{
+    // Taken once it has been started (a command of the dialog would cut into its connection).
+    if (m_device || !m_restartExpected || !device || device->Freeing() || device->BusyCount() > 0 ||
+        !device->status.Any(TEDevice::kConnected) || !m_restartSeat.Holds(*device))
+        return;
+    m_restartExpected = false;
+    m_deviceObject = device;
+    const int rc = Prepare();
+    if (rc != 0) {
+        // Not a gauge the dialog can show (yet): it stays disconnected.
+        m_device = nullptr;
+        m_deviceKey = nullptr;
+    }
+    UpdateActions();
+    RefreshValues();
+}
+
 void TfrmEDevice_MFD_ZORV_Dialog_Main::HandleDeviceEvent(int code, const TOnChangeMessage& record)
 {
     if ((code == devevent::kLeaving || code == devevent::kRemoved) && m_deviceKey && record.device == m_deviceKey) {
         ForgetDevice();
+        if (m_firmwareRunning || m_restartExpected) {
+            // The restart into the new program (or a loss the update's outcome will tell): the
+            // windows stay, the outcome box among them.
+            m_leftInFirmware = true;
+            return;
+        }
+        TellLostLater();
+        return;
+    }
+    // The restarted gauge, connected again (a device of the connected list on the same path with
+    // the same identity): taken after the report that told of it.
+    if (!m_device && m_restartExpected && record.device && record.device->status.Any(TEDevice::kInList) &&
+        !record.device->Freeing() && m_restartSeat.Holds(*record.device)) {
         QPointer<TfrmEDevice_MFD_ZORV_Dialog_Main> self(this);
-        QTimer::singleShot(100, this, [self] {
-            if (self) self->CloseChildrenThenTell();
+        QPointer<TEDevice> arrived(record.device);
+        QTimer::singleShot(0, this, [self, arrived] {
+            if (self && arrived) self->AdoptRestarted(arrived);
         });
         return;
     }

@@ -7,7 +7,10 @@
 // The gauge is held through a guarded pointer; its removal closes the windows opened from here,
 // disables the actions and tells the operator. Each command waits for the gauge while the events
 // are pumped, so the window keeps painting; the actions stay disabled meanwhile, and a close asked
-// for meanwhile is carried out once the command has ended.
+// for meanwhile is carried out once the command has ended. A firmware update's restart of the gauge
+// is no removal to tell: the outcome stays, and the gauge connected again is the dialog's again.
+#include "unitDevice_Manager_Locate.h"
+
 #include <QDialog>
 #include <QPointer>
 
@@ -67,6 +70,9 @@ public:
     TEDeviceZORV* Device() const;
     bool Busy() const { return m_busy; }
     bool Connected() const { return !m_device.isNull(); }
+    // A firmware update activated the new program: the gauge restarts, and the dialog takes it again
+    // once it is connected again.
+    bool AwaitingRestart() const { return m_restartExpected; }
     // The label of each grid row shown (rows not enabled for the model are left out), its value.
     QStringList RowLabels() const;
     QString RowValue(Row row) const;
@@ -102,6 +108,8 @@ private:
     void Defer(void (TfrmEDevice_MFD_ZORV_Dialog_Main::*method)());
     void ForgetDevice();
     void CloseChildrenThenTell();
+    void TellLostLater();
+    void AdoptRestarted(TEDevice* device);
     void BuildRows();
     void Fail(const QString& text);
     std::vector<QDialog*> OpenChildren() const;
@@ -115,6 +123,11 @@ private:
     bool m_busy = false;
     bool m_closePending = false;
     bool m_lostTold = false;
+    // The firmware update: running, its gauge left meanwhile, the restart into the new program.
+    bool m_firmwareRunning = false;
+    bool m_leftInFirmware = false;
+    bool m_restartExpected = false;
+    TGaugeSeat m_restartSeat;
     std::vector<int> m_rows;  // the Row of each grid line
     std::vector<QPointer<QWidget>> m_children;  // windows opened from here that announced themselves
     QToolBar* m_toolbar;

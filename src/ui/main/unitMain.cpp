@@ -19,6 +19,7 @@
 #include "unitDevice_Helper_USB.h"
 #include "unitDevice_Types.h"
 #include "unitDevice_Manager.h"
+#include "unitDevice_Manager_Locate.h"
 #include "unitEmbedded_Device.h"
 #include "unitEmbedded_Device_Locate.h"
 #include "unitEmbedded_Sheme_Manager.h"
@@ -55,6 +56,11 @@
 namespace {
 
 constexpr std::uint32_t kLogCode = 0x80017700;
+// A gauge that arrives again is looked for this long after its arrival, and again a few times when
+// it does not answer yet.
+constexpr int kReconnectDelayMs = 100;
+constexpr int kReconnectRetryMs = 500;
+constexpr int kReconnectRetries = 3;
 
 struct TPlugins {
     QHash<QString, TfrmMain::TActionHandler> handlers;
@@ -786,7 +792,19 @@ void TfrmMain::AddGauge(TEDevice* device)
 {
     if (!device) return;
     for (const GaugePlace& g : m_gauges)
-        if (g.device == device && g.widget) return;
+        if (g.device == device && g.widget) {
+            FocusGauge(device);
+            return;
+        }
+    // The same gauge connected a second time (another device object on its path): the first one
+    // stays, the second is let go.
+    if (auto manager = PeekConnectDevices())
+        if (TEDevice* first = FindSameGauge(*manager, *device)) {
+            QPointer<TEDevice> second(device);
+            manager->ReleaseDevice(second);
+            AddGauge(first);
+            return;
+        }
     if (auto db = GetApplicationDB()) {
         const TdbIdentity identity = DbIdentityOf(device->Identity());
         db->RegisterDevice(&identity);
@@ -812,6 +830,63 @@ void TfrmMain::AddGauge(TEDevice* device)
     });
     UpdateConnectedPanel();
     UpdateActions();
+}
+
+void TfrmMain::FocusGauge(TEDevice* device)
+{
+    for (const GaugePlace& g : m_gauges)
+        if (g.device == device && g.widget) {
+            m_scroll->ensureWidgetVisible(g.widget);
+            g.widget->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+}
+
+void TfrmMain::RememberLostGauge(TEDevice* device)
+{
+    if (!device) return;
+    bool shown = false;
+    for (const GaugePlace& g : m_gauges) shown = shown || (g.device == device && g.widget);
+    if (!shown) return;
+    TGaugeSeat seat = SeatOf(*device);
+    if (!seat.Valid()) return;
+    m_lostGauges.erase(std::remove_if(m_lostGauges.begin(), m_lostGauges.end(),
+                                      [&](const TGaugeSeat& s) { return s.Path().compare(seat.Path(), Qt::CaseInsensitive) == 0; }),
+                       m_lostGauges.end());
+    m_lostGauges.push_back(std::move(seat));
+}
+
+void TfrmMain::ReconnectArrived(const QString& path)
+{
+    auto it = std::find_if(m_lostGauges.begin(), m_lostGauges.end(),
+                           [&](const TGaugeSeat& s) { return s.Path().compare(path, Qt::CaseInsensitive) == 0; });
+    if (it == m_lostGauges.end()) return;
+    // Taken out now: the gauge comes back once, however many arrivals are told meanwhile.
+    auto seat = std::make_shared<TGaugeSeat>(std::move(*it));
+    m_lostGauges.erase(it);
+    // A gauge that has just come onto the bus may need a moment before it answers.
+    QTimer::singleShot(kReconnectDelayMs, this, [this, seat] { ReconnectAttempt(seat, kReconnectRetries); });
+}
+
+void TfrmMain::ReconnectAttempt(const std::shared_ptr<TGaugeSeat>& seat, int left)
+{
+    if (m_tornDown || m_state.Any(kCloseAllowed)) return;
+    auto manager = PeekConnectDevices();
+    if (!manager) return;
+    QPointer<TfrmMain> self(this);
+    QPointer<TEDevice> device = ReconnectGauge(*manager, *seat);
+    if (!self) {
+        if (device) manager->ReleaseDevice(device);
+        return;
+    }
+    if (device) {
+        Log(QStringLiteral("Gauge ") + device->Identity().model.name + QStringLiteral(" connected again"));
+        AddGauge(device);
+        return;
+    }
+    // Another road connected it meanwhile (a device of a failed start does not count).
+    if (left <= 0 || FindConnectedGauge(*manager, seat->Path(), seat->typeCode, seat->serial)) return;
+    QTimer::singleShot(kReconnectRetryMs, this, [this, seat, left] { ReconnectAttempt(seat, left - 1); });
 }
 
 void TfrmMain::RemoveGaugeWidget(TEDevice* device, bool release)
@@ -948,6 +1023,8 @@ void TfrmMain::OnDeviceEvent(int message, int code, const TOnChangeMessage& reco
 {
     (void)message;
     if (code == devevent::kLeaving && record.device) {
+        // Unplugged (not closed): the same gauge is taken back when it arrives again.
+        if (record.kind == TOnChangeMessage::kInterface) RememberLostGauge(record.device);
         // Its widget goes before the device does.
         RemoveGaugeWidget(record.device, false);
     } else if (code == devevent::kRemoved && record.device) {
@@ -956,6 +1033,8 @@ void TfrmMain::OnDeviceEvent(int message, int code, const TOnChangeMessage& reco
         if (!record.device->Freeing())
             if (auto manager = PeekConnectDevices()) manager->ReleaseDevice(record.device);
     }
+    if (code == devevent::kArrival && record.kind == TOnChangeMessage::kInterface && !record.path.isEmpty())
+        ReconnectArrived(record.path);
     if (code == devevent::kArrival || code == devevent::kLeaving || code == devevent::kRemoved) {
         UpdateActions();
         QThread::yieldCurrentThread();

@@ -12,6 +12,7 @@
 //   - SetActionHandler("actName", fn)  replaces what an action does (also before the window exists);
 //   - AddPlugin(fn)                    runs with the window once its actions and places exist.
 #include "unitCore_Status.h"
+#include "unitDevice_Manager_Locate.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -171,6 +172,10 @@ private:
     // A Yes/No question of the window (the confirm hook answers it when set); true for Yes.
     bool Ask(const QString& text);
     void ShowAbout();
+    void RememberLostGauge(TEDevice* device);
+    void ReconnectArrived(const QString& path);
+    void ReconnectAttempt(const std::shared_ptr<TGaugeSeat>& seat, int left);
+    void FocusGauge(TEDevice* device);
 
     TEStatus m_state;
     int m_pendingStep = 0;
@@ -218,4 +223,7 @@ private:
     };
     std::vector<GaugePlace> m_gauges;
     QPointer<TEDevice> m_lastAdded;  // the gauge AddGauge placed last
+    // Gauges of the panel that left by an unplug: the same gauge arriving on the same path comes
+    // back (a replug, or its restart into new firmware).
+    std::vector<TGaugeSeat> m_lostGauges;
 };

@@ -501,3 +501,188 @@ TEST_F(GaugeDialogs, UnplugClosesTheDownloadDialogFirstThenTells)
     EXPECT_EQ(s_boxes.count(U("I:Устройство было отключено")), 1);  // the gauge dialog tells, not its child
     ASSERT_TRUE(s_bench->plug(path));
 }
+
+// ---- Firmware from the gauge dialog, with the main window's connected panel -----------------------
+
+#include "unitEmbedded_Device_MFD_Firmware.h"
+#include "unitFirmware_Update.h"
+#include "unitMain.h"
+#include "unitProcess.h"
+#include "unitSim_Firmware.h"
+
+#include <QFile>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QWindow>
+
+namespace {
+
+// Nothing more is to happen: the loop runs a while so that a second reconnection would show.
+void Settle(int ms) { WaitFor([] { return false; }, ms); }
+
+const std::array<std::uint16_t, 4> kNewSoftware{2, 0, 0, 9};
+
+// A click as the window system delivers it: to the panel's window, where a modal dialog blocks
+// the windows that are not its own.
+void ClickThroughWindow(QWidget& w, QPoint local)
+{
+    QWindow* window = w.windowHandle();
+    if (!window) return;
+    for (auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent e(type, QPointF(local), QPointF(local), QPointF(w.mapToGlobal(local)), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &e);
+    }
+}
+
+class GaugeFirmware : public GaugeDialogs {
+protected:
+    void SetUp() override
+    {
+        GaugeDialogs::SetUp();
+        panel = std::make_shared<TProcess>();
+        services::InstallProcess(panel);
+        firmware::SetChunkRestMs(10);
+        TfrmMain::ResetPlugins();
+        TfrmMain::SetConfirmHook([](const QString&) { return true; });
+        window = std::make_unique<TfrmMain>();
+        window->SetSearchOnStartup(false);
+        window->show();
+        ASSERT_TRUE(WaitFor([&] { return window->StartupDone(); }, 60000));
+        ASSERT_EQ(window->SearchGauges(), 3);
+        auto manager = GetConnectDevices();
+        for (int i = 0; i < manager->DeviceCount(); ++i)
+            if (manager->DeviceItem(i)->Identity().connectionKind == ckUSB) gauge = qobject_cast<TEDeviceZORV*>(manager->DeviceItem(i));
+        ASSERT_FALSE(gauge.isNull());
+        serial = gauge->factory.serial;
+        oldSoftware = Sim(gauge).state().software;
+        Sim(gauge).edit([](vsim::GaugeState& s) { s.knobs.loaderChunkBytes = 512; });
+        file = dir.filePath(QStringLiteral("zw1.fwu"));
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(vsim::makeFirmwareFile(gauge->factory.typeCode, kNewSoftware, 850000000, 4000));
+        f.close();
+        gaugedialog::Hooks().chooseFirmwareFile = [this](QWidget*) { return file; };
+        gaugedialog::Hooks().updateFirmware = firmwareui::RunFirmwareUpdate;
+        firmwareui::Hooks().askYesNo = [this](QWidget*, const QString& q) {
+            questions << q;
+            return abandon;
+        };
+    }
+    void TearDown() override
+    {
+        firmwareui::Hooks() = {};
+        if (window) {
+            window->close();
+            EXPECT_TRUE(WaitFor([&] { return window->isHidden(); }, 10000));
+            window.reset();
+        }
+        TfrmMain::SetConfirmHook({});
+        TfrmMain::ResetPlugins();
+        firmware::SetChunkRestMs(-1);
+        GaugeDialogs::TearDown();
+        services::ReleaseProcess();
+        panel.reset();
+    }
+
+    // The gauge dialog run modally over the main window; `drive` works in it.
+    void RunDialog(const std::function<void(TfrmEDevice_MFD_ZORV_Dialog_Main&)>& drive)
+    {
+        gaugedialog::Hooks().runModal = [&](QDialog& d) {
+            auto* main = qobject_cast<TfrmEDevice_MFD_ZORV_Dialog_Main*>(&d);
+            ASSERT_NE(main, nullptr);
+            QTimer::singleShot(0, main, [&, main] {
+                drive(*main);
+                main->reject();
+            });
+            d.exec();
+        };
+        EXPECT_EQ(ShowGaugeDialog(window.get(), gauge), 0);
+    }
+
+    std::shared_ptr<TProcess> panel;
+    std::unique_ptr<TfrmMain> window;
+    QPointer<TEDeviceZORV> gauge;
+    std::uint32_t serial = 0;
+    std::array<std::uint16_t, 4> oldSoftware{};
+    QTemporaryDir dir;
+    QString file;
+    bool abandon = false;
+    QStringList questions;
+};
+
+}  // namespace
+
+// A good update: the gauge restarts into its new program (it leaves the bus and comes back). The
+// operator reads the outcome, not "Устройство было отключено"; the gauge comes back into the
+// connected panel once, and the dialog shows it again with its new program version.
+TEST_F(GaugeFirmware, OutcomeIsToldAfterTheRestartAndTheGaugeComesBack)
+{
+    bool restarted = false, adopted = false;
+    QString versionRow;
+    RunDialog([&](TfrmEDevice_MFD_ZORV_Dialog_Main& d) {
+        d.UpdateFirmware();
+        EXPECT_TRUE(s_boxes.contains(U("I:Обновление выполнено")));
+        // The restart: the gauge leaves the panel, then comes back to it and to this dialog.
+        EXPECT_TRUE(WaitFor([&] { return window->GaugeCount() == 2; }, 10000));
+        EXPECT_FALSE(d.Connected());
+        EXPECT_TRUE(d.AwaitingRestart());
+        restarted = WaitFor([&] { return window->GaugeCount() == 3 && d.Connected(); }, 20000);
+        adopted = d.Connected() && d.Device() && d.Device()->factory.serial == serial;
+        versionRow = d.RowValue(TfrmEDevice_MFD_ZORV_Dialog_Main::rowMetrology);
+        EXPECT_EQ(d.StatusBarText(), U("Подключено"));
+        EXPECT_TRUE(d.actOptionsFWU->isEnabled());
+    });
+    EXPECT_FALSE(s_boxes.contains(U("I:Устройство было отключено"))) << s_boxes.join(" | ").toStdString();
+    EXPECT_EQ(s_boxes.count(U("I:Обновление выполнено")), 1);
+    EXPECT_TRUE(restarted);
+    EXPECT_TRUE(adopted);
+    EXPECT_TRUE(versionRow.startsWith(QStringLiteral("2.0.0.9"))) << versionRow.toStdString();
+    EXPECT_EQ(s_bench->gauge(serial)->state().software, kNewSoftware);
+    // Once: one device and one widget for the gauge, also after a while.
+    Settle(1500);
+    EXPECT_EQ(window->GaugeCount(), 3);
+    int same = 0;
+    auto manager = GetConnectDevices();
+    for (int i = 0; i < manager->DeviceCount(); ++i)
+        if (manager->DeviceItem(i)->factory.serial == serial) ++same;
+    EXPECT_EQ(same, 1);
+    EXPECT_EQ(manager->DeviceCount(), 3);
+}
+
+// The progress panel's "Прервать", clicked as the window system delivers it while the gauge dialog
+// runs modally: "Прервать обновление?" is asked, Yes abandons the update, the old program stays
+// and the gauge stays connected and answering; a second update then completes.
+TEST_F(GaugeFirmware, AbortOnTheProgressPanelStopsTheUpdate)
+{
+    bool clicked = false;
+    QTimer clicker;
+    QObject::connect(&clicker, &QTimer::timeout, [&] {
+        // The update's panel, once some of the file has gone.
+        const TProcessParams p = panel->GetParams();
+        if (clicked || !panel->isVisible() || !p.abortButton || p.caption != U("Обновление...") || p.position <= 0) return;
+        clicked = true;
+        ClickThroughWindow(*panel, panel->Layout().abort.center());
+    });
+    clicker.start(1);
+    abandon = true;
+    bool answering = false;
+    RunDialog([&](TfrmEDevice_MFD_ZORV_Dialog_Main& d) {
+        d.UpdateFirmware();
+        clicker.stop();
+        EXPECT_TRUE(d.Connected());
+        EXPECT_TRUE(d.actOptionsFWU->isEnabled());
+        // Sane: the gauge answers its ordinary requests again (the poll runs rounds).
+        if (!gauge) return;
+        gauge->StartPolling();
+        const std::uint32_t target = gauge->PollRounds() + 2;
+        answering = WaitFor([&] { return !gauge || gauge->PollRounds() >= target; }, 20000) && gauge;
+    });
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(questions, QStringList{U("Прервать обновление?")});
+    EXPECT_TRUE(s_boxes.contains(U("E:Отказ от обновления"))) << s_boxes.join(" | ").toStdString();
+    EXPECT_EQ(s_bench->gauge(serial)->state().software, oldSoftware);
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_TRUE(answering);
+    EXPECT_FALSE(s_boxes.contains(U("I:Устройство было отключено")));
+}
