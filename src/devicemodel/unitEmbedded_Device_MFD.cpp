@@ -254,7 +254,7 @@ void TEDeviceMFD::OnReplyTimeout()
 {
     ++m_missed;
     const int step = Step();
-    if (step == 101 && m_progressOpen) m_progress->Step(-1);
+    if (step == 101 && m_progressOpen && Shown()) Shown()->Step(-1);
     const qsizetype tail = m_progressText.indexOf(QStringLiteral("SE: "));
     if (tail >= 0)
         m_progressText.truncate(tail);
@@ -262,7 +262,7 @@ void TEDeviceMFD::OnReplyTimeout()
         m_progressText += kBreak;
     const std::uint16_t retries = ReplyRetries();
     m_progressText += QStringLiteral("SE: Ожидание ответа ") + QString::number(int(retries) - int(m_missed));
-    if (m_progressOpen) m_progress->SetCaption(m_progressText);
+    if (m_progressOpen && Shown()) Shown()->SetCaption(m_progressText);
     if (m_missed >= retries) {
         if (ScriptRunning()) {
             FinishScript(step == 101 ? 100 : 101, -1);
