@@ -36,15 +36,24 @@ void TCliProgressLine::Show()
 
 void TCliProgressLine::ShowWith(const TProcessParams& params)
 {
-    // A new operation (or a new stage of one) measures its rate from here.
+    newStage(params);
+    TNullProcess::ShowWith(params);  // shows (and draws) through Show()
+}
+
+void TCliProgressLine::newStage(const TProcessParams& params)
+{
+    // A new operation, or a new stage of one (another range, a position gone back), measures its
+    // rate from here.
+    const TProcessParams now = GetParams();
+    if (m_started && IsShown() && params.maximum == now.maximum && params.position >= now.position) return;
     m_started = true;
     m_startMs = m_now();
     m_startPosition = params.position;
-    TNullProcess::ShowWith(params);  // shows (and draws) through Show()
 }
 
 void TCliProgressLine::SetParams(const TProcessParams& params)
 {
+    if (IsShown()) newStage(params);
     TNullProcess::SetParams(params);
     if (IsShown()) draw();
 }

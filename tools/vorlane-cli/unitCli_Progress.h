@@ -29,6 +29,7 @@ public:
     QString Line() const;
 
 private:
+    void newStage(const TProcessParams& params);
     void draw();
     void erase();
 
