@@ -100,6 +100,9 @@ public:
     std::int32_t CurrentCommand() const { return m_currentCommand; }
     void SetCurrentCommand(std::int32_t c) { m_currentCommand = c; }
 
+    // A script ended because the caller's context asked it to stop.
+    static constexpr int kStopped = -100;
+
     // Script numbers.
     static constexpr int kScriptLocate = 100;
     static constexpr int kScriptParameters = 200;
@@ -125,6 +128,8 @@ protected:
     void EndFirmware(int result);
     void RestoreFirmwareTiming();
     void HandleReply();
+    // A locate step whose caller asked to stop (its context): the script ends with kStopped.
+    bool LocateStopped(int step);
     // The progress shows where the operation's caller said (its context), else on the process's panel.
     std::shared_ptr<IProcess> Progress() const;
     // `abortable`: the window shows its abort button (the operation polls it).

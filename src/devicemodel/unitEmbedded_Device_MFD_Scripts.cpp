@@ -423,7 +423,9 @@ int TEDeviceMFD::LocateDevices(TEDeviceLocateList& list)
     TDevice* link = Link();
     if (!link) return -1;
     BusyScope busy(this);
-    ProgressOpen(QStringLiteral("Поиск прибора на") + kBreak + link->Point().path, link->TimeOuts().ReplyRetries());
+    // With a caller's context the search can be stopped from its progress window.
+    ProgressOpen(QStringLiteral("Поиск прибора на") + kBreak + link->Point().path, link->TimeOuts().ReplyRetries(),
+                 m_context != nullptr);
     int result = ConnectLink();
     if (result == 0) {
         m_locateTarget = &list;

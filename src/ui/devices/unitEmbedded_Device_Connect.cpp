@@ -1,5 +1,7 @@
 #include "unitEmbedded_Device_Connect.h"
 
+#include "unitCore_Operation.h"
+
 #include "unitCore_SystemLocale.h"
 #include "unitDevice_Helper.h"
 #include "unitDevice_Helper_USB.h"
@@ -373,7 +375,11 @@ void TfrmEDevice_Connect::RunPending()
         TEDeviceIdentify* type = GetApplicationDevices() ? GetApplicationDevices()->TypeItem(row) : nullptr;
         if (type) found = manager->ConnectType(*type);
     } else if (manager && action == actionSearch) {
+        // Each probe shows on the program's panel with its abort button, which stops the search.
+        const TOperationContext search{GetProcess(), {}, {}};
+        manager->SetSearchContext(&search);
         found = manager->SearchPoints(*m_templates);
+        if (manager) manager->SetSearchContext(nullptr);
     }
     if (manager && action != actionStart) {
         manager->SetOnStep({});
