@@ -87,6 +87,7 @@ void TEDeviceZORV::OnReplyTimeout()
     // A measurement read honours its abort while the gauge does not answer as well (behind a
     // repeater a missed answer takes seconds, and a gone gauge answers nothing).
     if (step >= 3701 && step <= 3706 && m_downloadRunning && CheckAbort()) return;
+    if (step > 3601 && step <= 3610 && m_downloadRunning && DirectoryStopped()) return;
     if (slow) Pace(500);
     TEDeviceMFD::OnReplyTimeout();
     // A lost positioning answer: the gauge may or may not have moved; ask for the wanted entry

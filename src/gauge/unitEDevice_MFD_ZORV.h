@@ -166,6 +166,7 @@ private:
     static void Put(TSensor* sensor, const char* name, const QVariant& value);
     void EnsureSheme();
     bool CheckAbort();
+    bool DirectoryStopped();
 
     std::array<std::uint16_t, 8> m_statusWords{};
     TSensor* m_pwr = nullptr;

@@ -83,6 +83,18 @@ bool TEDeviceZORV::CheckAbort()
     return false;
 }
 
+bool TEDeviceZORV::DirectoryStopped()
+{
+    // The directory read has no abort button; a stop its caller asks for (a window that lost its
+    // gauge) ends it without a question.
+    const TOperationContext* context = OperationContext();
+    if (!context || !context->stopRequested || !context->stopRequested()) return false;
+    ProgressClose();
+    AfterScript();
+    EndOperation(-100);
+    return true;
+}
+
 bool TEDeviceZORV::HandleDownload(int step)
 {
     TMeasureListMFD* list = measureList.get();
@@ -91,6 +103,7 @@ bool TEDeviceZORV::HandleDownload(int step)
         return true;
     }
     if (step >= 3701 && CheckAbort()) return true;
+    if (step > 3601 && step <= 3610 && DirectoryStopped()) return true;
     switch (step) {
     // ---- Directory ----
     case 3601:

@@ -90,6 +90,7 @@ VORLANE_CLI_COMMAND(cmdDownload, "download",
     progress(QStringLiteral("reading the directory..."));
     if (const int dir = dl.ReadDirectory(); dir != 0) {
         std::signal(SIGINT, previous);
+        if (dir == -100) return ctx.fail(StorageText(storagestring::kAbandoned), 130);  // Ctrl-C while listing
         return ctx.fail(QStringLiteral("the directory read failed: code %1").arg(dir));
     }
     TMeasureListMFD* list = dl.List();

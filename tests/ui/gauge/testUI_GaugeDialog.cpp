@@ -563,10 +563,10 @@ TEST_F(GaugeDialogs, TheDownloadProgressHasItsAbortButtonAndYesKeepsWhatWasStore
 
 TEST_F(GaugeDialogs, UnplugDuringADownloadClosesItsProgressThenTellsAndLeavesNoRowWithoutAnEntry)
 {
+    PanelInPlace place;  // before the gauge connects: whatever shows its progress shows it here
     TEDeviceZORV* device = ConnectRecorded({30, 24});
     ASSERT_NE(device, nullptr);
     const QString path = device->Link()->Point().path;
-    PanelInPlace place;
     ScratchStore store(QStringLiteral("gauge-dialog-unplug-download"));
     TfrmEDevice_MFD_ZORV_Dialog_Download dialog(nullptr, device, store.db);  // opened from the main window
     ASSERT_EQ(dialog.Prepare(), 0);
@@ -607,6 +607,48 @@ TEST_F(GaugeDialogs, UnplugDuringADownloadClosesItsProgressThenTellsAndLeavesNoR
     for (QAction* a : {dialog.actReload, dialog.actSelectAll, dialog.actUnSelectAll, dialog.actSelectNew, dialog.actDownload})
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
     EXPECT_TRUE(dialog.actClose->isEnabled());
+    ASSERT_TRUE(s_bench->plug(path));
+}
+
+TEST_F(GaugeDialogs, UnplugDuringTheDirectoryReadEndsItAndTellsAfterItsProgressWent)
+{
+    PanelInPlace place;  // before the gauge connects: whatever shows its progress shows it here
+    TEDeviceZORV* device = ConnectRecorded({60, 54, 48, 42, 36, 30});
+    ASSERT_NE(device, nullptr);
+    const QString path = device->Link()->Point().path;
+    ScratchStore store(QStringLiteral("gauge-dialog-unplug-directory"));
+    TfrmEDevice_MFD_ZORV_Dialog_Download dialog(nullptr, device, store.db);
+    ASSERT_EQ(dialog.Prepare(), 0);
+    int told = 0;
+    bool progressAtMessage = false;
+    uibox::SetHook([&](uibox::Kind kind, const QString& text) {
+        s_boxes << (kind == uibox::Kind::Error ? QStringLiteral("E:") : QStringLiteral("I:")) + text;
+        if (text == U("Устройство было отключено")) {
+            ++told;
+            progressAtMessage = place.panel->IsShown();
+        }
+    });
+    // The gauge goes once the first entry has been listed.
+    bool unplugged = false;
+    QTimer poke;
+    QObject::connect(&poke, &QTimer::timeout, [&] {
+        TMeasureListMFD* list = dialog.Service().List();
+        if (unplugged || !dialog.Running() || !list || list->Count() < 1) return;
+        unplugged = true;
+        s_bench->unplug(path);
+    });
+    poke.start(0);
+    const int rc = dialog.ReadDirectory();
+    poke.stop();
+    ASSERT_TRUE(unplugged);
+    EXPECT_NE(rc, 0);
+    EXPECT_TRUE(WaitFor([&] { return told > 0; }, 5000));
+    EXPECT_EQ(told, 1);
+    EXPECT_FALSE(progressAtMessage) << "the message was shown behind the progress window";
+    EXPECT_FALSE(place.panel->IsShown());
+    EXPECT_EQ(dialog.Grid()->rowCount(), 0);
+    EXPECT_TRUE(dialog.actClose->isEnabled());
+    EXPECT_FALSE(dialog.actReload->isEnabled());
     ASSERT_TRUE(s_bench->plug(path));
 }
 
