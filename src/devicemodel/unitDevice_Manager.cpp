@@ -1,8 +1,7 @@
 #include "unitDevice_Manager.h"
 
-#include "unitCore_Operation.h"
-
 #include "UsbBackend.h"
+#include "unitCore_Operation.h"
 #include "unitCore_Service.h"
 #include "unitCore_SystemLocale.h"
 #include "unitCore_SystemLog.h"

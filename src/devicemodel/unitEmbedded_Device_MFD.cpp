@@ -1,8 +1,7 @@
 #include "unitEmbedded_Device_MFD.h"
 
-#include "unitCore_Operation.h"
-
 #include "unitCore_DeviceTime.h"
+#include "unitCore_Operation.h"
 #include "unitCore_Process.h"
 #include "unitDevice_Manager.h"
 #include "unitDevice_xUSB_Repeater_1Wire.h"

@@ -1,7 +1,6 @@
 #include "unitEmbedded_Master_MFD.h"
 
 #include "unitCore_Operation.h"
-
 #include "unitDevice_Helper_USB.h"
 #include "unitDevice_xUSB_Repeater_1Wire.h"
 #include "unitEmbedded_Device_Identify.h"
