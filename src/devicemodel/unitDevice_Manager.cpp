@@ -1,6 +1,7 @@
 #include "unitDevice_Manager.h"
 
 #include "UsbBackend.h"
+#include "unitCore_Operation.h"
 #include "unitCore_Service.h"
 #include "unitCore_SystemLocale.h"
 #include "unitCore_SystemLog.h"
@@ -377,10 +378,25 @@ TEDevice* TConnectDevices::ConnectType(const TEDeviceIdentify& type)
     return FinishChoice(list);
 }
 
+namespace {
+constexpr int kSearchStopped = -100;  // the step code of a search the operator stopped
+}  // namespace
+
 int TConnectDevices::LocatePoints(TDeviceSocketParamList& points, TEDeviceLocateList& list)
 {
     auto masters = GetApplicationMasters();
-    for (int i = 0; i < points.Count(); ++i) {
+    m_searchStopped = false;
+    // The probes see the caller's context through one that remembers a stop for this loop.
+    TOperationContext probes;
+    if (m_searchContext) {
+        probes = *m_searchContext;
+        probes.stopRequested = [this, outer = m_searchContext] {
+            if (outer->TakeAbort()) m_searchStopped = true;
+            return m_searchStopped;
+        };
+        probes.progress = m_searchContext->progress;
+    }
+    for (int i = 0; i < points.Count() && !m_searchStopped; ++i) {
         const TDeviceSocketParam* point = points.Item(i);
         if (!point) continue;
         const bool take = m_onPointFilter ? m_onPointFilter(*point) : point->selected;
@@ -399,7 +415,14 @@ int TConnectDevices::LocatePoints(TDeviceSocketParamList& points, TEDeviceLocate
                 TEDeviceIdentify type(master->guid);
                 type.linkClass = point->linkClass;
                 type.connectionKind = point->connectionKind;
+                master->locateContext = m_searchContext ? &probes : nullptr;
                 master->LocateOnPoints(type, found, list);
+                master->locateContext = nullptr;
+            }
+            if (m_searchStopped) {
+                Result(kSearchStopped);
+                StepResult(Tr("Операция прервана"));
+                break;
             }
             Result(list.Count() == 0 ? -1 : 0);
             StepResult(list.Count() == 0 ? Tr("Приборов не найдено") : QStringLiteral("OK"));
@@ -413,6 +436,7 @@ TEDevice* TConnectDevices::SearchPoints(TDeviceSocketParamList& points)
 {
     TEDeviceLocateList list;
     LocatePoints(points, list);
+    if (m_searchStopped) return nullptr;  // stopped by the operator: nothing is chosen or opened
     Step(Tr("Обработка списка и выбор прибора"));
     list.choice = true;
     list.wantedModel = TEGUID();

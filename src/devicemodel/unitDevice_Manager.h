@@ -18,6 +18,7 @@
 
 class TEDeviceIdentify;
 class TEDeviceLocateList;
+struct TOperationContext;
 class TDeviceSocketParam;
 class TDeviceSocketParamList;
 class TPortWatcher;
@@ -77,6 +78,11 @@ public:
     virtual void SetOnResult(ResultCallback cb) = 0;
     virtual void SetOnPointFilter(PointFilter cb) = 0;
     virtual void SetOnChoose(ChooseCallback cb) = 0;
+    // The caller's progress and abort for the searches that follow (not owned; none: no abort). A
+    // stop ends the search at the probe that runs: nothing more is probed and nothing is chosen.
+    virtual void SetSearchContext(const TOperationContext* context) = 0;
+    // Whether the last search was stopped that way.
+    virtual bool SearchStopped() const = 0;
     virtual TEDevice* CreateDevice(const TEDeviceIdentify& type) = 0;
     virtual void FreeDevice(QPointer<TEDevice>& device) = 0;
     virtual int StartDevice(TEDevice* device) = 0;
@@ -148,6 +154,8 @@ public:
     void SetOnResult(ResultCallback cb) override { m_onResult = std::move(cb); }
     void SetOnPointFilter(PointFilter cb) override { m_onPointFilter = std::move(cb); }
     void SetOnChoose(ChooseCallback cb) override { m_onChoose = std::move(cb); }
+    void SetSearchContext(const TOperationContext* context) override { m_searchContext = context; }
+    bool SearchStopped() const override { return m_searchStopped; }
     TEDevice* CreateDevice(const TEDeviceIdentify& type) override;
     void FreeDevice(QPointer<TEDevice>& device) override;
     int StartDevice(TEDevice* device) override;
@@ -211,6 +219,8 @@ private:
     ResultCallback m_onResult;
     PointFilter m_onPointFilter;
     ChooseCallback m_onChoose;
+    const TOperationContext* m_searchContext = nullptr;
+    bool m_searchStopped = false;
     std::shared_ptr<UsbBackend> m_backend;
     TPortWatcher* m_ports = nullptr;  // a child of the manager
 };

@@ -1,6 +1,7 @@
 #include "unitEmbedded_Device_MFD.h"
 
 #include "unitCore_DeviceTime.h"
+#include "unitCore_Operation.h"
 #include "unitCore_Process.h"
 #include "unitDevice_Manager.h"
 #include "unitDevice_xUSB_Repeater_1Wire.h"
@@ -231,6 +232,7 @@ void TEDeviceMFD::HandleReply()
     status.Set(kReplyHandled);
     const int step = Step();
     if (Freeing() || (step == 0 && !ScriptRunning())) return;
+    if (LocateStopped(step)) return;
     if (step == kScriptPolling) {
         AfterScript();
         // The polling script ends here while the background cycle goes on at 2000; a script
@@ -250,11 +252,20 @@ void TEDeviceMFD::HandleReply()
     }
 }
 
+bool TEDeviceMFD::LocateStopped(int step)
+{
+    if (step < kScriptLocate || step > kScriptLocate + 4 || !ScriptRunning()) return false;
+    if (!m_context || !m_context->TakeAbort()) return false;
+    FinishScript(step == kScriptLocate + 1 ? kScriptLocate : kScriptLocate + 1, kStopped);
+    return true;
+}
+
 void TEDeviceMFD::OnReplyTimeout()
 {
-    ++m_missed;
     const int step = Step();
-    if (step == 101 && m_progressOpen) m_progress->Step(-1);
+    if (LocateStopped(step)) return;
+    ++m_missed;
+    if (step == 101 && m_progressOpen && Shown()) Shown()->Step(-1);
     const qsizetype tail = m_progressText.indexOf(QStringLiteral("SE: "));
     if (tail >= 0)
         m_progressText.truncate(tail);
@@ -262,7 +273,7 @@ void TEDeviceMFD::OnReplyTimeout()
         m_progressText += kBreak;
     const std::uint16_t retries = ReplyRetries();
     m_progressText += QStringLiteral("SE: Ожидание ответа ") + QString::number(int(retries) - int(m_missed));
-    if (m_progressOpen) m_progress->SetCaption(m_progressText);
+    if (m_progressOpen && Shown()) Shown()->SetCaption(m_progressText);
     if (m_missed >= retries) {
         if (ScriptRunning()) {
             FinishScript(step == 101 ? 100 : 101, -1);

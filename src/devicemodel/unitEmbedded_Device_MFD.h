@@ -14,6 +14,7 @@
 #include <memory>
 
 class IProcess;
+struct TOperationContext;
 
 // What the next exchange sends.
 struct TEDeviceRequest {
@@ -85,6 +86,11 @@ public:
     void SetRequestBuilder(RequestBuilder b) { m_requestBuilder = std::move(b); }
     void SetReplyHandler(ReplyHandler h) { m_replyHandler = std::move(h); }
 
+    // The caller's progress and abort for the operations that follow (not owned; none: the
+    // process's panel and no abort). Set for the length of an operation, see TOperationScope.
+    void SetOperationContext(const TOperationContext* context) { m_context = context; }
+    const TOperationContext* OperationContext() const { return m_context; }
+
     int Step() const { return m_protocol ? m_protocol->phase.step : 0; }
     TEDeviceRequest& Request() { return m_request; }
     std::uint32_t MissedAnswers() const { return m_missed; }
@@ -93,6 +99,9 @@ public:
     std::uint16_t CommandReplyLength() const { return m_replyLength; }
     std::int32_t CurrentCommand() const { return m_currentCommand; }
     void SetCurrentCommand(std::int32_t c) { m_currentCommand = c; }
+
+    // A script ended because the caller's context asked it to stop.
+    static constexpr int kStopped = -100;
 
     // Script numbers.
     static constexpr int kScriptLocate = 100;
@@ -119,7 +128,12 @@ protected:
     void EndFirmware(int result);
     void RestoreFirmwareTiming();
     void HandleReply();
-    void ProgressOpen(const QString& text, int total);
+    // A locate step whose caller asked to stop (its context): the script ends with kStopped.
+    bool LocateStopped(int step);
+    // The progress shows where the operation's caller said (its context), else on the process's panel.
+    std::shared_ptr<IProcess> Progress() const;
+    // `abortable`: the window shows its abort button (the operation polls it).
+    void ProgressOpen(const QString& text, int total, bool abortable = false);
     void ProgressText(const QString& stepName);
     void ProgressStep();
     void ProgressClose();
@@ -163,6 +177,10 @@ protected:
     std::unique_ptr<TCalibrateTableLoader> m_tableLoader;
     TEDeviceLocateList* m_locateTarget = nullptr;
     std::shared_ptr<IProcess> m_progress;
+    const TOperationContext* m_context = nullptr;
+    std::shared_ptr<IProcess> m_progressOwner;  // the window the open progress shows in
+    // The window the open progress shows in (the process's panel when it was opened on it directly).
+    IProcess* Shown() const { return m_progressOwner ? m_progressOwner.get() : m_progress.get(); }
     QString m_progressText;
     bool m_progressOpen = false;
     std::uint64_t m_pollRoundStart = 0;  // TickMs() of the last round's start; 0 = none yet
@@ -172,4 +190,26 @@ protected:
     int m_emptyStep = -1;           // the step that last went without an exchange
     std::uint32_t m_emptyRepeats = 0;  // how many times in a row it did
     TFirmwareUpdate m_firmware;
+};
+
+// Gives a device the caller's context for the length of one operation.
+class TOperationScope {
+public:
+    TOperationScope(TEDeviceMFD* device, const TOperationContext* context) : m_device(device)
+    {
+        if (m_device) {
+            m_previous = m_device->OperationContext();
+            m_device->SetOperationContext(context);
+        }
+    }
+    ~TOperationScope()
+    {
+        if (m_device) m_device->SetOperationContext(m_previous);
+    }
+    TOperationScope(const TOperationScope&) = delete;
+    TOperationScope& operator=(const TOperationScope&) = delete;
+
+private:
+    QPointer<TEDeviceMFD> m_device;
+    const TOperationContext* m_previous = nullptr;
 };

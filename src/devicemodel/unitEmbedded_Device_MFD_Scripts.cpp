@@ -3,6 +3,7 @@
 #include "unitEmbedded_Device_MFD.h"
 
 #include "unitCore_DeviceTime.h"
+#include "unitCore_Operation.h"
 #include "unitCore_Process.h"
 #include "unitDevice_xUSB_Repeater_1Wire.h"
 #include "unitEmbedded_Sensors.h"
@@ -33,34 +34,41 @@ void Command(TEDeviceRequest& r, std::uint16_t command, std::uint16_t replyLengt
 
 // ---- Progress -----------------------------------------------------------------------------------
 
-void TEDeviceMFD::ProgressOpen(const QString& text, int total)
+std::shared_ptr<IProcess> TEDeviceMFD::Progress() const { return m_context ? m_context->progress : m_progress; }
+
+void TEDeviceMFD::ProgressOpen(const QString& text, int total, bool abortable)
 {
-    if (!m_progress) return;
+    const std::shared_ptr<IProcess> progress = Progress();
+    if (!progress) return;
     TProcessParams p;
     p.caption = text;
     p.minimum = 0;
     p.maximum = total;
     p.position = 0;
+    p.abortButton = abortable;
     m_progressText = text;
-    m_progress->ShowWith(p);
+    if (abortable) progress->TakeAbortClicked();  // a click left from before is not this operation's
+    progress->ShowWith(p);
     m_progressOpen = true;
+    m_progressOwner = progress;
 }
 
 void TEDeviceMFD::ProgressText(const QString& stepName)
 {
     m_progressText = QStringLiteral("Запрос данных") + kBreak + stepName;
-    if (m_progressOpen) m_progress->SetCaption(m_progressText);
+    if (m_progressOpen && Shown()) Shown()->SetCaption(m_progressText);
 }
 
 void TEDeviceMFD::ProgressStep()
 {
-    if (m_progressOpen) m_progress->Step(1);
+    if (m_progressOpen && Shown()) Shown()->Step(1);
 }
 
 void TEDeviceMFD::ProgressClose()
 {
-    if (m_progressOpen && m_progress) m_progress->Hide();
+    if (m_progressOpen && Shown()) Shown()->Hide();
     m_progressOpen = false;
+    m_progressOwner = nullptr;
 }
 
 // ---- Requests -----------------------------------------------------------------------------------
@@ -220,11 +228,11 @@ bool TEDeviceMFD::HandleStep(int step)
         sensors.Clear();
         m_tableLoader = std::make_unique<TCalibrateTableLoader>(sensors);
         if (m_progressOpen) {
-            TProcessParams p = m_progress->GetParams();
+            TProcessParams p = Shown()->GetParams();
             // Two steps per sensor, four per table, two per task; the three opening steps come on
             // top (the bar is full three steps before the end).
             p.maximum = 2 * m_sensorCount + 4 * m_tableCount + 2 * m_taskCount;
-            m_progress->SetParams(p);
+            Shown()->SetParams(p);
         }
         ProgressStep();
         SetStep(203);
@@ -415,7 +423,9 @@ int TEDeviceMFD::LocateDevices(TEDeviceLocateList& list)
     TDevice* link = Link();
     if (!link) return -1;
     BusyScope busy(this);
-    ProgressOpen(QStringLiteral("Поиск прибора на") + kBreak + link->Point().path, link->TimeOuts().ReplyRetries());
+    // With a caller's context the search can be stopped from its progress window.
+    ProgressOpen(QStringLiteral("Поиск прибора на") + kBreak + link->Point().path, link->TimeOuts().ReplyRetries(),
+                 m_context != nullptr);
     int result = ConnectLink();
     if (result == 0) {
         m_locateTarget = &list;

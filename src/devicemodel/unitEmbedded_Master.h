@@ -15,6 +15,7 @@ class TEDeviceIdentify;
 class TEDeviceLocateList;
 class TDeviceSocketParam;
 class TDeviceSocketParamList;
+struct TOperationContext;
 
 class TEMaster {
 public:
@@ -25,6 +26,10 @@ public:
 
     TEGUID guid;
     QString name;
+    // The caller's progress and abort for the probes of a search (not owned; none: the process's
+    // panel and no abort); the device manager sets it around LocateOnPoints. Its stop, once
+    // requested, stays requested for the rest of the search.
+    const TOperationContext* locateContext = nullptr;
 
     virtual void LocateOnKind(const TEDeviceIdentify& type, TEDeviceLocateList& list) = 0;
     virtual void LocateOnPoints(const TEDeviceIdentify& type, TDeviceSocketParamList& points, TEDeviceLocateList& list) = 0;

@@ -1,5 +1,6 @@
 #include "unitEmbedded_Master_MFD.h"
 
+#include "unitCore_Operation.h"
 #include "unitDevice_Helper_USB.h"
 #include "unitDevice_Manager.h"
 #include "unitDevice_xUSB_Repeater_1Wire.h"
@@ -50,8 +51,11 @@ void TEDeviceMasterMFD::LocateOnKind(const TEDeviceIdentify& type, TEDeviceLocat
 
 void TEDeviceMasterMFD::LocateOnPoints(const TEDeviceIdentify& type, TDeviceSocketParamList& points, TEDeviceLocateList& list)
 {
-    for (int i = 0; i < points.Count(); ++i)
+    for (int i = 0; i < points.Count(); ++i) {
+        // A search the caller stopped probes no further point.
+        if (locateContext && locateContext->TakeAbort()) break;
         if (const TDeviceSocketParam* p = points.Item(i)) ProbePoint(type, *p, list);
+    }
 }
 
 void TEDeviceMasterMFD::ProbePoint(const TEDeviceIdentify& type, const TDeviceSocketParam& point, TEDeviceLocateList& list)
@@ -87,7 +91,9 @@ void TEDeviceMasterMFD::ProbePoint(const TEDeviceIdentify& type, const TDeviceSo
         // repeater's own answer is told from the gauge's.
         if (expected != 0) link->Point().expectedTypeCode = expected;
         device->SetZeroAddress(point.connectionKind == ckManchester5);
+        device->SetOperationContext(locateContext);
         device->LocateDevices(list);
+        if (device) device->SetOperationContext(nullptr);
         if (device) device->Disconnect();
         if (device) device->DetachLink();
     }

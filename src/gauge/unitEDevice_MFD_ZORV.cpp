@@ -17,8 +17,6 @@ F& Installed()
     return f;
 }
 TEDeviceZORV::AskMoment& askMoment() { return Installed<TEDeviceZORV::AskMoment>(); }
-TEDeviceZORV::AskAbort& askAbort() { return Installed<TEDeviceZORV::AskAbort>(); }
-TEDeviceZORV::AbortPressed& abortPressed() { return Installed<TEDeviceZORV::AbortPressed>(); }
 TEDeviceZORV::ShowMessage& showMessage() { return Installed<TEDeviceZORV::ShowMessage>(); }
 TEDeviceZORV::OpenDownload& openDownload() { return Installed<TEDeviceZORV::OpenDownload>(); }
 int& pacePercent()
@@ -39,29 +37,13 @@ bool Ask(const QString& prompt, const QString& title, TWallTime& moment)
 {
     return askMoment() ? askMoment()(prompt, title, moment) : false;
 }
-bool AskAbortDownload(const QString& question)
-{
-    // Without an operator to ask, a pressed cancel means cancel.
-    return askAbort() ? askAbort()(question) : true;
-}
-bool AbortWasPressed(IProcess* process);
 void Show(const QString& text)
 {
     if (showMessage()) showMessage()(text);
 }
 }  // namespace zorvdetail
 
-#include "unitCore_Process.h"
-
-bool zorvdetail::AbortWasPressed(IProcess* process)
-{
-    if (abortPressed()) return abortPressed()();
-    return process && process->TakeAbortClicked();
-}
-
 void TEDeviceZORV::SetAskMoment(AskMoment ask) { askMoment() = std::move(ask); }
-void TEDeviceZORV::SetAskAbort(AskAbort ask) { askAbort() = std::move(ask); }
-void TEDeviceZORV::SetAbortPressed(AbortPressed pressed) { abortPressed() = std::move(pressed); }
 void TEDeviceZORV::SetShowMessage(ShowMessage show) { showMessage() = std::move(show); }
 void TEDeviceZORV::SetOpenDownload(OpenDownload open) { openDownload() = std::move(open); }
 void TEDeviceZORV::SetPacePercent(int percent) { pacePercent() = std::max(0, percent); }
@@ -102,6 +84,10 @@ void TEDeviceZORV::OnReplyTimeout()
     const bool slow = (step >= 4000 && step <= 4007) || (step >= 4010 && step <= 4015) ||
                       (step >= 4030 && step <= 4036) || (step >= 4050 && step <= 4055) ||
                       (step >= 5000 && step <= 5017);
+    // A measurement read honours its abort while the gauge does not answer as well (behind a
+    // repeater a missed answer takes seconds, and a gone gauge answers nothing).
+    if (step >= 3701 && step <= 3706 && m_downloadRunning && CheckAbort()) return;
+    if (step > 3601 && step <= 3610 && m_downloadRunning && DirectoryStopped()) return;
     if (slow) Pace(500);
     TEDeviceMFD::OnReplyTimeout();
     // A lost positioning answer: the gauge may or may not have moved; ask for the wanted entry

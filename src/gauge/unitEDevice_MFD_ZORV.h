@@ -6,7 +6,9 @@
 // directory read (command 501) and the read-out of one measurement's memory image (command 502).
 //
 // Operations run on the window thread and pump events until their script ends; the operator is
-// asked through callbacks (headless callers install answers or leave the defaults).
+// asked through callbacks (headless callers install answers or leave the defaults). A measurement
+// read takes its progress and its abort ("Прервать выгрузку?") from the caller's operation context
+// (SetOperationContext / TOperationScope).
 #include "unitEDevice_MFD_ZORV_Locations.h"
 #include "unitEmbedded_Device_MFD.h"
 
@@ -43,16 +45,9 @@ public:
     // The operator's answers (headless: the caller installs them).
     // A calendar moment for `prompt`; false when cancelled.
     using AskMoment = std::function<bool(const QString& prompt, const QString& title, TWallTime& moment)>;
-    // "Прервать выгрузку?": true = abandon the download.
-    using AskAbort = std::function<bool(const QString& question)>;
-    // Tested before each reply of a measurement read: true when the operator pressed cancel
-    // (default: the progress window's cancel button).
-    using AbortPressed = std::function<bool()>;
     // A failure message of an operation (default: none shown).
     using ShowMessage = std::function<void(const QString& text)>;
     static void SetAskMoment(AskMoment ask);
-    static void SetAskAbort(AskAbort ask);
-    static void SetAbortPressed(AbortPressed pressed);
     static void SetShowMessage(ShowMessage show);
     // Opens the download dialog for a gauge (installed by the windows; none: nothing happens).
     using OpenDownload = std::function<void(TEDeviceZORV* device)>;
@@ -171,6 +166,7 @@ private:
     static void Put(TSensor* sensor, const char* name, const QVariant& value);
     void EnsureSheme();
     bool CheckAbort();
+    bool DirectoryStopped();
 
     std::array<std::uint16_t, 8> m_statusWords{};
     TSensor* m_pwr = nullptr;

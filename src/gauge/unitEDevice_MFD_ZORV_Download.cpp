@@ -4,14 +4,10 @@
 #include "unitEDevice_MFD_ZORV.h"
 
 #include "unitBuffers.h"
+#include "unitCore_Operation.h"
 #include "unitCore_Process.h"
 #include "unitEDevice_MFD_ZORV_Requests.h"
 #include "unitGauge_Strings.h"
-
-namespace zorvdetail {
-bool AskAbortDownload(const QString& question);
-bool AbortWasPressed(IProcess* process);
-}  // namespace zorvdetail
 
 using zorvrequest::Command61;
 
@@ -69,19 +65,34 @@ bool TEDeviceZORV::PrepareDownload(int step)
 
 bool TEDeviceZORV::CheckAbort()
 {
-    if (!zorvdetail::AbortWasPressed(m_progress.get())) return false;
+    // The caller's context says whether the operator asked to stop and answers the question;
+    // without one nothing stops a read.
+    const TOperationContext* context = OperationContext();
+    if (!context || !context->TakeAbort()) return false;
     ProgressClose();
-    if (zorvdetail::AskAbortDownload(GaugeText(gaugestring::kAskAbort))) {
+    if (context->ConfirmAbort(GaugeText(gaugestring::kAskAbort))) {
         AfterScript();
         EndOperation(-100);
         return true;
     }
     // Go on: the progress window comes back where it was.
     if (m_reading) {
-        ProgressOpen(GaugeText(gaugestring::kMeasureTitle), int(m_reading->Entry.Size >> m_progressShift));
-        if (m_progressOpen) m_progress->Step(int(m_reading->BytesReceived >> m_progressShift));
+        ProgressOpen(GaugeText(gaugestring::kMeasureTitle), int(m_reading->Entry.Size >> m_progressShift), true);
+        if (m_progressOpen) Shown()->Step(int(m_reading->BytesReceived >> m_progressShift));
     }
     return false;
+}
+
+bool TEDeviceZORV::DirectoryStopped()
+{
+    // The directory read has no abort button; a stop its caller asks for (a window that lost its
+    // gauge) ends it without a question.
+    const TOperationContext* context = OperationContext();
+    if (!context || !context->stopRequested || !context->stopRequested()) return false;
+    ProgressClose();
+    AfterScript();
+    EndOperation(-100);
+    return true;
 }
 
 bool TEDeviceZORV::HandleDownload(int step)
@@ -92,6 +103,7 @@ bool TEDeviceZORV::HandleDownload(int step)
         return true;
     }
     if (step >= 3701 && CheckAbort()) return true;
+    if (step > 3601 && step <= 3610 && DirectoryStopped()) return true;
     switch (step) {
     // ---- Directory ----
     case 3601:
@@ -113,10 +125,10 @@ bool TEDeviceZORV::HandleDownload(int step)
         m_dirCount = m_protocol->ReadLong(0);
         m_dirIndex = -1;
         if (m_progressOpen) {
-            TProcessParams p = m_progress->GetParams();
+            TProcessParams p = Shown()->GetParams();
             p.maximum = int(std::min<std::uint32_t>(m_dirCount, 0x7FFFFFFF));
             p.position = 0;
-            m_progress->SetParams(p);
+            Shown()->SetParams(p);
         }
         SetStep(3604);
         return true;
@@ -146,9 +158,9 @@ bool TEDeviceZORV::HandleDownload(int step)
         ++m_dirIndex;
         SetStep(std::uint32_t(m_dirIndex) < m_dirCount ? 3607 : 3609);
         if (m_progressOpen) {
-            TProcessParams p = m_progress->GetParams();
+            TProcessParams p = Shown()->GetParams();
             p.position = m_dirIndex + 1;
-            m_progress->SetParams(p);
+            Shown()->SetParams(p);
         }
         return true;
     case 3607: {
@@ -228,7 +240,7 @@ bool TEDeviceZORV::HandleDownload(int step)
         m_reading->BytesReceived = 0;
         m_reading->BlockLength = 0;
         m_progressShift = ProgressShift(size);
-        ProgressOpen(GaugeText(gaugestring::kMeasureTitle), int(size >> m_progressShift));
+        ProgressOpen(GaugeText(gaugestring::kMeasureTitle), int(size >> m_progressShift), /*abortable=*/true);
         m_progressTimer.start();
         m_progressShown = false;
         SetStep(3702);
@@ -253,10 +265,10 @@ bool TEDeviceZORV::HandleDownload(int step)
             m_progressShown = true;
             m_progressTimer.restart();
             if (m_progressOpen) {
-                TProcessParams p = m_progress->GetParams();
+                TProcessParams p = Shown()->GetParams();
                 p.position = int(m->BytesReceived >> m_progressShift);
-                m_progress->SetParams(p);
-                m_progress->SetCaption(GaugeText(gaugestring::kMeasureSize) + Grouped(size) + QStringLiteral("\r") +
+                Shown()->SetParams(p);
+                Shown()->SetCaption(GaugeText(gaugestring::kMeasureSize) + Grouped(size) + QStringLiteral("\r") +
                                        GaugeText(gaugestring::kMeasureReceived) + Grouped(m->BytesReceived));
             }
         }

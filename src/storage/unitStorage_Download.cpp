@@ -28,6 +28,12 @@ QString ErrorText(int code)
            QString::number(code);
 }
 
+QString AbandonedText(int stored)
+{
+    return StorageText(storagestring::kAbandoned) + QLatin1Char('\r') + StorageText(storagestring::kKept) +
+           QString::number(stored);
+}
+
 QString OutcomeText(bool wasStored, bool wasGrown, int code)
 {
     if (code == 0) return wasStored && wasGrown ? QStringLiteral("appended") : QStringLiteral("stored");
@@ -147,6 +153,7 @@ int TZORVDownload::ReadDirectory()
     m_running = true;
     prepareSource();
     QPointer<TEDeviceZORV> device = m_device;
+    TOperationScope scope(device, &Context);
     device->StopPolling();
     list->OnEntryAdded = [this, list](TMeasureMFD* entry) {
         const int index = list->Count() - 1;
@@ -182,6 +189,7 @@ TDownloadSummary TZORVDownload::Download()
     }
     m_running = true;
     QPointer<TEDeviceZORV> device = m_device;
+    TOperationScope scope(device, &Context);
     device->StopPolling();
     // The gauge's folder and ".config" exist before its first measurement is stored (the user's
     // names in an existing ".config" are kept).
@@ -238,7 +246,7 @@ TDownloadSummary TZORVDownload::Download()
         }
         if (rc == -100) {
             summary.abandoned = true;
-            message(StorageText(storagestring::kAbandoned));
+            message(download::AbandonedText(summary.stored));
             break;
         }
         ++summary.failed;

@@ -4,6 +4,7 @@
 // files, and the per-entry chain (read the image, store it, compare again). The download dialog
 // (and vorlane-cli) drive it and show what it reports.
 #include "unitApplicationDB.h"
+#include "unitCore_Operation.h"
 #include "unitStorage_MeasureStorageMFD.h"
 #include "unitStorage_ZORV_Convert.h"
 
@@ -27,6 +28,9 @@ namespace download {
 QString ActionText(const TMeasure* measure);
 // "Ошибка в работе" + "\r" + "Код: " + code.
 QString ErrorText(int code);
+// "Отказ от выгрузки" + "\r" + "Сохранено измерений: " + the entries this download stored (they
+// stay in the system; the one being read is not stored).
+QString AbandonedText(int stored);
 
 // What a download did with an entry it tried, for a report after it: "stored", "appended" (a
 // stored copy that had grown on the gauge), "abandoned" (-100) or "failed: " + the error text with
@@ -79,6 +83,10 @@ public:
     TMeasureListMFD* List() const;
     TMeasureStorageMFD& Storage() { return m_storage; }
     bool Running() const { return m_running; }
+
+    // Where the gauge's commands show their progress and how the operator stops a read: the
+    // window's panel and question, the CLI's terminal line and Ctrl-C. Empty: no progress, no abort.
+    TOperationContext Context;
 
     // What a window shows.
     std::function<void(int index)> OnFocus;                  // an entry becomes current

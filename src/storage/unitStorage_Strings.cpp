@@ -7,7 +7,7 @@
 void RegisterStrings_Storage()
 {
     using namespace storagestring;
-    static constexpr std::array<TStringEntry, 13> kTexts = {{
+    static constexpr std::array<TStringEntry, 14> kTexts = {{
         {kInSystem, "Есть в системе"},
         {kNew, "Новое"},
         {kSkip, "Не загружать"},
@@ -21,6 +21,7 @@ void RegisterStrings_Storage()
         {kDeviceGone, "Устройство было отключено"},
         {kDownloadTitle, "Выгрузка данных"},
         {kNoEntry, "?NIL"},
+        {kKept, "Сохранено измерений: "},
     }};
     RegisterBuiltinStrings(kTexts);
 }

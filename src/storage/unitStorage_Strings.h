@@ -17,6 +17,7 @@ constexpr int kNoNew = 48010;         // "Новых измерений нет"
 constexpr int kDeviceGone = 48011;    // "Устройство было отключено"
 constexpr int kDownloadTitle = 48012; // "Выгрузка данных"
 constexpr int kNoEntry = 48013;       // "?NIL"
+constexpr int kKept = 48014;          // "Сохранено измерений: "
 }  // namespace storagestring
 
 void RegisterStrings_Storage();

@@ -69,6 +69,14 @@ TUpdateRun::TUpdateRun(QObject* parent) : QObject(parent)
     m_idle.setSingleShot(true);
     m_idle.setTimerType(Qt::PreciseTimer);  // a coarse timer may fire 5 % early
     connect(&m_idle, &QTimer::timeout, this, &TUpdateRun::onIdleTimeout);
+    m_abortPoll.setInterval(50);
+    connect(&m_abortPoll, &QTimer::timeout, this, &TUpdateRun::onAbortPoll);
+}
+
+void TUpdateRun::onAbortPoll()
+{
+    // Nothing of a run is kept when it stops, so no question is asked.
+    if (IsRunning() && m_context.TakeAbort()) Abort();
 }
 
 TUpdateRun::~TUpdateRun()
@@ -118,6 +126,10 @@ void TUpdateRun::start(Kind kind, const TUpdateRunOptions& options)
     m_failTitle = 0;
     m_position = 0;
     m_maximum = 4;
+    if (m_context.progress) {
+        m_context.progress->TakeAbortClicked();  // a click left from before is not this run's
+        m_abortPoll.start();
+    }
     progress(UpdateText(kStepConnect));
 
     m_socket = new QTcpSocket(this);
@@ -451,6 +463,8 @@ void TUpdateRun::finish(TUpdateRunResult result)
     m_step = Step::Idle;
     ++m_generation;
     m_result = result;
+    m_abortPoll.stop();
+    if (m_context.progress) m_context.progress->Hide();
     Q_EMIT ProgressChanged(QString(), 0, -1);
     Q_EMIT Finished(result);  // the receiver may delete the run: nothing after this
 }
@@ -458,6 +472,16 @@ void TUpdateRun::finish(TUpdateRunResult result)
 void TUpdateRun::progress(const QString& text)
 {
     m_progressText = text;
+    if (m_context.progress) {
+        TProcessParams params = m_context.progress->GetParams();
+        params.caption = text;
+        params.subtext.clear();
+        params.minimum = 0;
+        params.maximum = m_maximum;
+        params.position = m_position;
+        params.abortButton = true;
+        m_context.progress->ShowWith(params);
+    }
     Q_EMIT ProgressChanged(text, m_position, m_maximum);
 }
 

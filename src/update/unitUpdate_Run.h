@@ -10,6 +10,8 @@
 #include "unitUpdate_Protocol.h"
 #include "unitUpdate_Store.h"
 
+#include "unitCore_Operation.h"
+
 #include <QAbstractSocket>
 #include <QByteArray>
 #include <QObject>
@@ -74,6 +76,10 @@ public:
     bool StartFetch(const TUpdateRunOptions& options, const TUpdatePackage& package);
     // Ends the run at once (Failed, Aborted); nothing is stored.
     void Abort();
+    // Where the runs show their progress (with the abort button) and how the operator stops them:
+    // the window's panel, the CLI's terminal line. A stop requested there ends the run as Abort()
+    // does, without a question (nothing of a run is kept). Empty: the signals alone.
+    void SetContext(TOperationContext context) { m_context = std::move(context); }
     bool IsRunning() const { return m_step != Step::Idle; }
 
     const TUpdatePackageList& Packages() const { return m_packages; }
@@ -110,6 +116,7 @@ private:
     void onDisconnected();
     void onReadyRead();
     void onIdleTimeout();
+    void onAbortPoll();
     bool process();  // one piece of the current step; false when more bytes are needed
     bool take(qint64 n, QByteArray* out);
 
@@ -128,6 +135,8 @@ private:
     Step m_step = Step::Idle;
     QTcpSocket* m_socket = nullptr;  // a child of the run while it runs; then the event loop frees it
     QTimer m_idle;
+    TOperationContext m_context;
+    QTimer m_abortPoll;  // while a run goes on with a context: is a stop requested?
     QByteArray m_in;
     TUpdatePackageList m_packages;
     TUpdatePackage m_fetch;

@@ -4,6 +4,7 @@
 // every step of the locate and parameter scripts.
 #include "unitTest_DeviceBench.h"
 
+#include "unitCore_Operation.h"
 #include "unitCore_Process.h"
 #include "unitDevice_Helper_USB.h"
 #include "unitDevice_Manager.h"
@@ -78,6 +79,55 @@ TEST_F(DeviceBench, LocateFindsAllSixModelsOnTheirPaths)
         }
         EXPECT_TRUE(found) << row.shortName;
     }
+}
+
+// The program's panel as the operator meets it: "Прервать" is clicked as soon as a probe shows it.
+class ClickingPanel : public TNullProcess {
+public:
+    void ShowWith(const TProcessParams& params) override
+    {
+        TNullProcess::ShowWith(params);
+        if (params.abortButton && params.caption.startsWith(QString::fromUtf8("Поиск прибора на"))) {
+            ++offered;
+            ClickAbort();
+        }
+    }
+    int offered = 0;
+};
+
+TEST_F(DeviceBench, ASearchStopsAtTheAbortButtonOfItsFirstProbe)
+{
+    const auto points = [] {
+        auto list = std::make_unique<TDeviceSocketParamList>();
+        for (std::uint8_t kind : {ckUSB, ckOneWire, ckManchester5}) {
+            auto p = std::make_unique<TDeviceSocketParam>();
+            p->linkClass = 3;
+            p->connectionKind = kind;
+            p->selected = true;
+            list->Add(std::move(p));
+        }
+        return list;
+    };
+    auto panel = std::make_shared<ClickingPanel>();
+    const TOperationContext search{panel, {}, {}};
+    QStringList results;
+    manager->SetOnStepResult([&](const QString& t) { results << t; });
+    manager->SetSearchContext(&search);
+    auto stopped = points();
+    QPointer<TEDevice> found = manager->SearchPoints(*stopped);
+    manager->SetSearchContext(nullptr);
+    EXPECT_FALSE(found);
+    EXPECT_TRUE(manager->SearchStopped());
+    EXPECT_EQ(panel->offered, 1);  // no probe after the stopped one
+    EXPECT_FALSE(panel->IsShown());
+    EXPECT_EQ(results, QStringList{QString::fromUtf8("Операция прервана")});
+    EXPECT_EQ(manager->DeviceCount(), 0);
+
+    // Without the operator's stop the same points give all six gauges.
+    auto all = points();
+    TEDeviceLocateList list;
+    EXPECT_EQ(manager->LocatePoints(*all, list), 6);
+    EXPECT_FALSE(manager->SearchStopped());
 }
 
 TEST_F(DeviceBench, EachModelConnectsAndDescribesItself)

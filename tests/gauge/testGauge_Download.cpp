@@ -2,6 +2,7 @@
 // measurements, an image fetched block by block (whole and odd blocks), the operator's cancel, an
 // unplug in the middle, and sizes the gauge must not be believed.
 #include "unitTest_GaugeBench.h"
+#include "unitCore_Operation.h"
 
 #include "unitEmbedded_Device.h"
 #include "unitSim_Fault.h"
@@ -159,19 +160,21 @@ TEST_F(GaugeDownload, CancelAsksAndYesAbandons)
     int asked = 0;
     int pressedAt = 0;
     QString question;
-    TEDeviceZORV::SetAbortPressed([&] { return ++pressedAt == 3; });
-    TEDeviceZORV::SetAskAbort([&](const QString& q) {
+    TOperationContext context;
+    context.stopRequested = [&] { return ++pressedAt == 3; };
+    context.confirmAbort = [&](const QString& q) {
         question = q;
         ++asked;
         return false;  // No: go on
-    });
+    };
+    TOperationScope scope(d, &context);
     EXPECT_EQ(Read(d, 0), 0);
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(question, QString::fromUtf8("Прервать выгрузку?"));
     EXPECT_EQ(d->MeasureList()->Item(0)->RawImage.Bytes().size(), 40);
 
     pressedAt = 0;
-    TEDeviceZORV::SetAskAbort([&](const QString&) { return true; });
+    context.confirmAbort = [&](const QString&) { return true; };
     EXPECT_EQ(Read(d, 0), -100);
     EXPECT_EQ(d->MeasureList()->Item(0)->RawImage.Bytes().size(), 0);  // nothing half-read is kept
 }
@@ -328,7 +331,9 @@ TEST_F(GaugeDownload, AReadAskedForWhileOneRunsIsRefusedAndLeavesItAlone)
     d->MeasureList()->BlockSize = 8;
     int calls = 0;
     int second = 0, directory = 0, other = 0;
-    TEDeviceZORV::SetAbortPressed([&] {
+    TOperationContext context;
+    TOperationScope scope(d, &context);
+    context.stopRequested = [&] {
         if (++calls == 3) {
             std::uint32_t index = 1;
             other = d->SetCommandValue(502, &index) == 0 ? d->ExecuteCommand(502) : -1000;
@@ -336,9 +341,9 @@ TEST_F(GaugeDownload, AReadAskedForWhileOneRunsIsRefusedAndLeavesItAlone)
             directory = d->ExecuteCommand(501);
         }
         return false;
-    });
+    };
     EXPECT_EQ(Read(d, 0), 0);
-    TEDeviceZORV::SetAbortPressed({});
+    context.stopRequested = {};
     EXPECT_NE(other, 0);
     EXPECT_EQ(second, -1);
     EXPECT_EQ(directory, -1);

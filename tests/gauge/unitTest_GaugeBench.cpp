@@ -44,8 +44,6 @@ Bench::~Bench()
     Flush();
     InstallUsbBackend(nullptr);
     TEDeviceZORV::SetAskMoment({});
-    TEDeviceZORV::SetAskAbort({});
-    TEDeviceZORV::SetAbortPressed({});
     TEDeviceZORV::SetShowMessage({});
 }
 

@@ -4,6 +4,7 @@
 #include "unitTest_UpdateServer.h"
 
 #include "unitTestSupport.h"
+#include "unitCore_Process.h"
 #include "unitUI_Boxes.h"
 
 #include <QAction>
@@ -163,4 +164,38 @@ TEST_F(UpdateWindow, ClosingDuringAStalledFetchEndsTheRunWithoutABox)
     EXPECT_FALSE(window->IsRunning());
     EXPECT_TRUE(boxes.empty());
     EXPECT_TRUE(QDir(root + "/Update").entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+TEST_F(UpdateWindow, TheAbortButtonOfAStalledFetchEndsTheRunAndKeepsNothing)
+{
+    // The program's panel, as the operator meets it: a click reaches it only while it shows the button.
+    auto panel = std::make_shared<TNullProcess>();
+    const std::shared_ptr<IProcess> before = GetProcess();
+    services::InstallProcess(panel);
+    start("stall");
+    window->ActRefresh()->trigger();
+    ASSERT_TRUE(waitIdle());
+    window->ActFetch()->trigger();
+    QElapsedTimer clock;
+    clock.start();
+    // Half the package arrives, then nothing: the bar shows the bytes, the button is there.
+    const auto halfCame = [&] {
+        return panel->IsShown() && panel->GetParams().maximum == 1234567 && panel->GetParams().position > 0;
+    };
+    while (clock.elapsed() < 10000 && !halfCame())
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(window->IsRunning());
+    EXPECT_TRUE(panel->IsShown());
+    EXPECT_TRUE(panel->GetParams().abortButton);
+    EXPECT_EQ(panel->GetParams().maximum, 1234567);
+    panel->ClickAbort();
+    EXPECT_TRUE(waitIdle(5000));
+    EXPECT_FALSE(panel->IsShown());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].kind, uibox::Kind::Error);
+    EXPECT_TRUE(boxes[0].text.endsWith(QString::fromUtf8("\nОперация прервана"))) << boxes[0].text.toStdString();
+    EXPECT_TRUE(QDir(root + "/Update").entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(window->ActFetch()->isEnabled());
+    window.reset();
+    services::InstallProcess(before);
 }

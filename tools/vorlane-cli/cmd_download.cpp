@@ -1,10 +1,14 @@
 // `vorlane-cli download`: read a gauge's measurement directory and store the chosen measurements in
 // the measurement database, as the download dialog does. --new (the default) takes what is new or
 // has grown, --all everything, --entries=LIST the 0-based entries given. Progress goes to standard
-// error; Ctrl-C abandons the download cleanly (the measurement being read is not stored).
+// error (on a terminal, without --json, a line redrawn in place shows the read of each measurement:
+// bytes, percent, rate, time left); Ctrl-C abandons the download cleanly (the measurement being
+// read is not stored, the ones stored before stay).
 #include "unitCli_Command.h"
+#include "unitCli_Console.h"
 #include "unitCli_Database.h"
 #include "unitCli_GaugeSession.h"
+#include "unitCli_Progress.h"
 
 #include "unitEDevice_MFD_ZORV_Models.h"
 #include "unitEmbedded_Device.h"
@@ -75,10 +79,10 @@ VORLANE_CLI_COMMAND(cmdDownload, "download",
     // Ctrl-C: the read in progress is abandoned (-100) and nothing of it is stored.
     g_interrupted = false;
     auto previous = std::signal(SIGINT, onInterrupt);
-    TEDeviceZORV::SetAbortPressed([] { return g_interrupted.load(); });
-    TEDeviceZORV::SetAskAbort([](const QString&) { return true; });
 
     TZORVDownload dl(session.Device(), clidb::OpenDatabase(data));
+    // The interrupt is the operator's decision: no question follows it.
+    dl.Context.stopRequested = [] { return g_interrupted.load(); };
     if (const int check = dl.Check(); check != 0) {
         std::signal(SIGINT, previous);
         return ctx.fail(download::ErrorText(check).replace(QLatin1Char('\r'), QStringLiteral("; ")));
@@ -86,6 +90,7 @@ VORLANE_CLI_COMMAND(cmdDownload, "download",
     progress(QStringLiteral("reading the directory..."));
     if (const int dir = dl.ReadDirectory(); dir != 0) {
         std::signal(SIGINT, previous);
+        if (dir == -100) return ctx.fail(StorageText(storagestring::kAbandoned), 130);  // Ctrl-C while listing
         return ctx.fail(QStringLiteral("the directory read failed: code %1").arg(dir));
     }
     TMeasureListMFD* list = dl.List();
@@ -134,10 +139,11 @@ VORLANE_CLI_COMMAND(cmdDownload, "download",
         if (l && i >= 0 && i < l->Count() && l->Get(i)->IsSelected() && !tried[size_t(i)] && dl.Running())
             progress(QStringLiteral("entry %1/%2: reading %3 bytes...").arg(i + 1).arg(count).arg(l->Item(i)->Entry.Size));
     };
+    // Each measurement's read on one line redrawn in place, on a terminal only.
+    if (!ctx.json && cliout::ErrorIsTerminal()) dl.Context.progress = std::make_shared<TCliProgressLine>(QStringLiteral("bytes"));
     const TDownloadSummary summary = dl.Download();
     std::signal(SIGINT, previous);
-    TEDeviceZORV::SetAbortPressed({});
-    TEDeviceZORV::SetAskAbort({});
+    dl.Context = {};
 
     if (TMeasureListMFD* l = dl.List()) {
         for (int i = 0; i < l->Count(); ++i) {

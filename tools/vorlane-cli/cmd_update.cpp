@@ -2,6 +2,8 @@
 // is the configured one (Configuration.Options.UpdateServer) unless --server=HOST:PORT names
 // another; the workstation's personal login fields go only to the configured server.
 #include "unitCli_Command.h"
+#include "unitCli_Console.h"
+#include "unitCli_Progress.h"
 
 #include "unitSystemConfig.h"
 #include "unitUpdate_Run.h"
@@ -99,6 +101,8 @@ VORLANE_CLI_COMMAND(cmdUpdateFetch, "update fetch",
     const TUpdatePackage* package = run.Packages().Find(id);
     if (!package) return ctx.fail("the server offers no package " + QString::number(id));
     const TUpdatePackage chosen = *package;
+    // On a terminal the package's bytes show on one line redrawn in place.
+    if (!ctx.json && cliout::ErrorIsTerminal()) run.SetContext(TOperationContext{std::make_shared<TCliProgressLine>(QStringLiteral("bytes")), {}, {}});
     result = runToEnd(run, [&] { return run.StartFetch(options, chosen); });
     if (!result.ok()) return ctx.fail(oneLine(result.message));
     if (ctx.json) {

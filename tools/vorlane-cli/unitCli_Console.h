@@ -9,4 +9,7 @@ namespace cliout {
 // called once before anything is written.
 void KeepOutputBytes();
 
+// Whether standard error is a terminal (a progress line may be redrawn there); false for a pipe or a file.
+bool ErrorIsTerminal();
+
 }  // namespace cliout

@@ -34,4 +34,6 @@ void KeepOutputBytes()
     }
 }
 
+bool ErrorIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
+
 }  // namespace cliout

@@ -1,1 +1,1 @@
-list(APPEND VORLANE_SCREENS_LIBS vorlane_ui_gauge_dialog)
+list(APPEND VORLANE_SCREENS_LIBS vorlane_ui_gauge_dialog vorlane_ui_process)

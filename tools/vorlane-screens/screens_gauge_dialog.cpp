@@ -1,9 +1,13 @@
-// Screens of the gauge dialog (a wellhead and a downhole gauge of the bench, live) and of the
-// download dialog in the middle of a download (the first measurement stored, the second being read).
+// Screens of the gauge dialog (a wellhead and a downhole gauge of the bench, live), of the
+// download dialog in the middle of a download (the first measurement stored, the second being read)
+// and of the download's progress window with its abort button.
 #include "unitScreens.h"
 
 #include "unitEDevice_MFD_ZORV_Dialog_Download.h"
 #include "unitEDevice_MFD_ZORV_Dialog_Main.h"
+#include "unitGauge_DialogHooks.h"
+#include "unitProcess.h"
+#include "unitUI_Boxes.h"
 
 #include "unitApplicationDB.h"
 #include "unitDevice_Manager.h"
@@ -13,10 +17,14 @@
 #include "unitStorage_Download.h"
 #include "unitStorage_MeasureMFD.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QLabel>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace {
 
@@ -74,6 +82,16 @@ QWidget* GaugeDialog(TScreenContext& ctx, std::uint8_t kind)
     ctx.Settle(300);
     dialog->RefreshValues();
     return dialog;
+}
+
+// A press and release of the left button at `local` (the operator's click).
+void ClickAt(QWidget& w, QPoint local)
+{
+    for (auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent e(type, QPointF(local), QPointF(w.mapToGlobal(local)), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&w, &e);
+    }
 }
 
 // The download dialog with a scratch store of its own (the tour's store stays as the demo left it).
@@ -147,4 +165,69 @@ VORLANE_SCREEN(screenGaugeDownloadMidway, "gauge_download_midway",
         LetGo(ctx, window);
     };
     return dialog;
+}
+
+VORLANE_SCREEN(screenGaugeDownloadProgress, "gauge_download_progress",
+               "The progress window of a download with its abort button, a measurement being read")
+{
+    ctx.cleanup = [&ctx] { ReleaseAll(ctx); };
+    auto* panel = dynamic_cast<TProcess*>(GetProcess().get());
+    if (!panel) {
+        ctx.failure = QStringLiteral("the progress panel is not installed");
+        return nullptr;
+    }
+    TEDeviceZORV* device = ConnectKind(ctx, ckUSB);
+    if (!device) {
+        ctx.failure = QStringLiteral("no wellhead gauge on the bench");
+        return nullptr;
+    }
+    QTemporaryDir folder;
+    const QString data = folder.path() + QStringLiteral("/Data");
+    QDir().mkpath(data);
+    auto db = std::make_shared<TApplicationDB>(
+        [](const TEGUID& model) -> std::optional<TName> {
+            if (const TEDeviceIdentify* t = GetApplicationDevices()->FindType(model)) return t->name;
+            return std::nullopt;
+        },
+        [data](const QString& n) -> QString { return n == QLatin1String("Configuration.Directories.Data") ? data : QString(); });
+    TfrmEDevice_MFD_ZORV_Dialog_Download dialog(nullptr, device, db);
+    if (const int code = dialog.Prepare(); code != 0) {
+        ctx.failure = QStringLiteral("the download dialog refused the gauge: %1").arg(code);
+        return nullptr;
+    }
+    dialog.show();
+    ctx.Settle(50);
+    if (dialog.ReadDirectory() != 0 || dialog.Grid()->rowCount() < 1) {
+        ctx.failure = QStringLiteral("the bench gauge lists no measurement");
+        return nullptr;
+    }
+    TMeasureListMFD* list = dialog.Service().List();
+    download::UnselectAll(*list);
+    list->Item(0)->Set(TMeasure::kSelected);
+    list->BlockSize = 16;  // a slow read, as behind a repeater
+    // Once the bar has moved: picture the panel, then the operator clicks "Прервать" and says yes.
+    QPixmap picture;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const TProcessParams p = panel->GetParams();
+        if (!picture.isNull() || !panel->isVisible() || !p.abortButton || p.position <= 0) return;
+        picture = panel->grab();
+        ClickAt(*panel, panel->Layout().abort.center());
+    });
+    watch.start(5);
+    gaugedialog::Hooks().askYesNo = [](QWidget*, const QString&) { return true; };
+    uibox::SetHook([](uibox::Kind, const QString&) {});  // "Отказ от выгрузки" is no screen of this tour
+    dialog.Download();
+    uibox::SetHook({});
+    gaugedialog::Hooks() = {};
+    watch.stop();
+    if (auto manager = GetConnectDevices()) manager->Unsubscribe(&dialog, devevent::kMessage);
+    if (picture.isNull()) {
+        ctx.failure = QStringLiteral("the download's progress never showed its abort button with the bar moving");
+        return nullptr;
+    }
+    auto* label = new QLabel;
+    label->setPixmap(picture);
+    label->setFixedSize(picture.size() / picture.devicePixelRatio());
+    return label;
 }

@@ -1,5 +1,7 @@
 #include "unitEmbedded_Device_Connect.h"
 
+#include "unitCore_Operation.h"
+
 #include "unitCore_SystemLocale.h"
 #include "unitCore_SystemLog.h"
 #include "unitDevice_Helper.h"
@@ -372,12 +374,15 @@ void TfrmEDevice_Connect::RunPending()
     // An exception out of the connection sequence leaves no device; it is logged and the wizard
     // goes on (its buttons back, the manager without its callbacks).
     QString failure;
+    // Each probe of a search shows on the program's panel with its abort button, which stops it.
+    const TOperationContext search{GetProcess(), {}, {}};
     try {
         if (manager && action == actionConnect) {
             const int row = m_editApplicationDeviceList->currentRow();
             TEDeviceIdentify* type = GetApplicationDevices() ? GetApplicationDevices()->TypeItem(row) : nullptr;
             if (type) found = manager->ConnectType(*type);
         } else if (manager && action == actionSearch) {
+            manager->SetSearchContext(&search);
             found = manager->SearchPoints(*m_templates);
         }
     } catch (const std::exception& e) {
@@ -385,6 +390,7 @@ void TfrmEDevice_Connect::RunPending()
     } catch (...) {
         failure = QStringLiteral("unknown exception");
     }
+    if (manager) manager->SetSearchContext(nullptr);  // also after an exception
     if (!failure.isEmpty()) {
         found = nullptr;
         if (auto log = GetSystemLog()) log->Write(0, QStringLiteral("The connection sequence failed: %1").arg(failure));

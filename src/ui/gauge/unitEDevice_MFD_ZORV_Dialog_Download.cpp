@@ -22,6 +22,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <utility>
+
 using gaugedialog::Grouped;
 using gaugedialog::Tr;
 
@@ -141,6 +143,14 @@ TfrmEDevice_MFD_ZORV_Dialog_Download::TfrmEDevice_MFD_ZORV_Dialog_Download(QWidg
     m_download->OnFocus = [this](int index) { Focus(index); };
     m_download->OnEntryDone = [this](int index, int) { FillRow(index); };
     m_download->OnMessage = [this](const QString& text) { Message(text, true); };
+    // The gauge's commands show on the program's panel; a read stops on its abort button or when
+    // this dialog closes or loses its gauge (then without a question).
+    m_download->Context.progress = GetProcess();
+    m_download->Context.stopRequested = [this] { return std::exchange(m_abortRequested, false); };
+    m_download->Context.confirmAbort = [this](const QString& question) {
+        if (m_closePending || m_lost) return true;
+        return gaugedialog::AskYesNo(this, question);
+    };
     UpdateActions();
 }
 
@@ -151,6 +161,7 @@ TfrmEDevice_MFD_ZORV_Dialog_Download::~TfrmEDevice_MFD_ZORV_Dialog_Download()
     m_download->OnFocus = nullptr;
     m_download->OnEntryDone = nullptr;
     m_download->OnMessage = nullptr;
+    m_download->Context = {};
 }
 
 int TfrmEDevice_MFD_ZORV_Dialog_Download::Prepare()
@@ -229,6 +240,8 @@ void TfrmEDevice_MFD_ZORV_Dialog_Download::RefreshGrid()
 {
     TMeasureListMFD* list = m_download->List();
     if (list && !m_busy) m_grid->setRowCount(list->Count());
+    // Rows of entries that are gone (the gauge and its list went away) are dropped.
+    if (!list) m_grid->setRowCount(0);
     for (int r = 0; r < m_grid->rowCount(); ++r) FillRow(r);
 }
 
@@ -260,6 +273,7 @@ int TfrmEDevice_MFD_ZORV_Dialog_Download::ReadDirectory()
     m_busy = false;
     RefreshGrid();
     UpdateActions();
+    TellLost();
     FinishRun();
     return rc;
 }
@@ -298,27 +312,12 @@ void TfrmEDevice_MFD_ZORV_Dialog_Download::Download()
     m_busy = true;
     m_abortRequested = false;
     UpdateActions();
-    // Asked before each block: the progress window's cancel or a close of this dialog.
-    TEDeviceZORV::SetAbortPressed([self] {
-        if (self && self->m_abortRequested) {
-            self->m_abortRequested = false;
-            return true;
-        }
-        auto process = GetProcess();
-        return process && process->TakeAbortClicked();
-    });
-    TEDeviceZORV::SetAskAbort([self](const QString& question) {
-        if (!self) return true;
-        if (self->m_closePending || self->m_lost) return true;  // the dialog is going: no question
-        return gaugedialog::AskYesNo(self, question);
-    });
     m_download->Download();
-    TEDeviceZORV::SetAbortPressed({});
-    TEDeviceZORV::SetAskAbort({});
     if (!self) return;
     m_busy = false;
     RefreshGrid();
     UpdateActions();
+    TellLost();
     FinishRun();
 }
 
@@ -339,10 +338,27 @@ void TfrmEDevice_MFD_ZORV_Dialog_Download::HandleDeviceEvent(int code, const TOn
         m_lost = true;
         m_download->DeviceRemoved();
         UpdateActions();
-        if (!m_parentDialog) uibox::Show(uibox::Kind::Information, Tr("Устройство было отключено"), this);
+        // The grid keeps no row of an entry that went with the gauge's list.
+        RefreshGrid();
+        if (!m_parentDialog) m_tellLost = true;
+        if (m_busy) {
+            // The running command ends at its next report; its progress goes now, and the message
+            // follows once the command has ended (never behind the progress window).
+            m_abortRequested = true;
+            if (m_download->Context.progress) m_download->Context.progress->Hide();
+            return;
+        }
+        TellLost();
         return;
     }
     if (!m_busy && Connected()) RefreshGrid();
+}
+
+void TfrmEDevice_MFD_ZORV_Dialog_Download::TellLost()
+{
+    if (!m_tellLost) return;
+    m_tellLost = false;
+    uibox::Show(uibox::Kind::Information, Tr("Устройство было отключено"), this);
 }
 
 void TfrmEDevice_MFD_ZORV_Dialog_Download::showEvent(QShowEvent* event)

@@ -77,6 +77,8 @@ private:
     void Focus(int row);
     void Message(const QString& text, bool error);
     void FinishRun();
+    // "Устройство было отключено" when this dialog has it to tell (opened without the gauge dialog).
+    void TellLost();
 
     std::unique_ptr<TZORVDownload> m_download;
     QPointer<QWidget> m_parentDialog;
@@ -89,6 +91,7 @@ private:
     bool m_abortRequested = false;
     bool m_filling = false;
     bool m_lost = false;
+    bool m_tellLost = false;  // the unplug is told once the running command has ended
     QStringList m_messages;
     QToolBar* m_toolbar;
     QTableWidget* m_grid;

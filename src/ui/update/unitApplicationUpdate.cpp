@@ -86,7 +86,8 @@ TfrmApplicationUpdate::TfrmApplicationUpdate(QWidget* parent) : QDialog(parent)
     layout->addWidget(m_status);
     resize(560, 320);
 
-    connect(&m_run, &TUpdateRun::ProgressChanged, this, &TfrmApplicationUpdate::OnProgress);
+    // The runs show on the program's panel with its abort button, which ends the run.
+    m_run.SetContext(TOperationContext{GetProcess(), {}, {}});
     connect(&m_run, &TUpdateRun::StatusLine, m_status, &QLabel::setText);
     connect(&m_run, &TUpdateRun::PackageAdded, this, &TfrmApplicationUpdate::OnPackage);
     connect(&m_run, &TUpdateRun::Finished, this, &TfrmApplicationUpdate::OnFinished);
@@ -129,24 +130,6 @@ void TfrmApplicationUpdate::StartFetch()
     if (!package) return;
     m_run.StartFetch(m_options, *package);
     UpdateActions();
-}
-
-void TfrmApplicationUpdate::OnProgress(const QString& text, int position, int maximum)
-{
-    const std::shared_ptr<IProcess> process = GetProcess();
-    if (!process) return;
-    if (text.isEmpty() && maximum < 0) {
-        process->Hide();
-        return;
-    }
-    TProcessParams params = process->GetParams();
-    params.caption = text;
-    params.subtext.clear();
-    params.minimum = 0;
-    params.maximum = maximum;
-    params.position = position;
-    params.abortButton = false;
-    process->ShowWith(params);
 }
 
 void TfrmApplicationUpdate::OnPackage(const TUpdatePackage& package)

@@ -43,7 +43,6 @@ protected:
 
 private:
     void UpdateActions();
-    void OnProgress(const QString& text, int position, int maximum);
     void OnPackage(const TUpdatePackage& package);
     void OnFinished(const TUpdateRunResult& result);
 

@@ -13,6 +13,7 @@
 #include "unitApplicationDB.h"
 #include "unitCore_ApplicationSystem.h"
 #include "unitCore_DeviceTime.h"
+#include "unitCore_Process.h"
 #include "unitDevice_Manager.h"
 #include "unitDevice_Manager_Locate.h"
 #include "unitEDevice_MFD_ZORV.h"
@@ -44,6 +45,26 @@ namespace {
 QString U(const char* s) { return QString::fromUtf8(s); }
 
 using testsupport::WaitFor;
+
+// The program's progress panel as the operator meets it: what it shows is kept, and its abort can
+// be clicked only while it shows the button.
+class OperatorPanel : public TNullProcess {
+public:
+    bool ClickAbortButton()
+    {
+        if (!IsShown() || !GetParams().abortButton) return false;
+        ClickAbort();
+        return true;
+    }
+};
+
+// Puts a panel in the process's place for one test.
+struct PanelInPlace {
+    std::shared_ptr<OperatorPanel> panel = std::make_shared<OperatorPanel>();
+    std::shared_ptr<IProcess> before = GetProcess();
+    PanelInPlace() { services::InstallProcess(panel); }
+    ~PanelInPlace() { services::InstallProcess(before); }
+};
 
 constexpr std::int64_t kHour = 3600'000;
 
@@ -176,6 +197,30 @@ protected:
     }
 
     static vsim::GaugeCore& Sim(TEDeviceZORV* device) { return *s_bench->gauge(device->factory.serial); }
+
+    // The wellhead gauge, connected after it recorded one four-hour measurement starting at each of
+    // `fromHours` hours ago (and nothing else).
+    static TEDeviceZORV* ConnectRecorded(std::initializer_list<std::int64_t> fromHours)
+    {
+        {
+            TEDeviceZORV* probe = Connect(ckUSB);
+            if (!probe) return nullptr;
+            vsim::GaugeCore& gauge = Sim(probe);
+            gauge.edit([](vsim::GaugeState& s) {
+                s.images.clear();
+                s.recordedUntilMs = 0;
+            });
+            const std::int64_t now = s_bench->bus().clock().nowMs();
+            for (std::int64_t from : fromHours) {
+                const QString why = gauge.preRecord({ForeverTask(0x78, 60000)}, now - from * kHour, now - (from - 4) * kHour);
+                if (!why.isEmpty()) return nullptr;
+            }
+            auto manager = GetConnectDevices();
+            manager->ReleaseDevice(probe);
+            if (!WaitFor([&] { return manager->DeviceCount() == 0; }, 10000)) return nullptr;
+        }
+        return Connect(ckUSB);
+    }
 
     // Gives the gauge a one-task scheme (a stopped gauge holding it) and reads it into the driver.
     static void GiveSheme(TEDeviceZORV* device)
@@ -427,7 +472,7 @@ TEST_F(GaugeDialogs, DownloadDialogStoresTwoMeasurementsAndAbandonsMidWay)
         poke.stop();
         EXPECT_EQ(questions, QStringList({U("Прервать выгрузку?"), U("Прервать выгрузку?")}));
         EXPECT_EQ(store.Files(), 1);
-        EXPECT_EQ(dialog.Messages(), QStringList{U("Отказ от выгрузки")});
+        EXPECT_EQ(dialog.Messages(), QStringList{U("Отказ от выгрузки\rСохранено измерений: 1")});
         EXPECT_EQ(dialog.Column(TfrmEDevice_MFD_ZORV_Dialog_Download::colActions),
                   QStringList({U("Есть в системе. Не загружать"), U("Новое. Загрузить")}));
         EXPECT_TRUE(dialog.actDownload->isEnabled());
@@ -468,6 +513,143 @@ TEST_F(GaugeDialogs, DownloadDialogStoresTwoMeasurementsAndAbandonsMidWay)
     EXPECT_EQ(byDialog.keys(), byCli.keys());
     for (auto it = byDialog.cbegin(); it != byDialog.cend(); ++it)
         EXPECT_TRUE(it.value() == byCli.value(it.key())) << it.key().toStdString() << " differs";
+}
+
+TEST_F(GaugeDialogs, TheDownloadProgressHasItsAbortButtonAndYesKeepsWhatWasStored)
+{
+    TEDeviceZORV* device = ConnectRecorded({30, 24, 18});
+    ASSERT_NE(device, nullptr);
+    PanelInPlace place;
+    ScratchStore store(QStringLiteral("gauge-dialog-abort-button"));
+    TfrmEDevice_MFD_ZORV_Dialog_Download dialog(nullptr, device, store.db);
+    ASSERT_EQ(dialog.Prepare(), 0);
+    ASSERT_EQ(dialog.ReadDirectory(), 0);
+    ASSERT_EQ(dialog.Grid()->rowCount(), 3);
+    dialog.Service().List()->BlockSize = 256;  // several blocks per measurement
+    QStringList questions;
+    gaugedialog::Hooks().askYesNo = [&](QWidget*, const QString& q) {
+        questions << q;
+        return true;
+    };
+    // The operator clicks "Прервать" on the panel while the second measurement is half read.
+    bool clicked = false;
+    QString captionAtClick;
+    QTimer poke;
+    QObject::connect(&poke, &QTimer::timeout, [&] {
+        TMeasureListMFD* list = dialog.Service().List();
+        if (clicked || !list || list->Count() < 3) return;
+        const TMeasureMFD* second = list->Item(1);
+        if (second->IsBusy() && second->BytesReceived > 0 && place.panel->ClickAbortButton()) {
+            clicked = true;
+            captionAtClick = place.panel->GetParams().caption;
+        }
+    });
+    poke.start(1);
+    dialog.Download();
+    poke.stop();
+    ASSERT_TRUE(clicked) << "the download's progress never showed its abort button";
+    EXPECT_TRUE(captionAtClick.startsWith(U("Размер измерения"))) << captionAtClick.toStdString();
+    EXPECT_EQ(questions, QStringList{U("Прервать выгрузку?")});
+    EXPECT_FALSE(place.panel->IsShown());
+    // The first measurement stays stored, the one being read and the one after are not; the
+    // operator is told both.
+    EXPECT_EQ(store.Files(), 1);
+    EXPECT_EQ(dialog.Messages(), QStringList{U("Отказ от выгрузки\rСохранено измерений: 1")});
+    EXPECT_TRUE(s_boxes.contains(U("E:Отказ от выгрузки\rСохранено измерений: 1")));
+    EXPECT_EQ(dialog.Column(TfrmEDevice_MFD_ZORV_Dialog_Download::colActions),
+              QStringList({U("Есть в системе. Не загружать"), U("Новое. Загрузить"), U("Новое. Загрузить")}));
+    EXPECT_TRUE(dialog.actDownload->isEnabled());
+}
+
+TEST_F(GaugeDialogs, UnplugDuringADownloadClosesItsProgressThenTellsAndLeavesNoRowWithoutAnEntry)
+{
+    PanelInPlace place;  // before the gauge connects: whatever shows its progress shows it here
+    TEDeviceZORV* device = ConnectRecorded({30, 24});
+    ASSERT_NE(device, nullptr);
+    const QString path = device->Link()->Point().path;
+    ScratchStore store(QStringLiteral("gauge-dialog-unplug-download"));
+    TfrmEDevice_MFD_ZORV_Dialog_Download dialog(nullptr, device, store.db);  // opened from the main window
+    ASSERT_EQ(dialog.Prepare(), 0);
+    ASSERT_EQ(dialog.ReadDirectory(), 0);
+    ASSERT_EQ(dialog.Grid()->rowCount(), 2);
+    dialog.Service().List()->BlockSize = 256;
+    int told = 0;
+    bool progressAtMessage = false;
+    uibox::SetHook([&](uibox::Kind kind, const QString& text) {
+        s_boxes << (kind == uibox::Kind::Error ? QStringLiteral("E:") : QStringLiteral("I:")) + text;
+        if (text == U("Устройство было отключено")) {
+            ++told;
+            progressAtMessage = place.panel->IsShown();
+        }
+    });
+    bool unplugged = false;
+    QTimer poke;
+    QObject::connect(&poke, &QTimer::timeout, [&] {
+        TMeasureListMFD* list = dialog.Service().List();
+        if (unplugged || !list || list->Count() < 1) return;
+        if (list->Item(0)->IsBusy() && list->Item(0)->BytesReceived > 0) {
+            unplugged = true;
+            s_bench->unplug(path);
+        }
+    });
+    poke.start(1);
+    dialog.Download();
+    poke.stop();
+    ASSERT_TRUE(unplugged);
+    EXPECT_TRUE(WaitFor([&] { return told > 0; }, 5000));
+    EXPECT_EQ(told, 1);
+    EXPECT_FALSE(progressAtMessage) << "the message was shown behind the progress window";
+    EXPECT_FALSE(place.panel->IsShown());
+    EXPECT_FALSE(dialog.Running());
+    EXPECT_EQ(store.Files(), 0);
+    EXPECT_EQ(dialog.Grid()->rowCount(), 0);
+    EXPECT_FALSE(dialog.Column(TfrmEDevice_MFD_ZORV_Dialog_Download::colActions).contains(U("?NIL")));
+    for (QAction* a : {dialog.actReload, dialog.actSelectAll, dialog.actUnSelectAll, dialog.actSelectNew, dialog.actDownload})
+        EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+    EXPECT_TRUE(dialog.actClose->isEnabled());
+    ASSERT_TRUE(s_bench->plug(path));
+}
+
+TEST_F(GaugeDialogs, UnplugDuringTheDirectoryReadEndsItAndTellsAfterItsProgressWent)
+{
+    PanelInPlace place;  // before the gauge connects: whatever shows its progress shows it here
+    TEDeviceZORV* device = ConnectRecorded({60, 54, 48, 42, 36, 30});
+    ASSERT_NE(device, nullptr);
+    const QString path = device->Link()->Point().path;
+    ScratchStore store(QStringLiteral("gauge-dialog-unplug-directory"));
+    TfrmEDevice_MFD_ZORV_Dialog_Download dialog(nullptr, device, store.db);
+    ASSERT_EQ(dialog.Prepare(), 0);
+    int told = 0;
+    bool progressAtMessage = false;
+    uibox::SetHook([&](uibox::Kind kind, const QString& text) {
+        s_boxes << (kind == uibox::Kind::Error ? QStringLiteral("E:") : QStringLiteral("I:")) + text;
+        if (text == U("Устройство было отключено")) {
+            ++told;
+            progressAtMessage = place.panel->IsShown();
+        }
+    });
+    // The gauge goes once the first entry has been listed.
+    bool unplugged = false;
+    QTimer poke;
+    QObject::connect(&poke, &QTimer::timeout, [&] {
+        TMeasureListMFD* list = dialog.Service().List();
+        if (unplugged || !dialog.Running() || !list || list->Count() < 1) return;
+        unplugged = true;
+        s_bench->unplug(path);
+    });
+    poke.start(0);
+    const int rc = dialog.ReadDirectory();
+    poke.stop();
+    ASSERT_TRUE(unplugged);
+    EXPECT_NE(rc, 0);
+    EXPECT_TRUE(WaitFor([&] { return told > 0; }, 5000));
+    EXPECT_EQ(told, 1);
+    EXPECT_FALSE(progressAtMessage) << "the message was shown behind the progress window";
+    EXPECT_FALSE(place.panel->IsShown());
+    EXPECT_EQ(dialog.Grid()->rowCount(), 0);
+    EXPECT_TRUE(dialog.actClose->isEnabled());
+    EXPECT_FALSE(dialog.actReload->isEnabled());
+    ASSERT_TRUE(s_bench->plug(path));
 }
 
 TEST_F(GaugeDialogs, UnplugClosesTheDownloadDialogFirstThenTells)
