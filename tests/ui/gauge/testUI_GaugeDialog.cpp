@@ -4,6 +4,7 @@
 // into a scratch store with an abandon, and an unplug while the dialogs are open.
 #include "unitEDevice_MFD_ZORV_Dialog_Download.h"
 #include "unitEDevice_MFD_ZORV_Dialog_Main.h"
+#include "unitEDevice_ZORV_Vidget.h"
 #include "unitGauge_DialogHooks.h"
 
 #include "unitApp_Services.h"
@@ -305,6 +306,58 @@ TEST_F(GaugeDialogs, RowsFollowTheModelsChannelsAndTheServiceColumn)
     QObject notDevice;
     TfrmEDevice_MFD_ZORV_Dialog_Main refused(nullptr, &notDevice);
     EXPECT_EQ(refused.Prepare(), TfrmEDevice_MFD_ZORV_Dialog_Main::kNotDevice);
+}
+
+// A gauge that refuses every register read of the poll cycle (exception 04) leaves the dialog's
+// and the widget's rows showing nothing read, never the 0s the driver starts with (a stopped
+// gauge, 01/01/2000, 0 bytes).
+TEST_F(GaugeDialogs, ValuesTheGaugeRefusedAreShownAsNotRead)
+{
+    const QString path = s_bench->pathOfGauge(21000001);
+    vsim::FaultRule refuse;
+    refuse.device = path;
+    refuse.function = 3;
+    refuse.regFirst = 1024;  // every block the poll reads; the connection's reads stay below
+    refuse.regLast = 8206;
+    refuse.count = -1;
+    refuse.action = vsim::FaultAction::Exception;
+    refuse.arg = 4;
+    s_bench->injectFault(refuse);
+    TEDeviceZORV* device = Connect(ckUSB);
+    ASSERT_NE(device, nullptr);
+    GiveSheme(device);       // the scheme read (register 770) is answered
+    device->StopPolling();   // the rows are read while nothing changes them
+    EXPECT_FALSE(device->PollRead(TEDeviceZORV::TPollBlock::Status));
+    EXPECT_EQ(device->PollRefusal(TEDeviceZORV::TPollBlock::Clock), 4);
+    EXPECT_TRUE(device->PollRead(TEDeviceZORV::TPollBlock::MeasureCount));  // function 61 was answered
+    TfrmEDevice_MFD_ZORV_Dialog_Main dialog(nullptr, device);
+    ASSERT_EQ(dialog.Prepare(), 0);
+    using D = TfrmEDevice_MFD_ZORV_Dialog_Main;
+    EXPECT_EQ(dialog.RowValue(D::rowDeviceTime), QStringLiteral("--:--:-- --:--:--"));
+    EXPECT_EQ(dialog.RowValue(D::rowStatus), QString());
+    EXPECT_TRUE(dialog.RowValue(D::rowT).startsWith(QStringLiteral("---"))) << dialog.RowValue(D::rowT).toStdString();
+    EXPECT_EQ(dialog.RowValue(D::rowP), QString());
+    EXPECT_EQ(dialog.RowValue(D::rowMetrology), device->factory.software.Text() + QStringLiteral(" / ---"));
+    EXPECT_TRUE(dialog.MemoryText().endsWith(QStringLiteral("\t---"))) << dialog.MemoryText().toStdString();
+    TEDeviceZORV_Vidget widget(device, 1);
+    widget.RefreshView();
+    EXPECT_EQ(widget.Values().Value(TEDeviceZORV_Vidget::rowClock), QStringLiteral("--:--:-- --:--:--"));
+    EXPECT_EQ(widget.Values().Value(TEDeviceZORV_Vidget::rowStatus), QString());
+    EXPECT_EQ(widget.Values().Value(TEDeviceZORV_Vidget::rowBattery), QStringLiteral("---/---"));
+    for (const QString& row : {dialog.RowValue(D::rowDeviceTime), dialog.RowValue(D::rowStatus),
+                               widget.Values().Value(TEDeviceZORV_Vidget::rowBattery)}) {
+        EXPECT_FALSE(row.contains(QStringLiteral("2000"))) << row.toStdString();
+        EXPECT_FALSE(row.contains(U("Остановлен"))) << row.toStdString();
+    }
+
+    // Answered again: the next round's readings take their place.
+    s_bench->clearFaults();
+    device->ResumePolling();
+    const std::uint32_t target = device->PollRounds() + 1;
+    ASSERT_TRUE(WaitFor([&] { return device->PollRounds() >= target; }, 20000));
+    dialog.RefreshValues();
+    EXPECT_EQ(dialog.RowValue(D::rowStatus), U("Остановлен"));
+    EXPECT_NE(dialog.RowValue(D::rowDeviceTime), QStringLiteral("--:--:-- --:--:--"));
 }
 
 TEST_F(GaugeDialogs, StopClockAndObjectBindingReachTheGauge)
