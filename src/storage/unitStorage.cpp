@@ -106,6 +106,7 @@ int TStorage::WriteTo(QIODevice& device, std::uint32_t stamp) const
 
 int TStorage::Save()
 {
+    m_saveFailure = savefailure::TKind::Unknown;
     if (FileName.isEmpty()) return storagecode::kNoFileName;
     const QString name = QDir::fromNativeSeparators(FileName);
     const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
@@ -113,24 +114,40 @@ int TStorage::Save()
     const QString dir = slash == 0 ? QStringLiteral("/") : name.left(slash);
     if (!QFileInfo(dir).isDir()) {
         QDir().mkpath(dir);
-        if (!QFileInfo(dir).isDir()) return storagecode::kNoDirectory;
+        if (!QFileInfo(dir).isDir()) {
+            m_saveFailure = savefailure::Classify(dir, QFileDevice::NoError, {});
+            return storagecode::kNoDirectory;
+        }
     }
 
     // The new content goes to a temporary file beside the target and replaces it only when every
     // byte was written and flushed to disk; an existing file is never left half-written.
     QSaveFile file(name);
-    if (!file.open(QIODevice::WriteOnly)) return storagecode::kFileError;
+    // Why the file failed, kept before the cancel (which clears the device's error). A short write
+    // names no reason (the system took what fitted and Qt reports the count); writing on at the
+    // end of the temporary file, which is thrown away, makes the system say why.
+    const auto failed = [&](int rc) {
+        if (file.isOpen() && file.error() == QFileDevice::NoError && file.flush() && file.error() == QFileDevice::NoError) {
+            file.write(QByteArray(1, '\0'));
+            file.flush();
+        }
+        m_saveFailure = savefailure::Classify(dir, file.error(), file.errorString());
+        return rc;
+    };
+    if (!file.open(QIODevice::WriteOnly)) return failed(storagecode::kFileError);
     const std::uint32_t stamp = devicetime::nowDevice();
     const int rc = WriteTo(file, stamp);
     if (rc != storagecode::kOk) {
+        failed(rc);
         file.cancelWriting();
         return rc;
     }
     if (!file.flush()) {
+        failed(0);
         file.cancelWriting();
         return storagecode::kFileError;
     }
-    if (!file.commit()) return storagecode::kFileError;
+    if (!file.commit()) return failed(storagecode::kFileError);
     Stamp = stamp;
     return storagecode::kOk;
 }

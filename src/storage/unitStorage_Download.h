@@ -4,6 +4,7 @@
 // files, and the per-entry chain (read the image, store it, compare again). The download dialog
 // (and vorlane-cli) drive it and show what it reports.
 #include "unitApplicationDB.h"
+#include "unitCore_SaveFailure.h"
 #include "unitStorage_MeasureStorageMFD.h"
 #include "unitStorage_ZORV_Convert.h"
 
@@ -25,13 +26,15 @@ namespace download {
 // The "Действия" text of an entry: "Есть в системе. Не загружать|Дописать|Перезагрузить" for a
 // stored one, "Новое. Загрузить|Не загружать" otherwise, "?NIL" without an entry.
 QString ActionText(const TMeasure* measure);
-// "Ошибка в работе" + "\r" + "Код: " + code.
-QString ErrorText(int code);
+// "Ошибка в работе" + "\r" + "Код: " + code, and when the store could not be written for a reason
+// the system named, "\r" and that reason ("Недостаточно места на диске", "Нет прав на запись в
+// папку хранилища", "Диск хранилища доступен только для чтения").
+QString ErrorText(int code, savefailure::TKind why = savefailure::TKind::Unknown);
 
 // What a download did with an entry it tried, for a report after it: "stored", "appended" (a
 // stored copy that had grown on the gauge), "abandoned" (-100) or "failed: " + the error text with
 // its lines joined by "; ". `wasStored` / `wasGrown`: the entry's Stored / NeedsDownload before.
-QString OutcomeText(bool wasStored, bool wasGrown, int code);
+QString OutcomeText(bool wasStored, bool wasGrown, int code, savefailure::TKind why = savefailure::TKind::Unknown);
 
 void SelectAll(TMeasureList& list);
 void UnselectAll(TMeasureList& list);
@@ -79,6 +82,9 @@ public:
     TMeasureListMFD* List() const;
     TMeasureStorageMFD& Storage() { return m_storage; }
     bool Running() const { return m_running; }
+    // Why the last entry that ended with an error could not be stored, when its file could not be
+    // written for a reason the system named (Unknown otherwise: the gauge, the decoding, ...).
+    savefailure::TKind LastFailure() const { return m_lastFailure; }
 
     // What a window shows.
     std::function<void(int index)> OnFocus;                  // an entry becomes current
@@ -88,6 +94,8 @@ public:
 
 private:
     void prepareSource();
+    // Why SaveFromRaw's `rc` left the file unstored, when the store's folder or disk is the cause.
+    savefailure::TKind StoreFailure(int rc) const;
     void message(const QString& text);
 
     QPointer<TEDeviceZORV> m_device;
@@ -96,5 +104,6 @@ private:
     TZORVGaugeSource m_source;
     TMeasureStorageMFD m_storage;
     bool m_given = false;  // a device object was handed over
+    savefailure::TKind m_lastFailure = savefailure::TKind::Unknown;
     bool m_running = false;
 };

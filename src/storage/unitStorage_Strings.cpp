@@ -7,7 +7,7 @@
 void RegisterStrings_Storage()
 {
     using namespace storagestring;
-    static constexpr std::array<TStringEntry, 13> kTexts = {{
+    static constexpr std::array<TStringEntry, 16> kTexts = {{
         {kInSystem, "Есть в системе"},
         {kNew, "Новое"},
         {kSkip, "Не загружать"},
@@ -21,6 +21,9 @@ void RegisterStrings_Storage()
         {kDeviceGone, "Устройство было отключено"},
         {kDownloadTitle, "Выгрузка данных"},
         {kNoEntry, "?NIL"},
+        {kDiskFull, "Недостаточно места на диске"},
+        {kNoPermission, "Нет прав на запись в папку хранилища"},
+        {kReadOnly, "Диск хранилища доступен только для чтения"},
     }};
     RegisterBuiltinStrings(kTexts);
 }

@@ -17,6 +17,10 @@ constexpr int kNoNew = 48010;         // "Новых измерений нет"
 constexpr int kDeviceGone = 48011;    // "Устройство было отключено"
 constexpr int kDownloadTitle = 48012; // "Выгрузка данных"
 constexpr int kNoEntry = 48013;       // "?NIL"
+// Why a measurement could not be stored, after "Ошибка в работе" and its code.
+constexpr int kDiskFull = 48014;      // "Недостаточно места на диске"
+constexpr int kNoPermission = 48015;  // "Нет прав на запись в папку хранилища"
+constexpr int kReadOnly = 48016;      // "Диск хранилища доступен только для чтения"
 }  // namespace storagestring
 
 void RegisterStrings_Storage();

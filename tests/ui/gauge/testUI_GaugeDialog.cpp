@@ -25,6 +25,7 @@
 #include "unitStorage_MeasureMFD.h"
 #include "unitUI_Boxes.h"
 
+#include "unitTestFileSizeLimit.h"
 #include "unitTestSupport.h"
 #include "unitTestWait.h"
 
@@ -521,6 +522,49 @@ TEST_F(GaugeDialogs, DownloadDialogStoresTwoMeasurementsAndAbandonsMidWay)
     EXPECT_EQ(byDialog.keys(), byCli.keys());
     for (auto it = byDialog.cbegin(); it != byDialog.cend(); ++it)
         EXPECT_TRUE(it.value() == byCli.value(it.key())) << it.key().toStdString() << " differs";
+}
+
+// A store with no room for the measurement: the dialog's error box says so after the code, and
+// nothing of the measurement is left in the store.
+TEST_F(GaugeDialogs, DownloadIntoAFullStoreSaysTheDiskIsFull)
+{
+    VORLANE_NEEDS_FILE_SIZE_LIMIT();
+    {
+        TEDeviceZORV* probe = Connect(ckUSB);
+        ASSERT_NE(probe, nullptr);
+        vsim::GaugeCore& gauge = Sim(probe);
+        gauge.edit([](vsim::GaugeState& s) {
+            s.images.clear();
+            s.recordedUntilMs = 0;
+        });
+        const std::int64_t now = s_bench->bus().clock().nowMs();
+        const QString why = gauge.preRecord({ForeverTask(0x78, 60000)}, now - 30 * kHour, now - 6 * kHour);
+        ASSERT_TRUE(why.isEmpty()) << why.toStdString();
+        auto manager = GetConnectDevices();
+        manager->ReleaseDevice(probe);
+        ASSERT_TRUE(WaitFor([&] { return manager->DeviceCount() == 0; }, 10000));
+    }
+    TEDeviceZORV* device = Connect(ckUSB);
+    ASSERT_NE(device, nullptr);
+    ScratchStore store(QStringLiteral("gauge-dialog-full-store"));
+    TfrmEDevice_MFD_ZORV_Dialog_Download dialog(nullptr, device, store.db);
+    ASSERT_EQ(dialog.Prepare(), 0);
+    ASSERT_EQ(dialog.ReadDirectory(), 0);
+    ASSERT_EQ(dialog.Grid()->rowCount(), 1);
+    dialog.SelectAll();
+    {
+        testsupport::FileSizeLimit guard(8192);  // a day of one-minute records needs several times more
+        dialog.Download();
+    }
+    ASSERT_EQ(dialog.Messages().size(), 1) << dialog.Messages().join('|').toStdString();
+    const QStringList lines = dialog.Messages().at(0).split(QLatin1Char('\r'));
+    ASSERT_EQ(lines.size(), 3) << dialog.Messages().at(0).toStdString();
+    EXPECT_EQ(lines.at(0), U("Ошибка в работе"));
+    EXPECT_TRUE(lines.at(1).startsWith(U("Код: -"))) << lines.at(1).toStdString();
+    EXPECT_EQ(lines.at(2), U("Недостаточно места на диске"));
+    EXPECT_TRUE(s_boxes.contains(QStringLiteral("E:") + dialog.Messages().at(0))) << s_boxes.join('|').toStdString();
+    EXPECT_EQ(store.Files(), 0);
+    EXPECT_EQ(dialog.Column(TfrmEDevice_MFD_ZORV_Dialog_Download::colActions), QStringList({U("Новое. Загрузить")}));
 }
 
 TEST_F(GaugeDialogs, UnplugClosesTheDownloadDialogFirstThenTells)
