@@ -106,6 +106,14 @@ TEST(CliRefusals, StatusAndClockShowWhatTheGaugeRefusedAsNotRead)
             EXPECT_EQ(clock.code, 1);
             EXPECT_TRUE(clock.oneErrorLine() && clock.err.contains("clock was not read")) << clock.err.toStdString();
             EXPECT_TRUE(clock.out.isEmpty()) << clock.out.toStdString();
+            // A set the gauge took, read back from a gauge that does not give its clock: the set is
+            // told, the clock is not invented.
+            const clitest::TRun set = Cli({"--json", "clock", "set", "2030-05-06T07:08:09", virt});
+            EXPECT_EQ(set.code, 1);
+            EXPECT_TRUE(set.oneErrorLine() && set.err.contains("the clock was set, but")) << set.err.toStdString();
+            EXPECT_TRUE(set.out.isEmpty()) << set.out.toStdString();
+            const clitest::TRun shown = Sim({"--bench=" + bench, "--json", "show", "21000001"});
+            EXPECT_TRUE(shown.json().value("clock").toString().startsWith("2030-05-06 07:0")) << shown.out.toStdString();
         } else {
             ASSERT_EQ(clock.code, 0) << clock.err.toStdString();
             const clitest::TRun shown = Sim({"--bench=" + bench, "--json", "show", "21000001"});
