@@ -2,6 +2,8 @@
 
 #include <QMutexLocker>
 
+#include <algorithm>
+
 namespace vsim {
 
 namespace {
@@ -57,6 +59,55 @@ std::optional<FaultAction> faultActionByName(const QString& name)
     for (const auto& n : kNames)
         if (name.compare(QLatin1String(n.name), Qt::CaseInsensitive) == 0) return n.a;
     return std::nullopt;
+}
+
+QJsonObject faultRuleJson(const FaultRule& r)
+{
+    const FaultRule d;
+    QJsonObject o;
+    o[QStringLiteral("action")] = faultActionName(r.action);
+    if (r.device != d.device) o[QStringLiteral("device")] = r.device;
+    const struct {
+        const char* name;
+        qint64 value, fallback;
+    } numbers[] = {{"function", r.function, d.function}, {"subCommand", r.subCommand, d.subCommand},
+                   {"regFirst", r.regFirst, d.regFirst}, {"regLast", r.regLast, d.regLast},
+                   {"skip", r.skip, d.skip},             {"imageBytes", r.imageBytes, d.imageBytes},
+                   {"count", r.count, d.count},          {"seed", r.seed, d.seed},
+                   {"arg", r.arg, d.arg},                {"arg2", r.arg2, d.arg2}};
+    for (const auto& n : numbers)
+        if (n.value != n.fallback) o[QLatin1String(n.name)] = double(n.value);
+    if (r.probability != d.probability) o[QStringLiteral("probability")] = r.probability;
+    return o;
+}
+
+bool faultRuleFrom(const QJsonObject& o, FaultRule* rule, QString* error)
+{
+    FaultRule r;
+    const auto action = faultActionByName(o[QStringLiteral("action")].toString());
+    if (!action) {
+        if (error) *error = QStringLiteral("unknown fault action \"%1\"").arg(o[QStringLiteral("action")].toString());
+        return false;
+    }
+    r.action = *action;
+    r.device = o[QStringLiteral("device")].toString();
+    auto number = [&](const char* name, int fallback, int least) {
+        const double v = o[QLatin1String(name)].toDouble(fallback);
+        return v >= least && v <= 0x7FFFFFFF ? int(v) : fallback;
+    };
+    r.function = number("function", r.function, -1);
+    r.subCommand = number("subCommand", r.subCommand, -1);
+    r.regFirst = number("regFirst", r.regFirst, -1);
+    r.regLast = number("regLast", r.regLast, -1);
+    r.skip = number("skip", r.skip, 0);
+    r.count = o[QStringLiteral("count")].isDouble() ? int(o[QStringLiteral("count")].toDouble()) : r.count;
+    r.seed = std::uint32_t(o[QStringLiteral("seed")].toDouble(r.seed));
+    r.arg = o[QStringLiteral("arg")].isDouble() ? int(o[QStringLiteral("arg")].toDouble()) : r.arg;
+    r.arg2 = o[QStringLiteral("arg2")].isDouble() ? int(o[QStringLiteral("arg2")].toDouble()) : r.arg2;
+    r.imageBytes = o[QStringLiteral("imageBytes")].isDouble() ? qint64(o[QStringLiteral("imageBytes")].toDouble()) : r.imageBytes;
+    r.probability = std::clamp(o[QStringLiteral("probability")].toDouble(r.probability), 0.0, 1.0);
+    *rule = r;
+    return true;
 }
 
 int FaultInjector::add(const FaultRule& rule)

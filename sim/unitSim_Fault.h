@@ -2,8 +2,10 @@
 // Fault injection: rules that make a device misbehave on chosen frames, so that every failure path
 // of the client can be reached on purpose. A rule matches a device, a function, a sub-command and a
 // register range; it lets `skip` matching frames pass, then fires `count` times (negative: always),
-// each time with its seeded probability. Rules are never saved with the bench.
+// each time with its seeded probability. Rules injected by a program are never saved with the bench;
+// a device's standing rules (set with the bench tool) are, in its entry of the bench file.
 #include <QByteArray>
+#include <QJsonObject>
 #include <QMutex>
 #include <QString>
 #include <QVector>
@@ -51,6 +53,11 @@ struct FaultRule {
     int arg = 0;
     int arg2 = 0;
 };
+
+// A rule as the bench file keeps it: only what differs from a default rule, the action by name.
+QJsonObject faultRuleJson(const FaultRule& rule);
+// The rule of such an object; false (and *error) for an unknown action or a value out of range.
+bool faultRuleFrom(const QJsonObject& o, FaultRule* rule, QString* error);
 
 class FaultInjector {
 public:

@@ -314,6 +314,23 @@ UsbKnobs knobsFrom(const QJsonObject& o)
     return k;
 }
 
+QJsonArray faultsJson(const QVector<FaultRule>& rules)
+{
+    QJsonArray a;
+    for (const FaultRule& r : rules) a.append(faultRuleJson(r));
+    return a;
+}
+
+QVector<FaultRule> faultsFrom(const QJsonValue& v)
+{
+    QVector<FaultRule> rules;
+    for (const QJsonValue& r : v.toArray()) {
+        FaultRule rule;
+        if (faultRuleFrom(r.toObject(), &rule, nullptr)) rules.append(rule);
+    }
+    return rules;
+}
+
 bool writeFileOnce(const QString& path, const QByteArray& bytes, QString* error)
 {
     QSaveFile f(path);
@@ -402,6 +419,7 @@ bool StateStore::save(VirtualUsbBus& bus, QString* error)
         o[QStringLiteral("plugged")] = d->isPlugged();
         const QJsonObject k = knobsJson(d->knobs());
         if (!k.isEmpty()) o[QStringLiteral("usb")] = k;
+        if (const QVector<FaultRule> faults = d->standingFaults(); !faults.isEmpty()) o[QStringLiteral("faults")] = faultsJson(faults);
         std::shared_ptr<GaugeCore> gauge;
         if (auto g = std::dynamic_pointer_cast<DirectGaugeDevice>(d)) {
             o[QStringLiteral("kind")] = QStringLiteral("gauge");
@@ -545,6 +563,7 @@ void StateStore::addDevice(VirtualUsbBus& bus, const QJsonObject& o) const
         dev = bus.addRepeater(rep, o[QStringLiteral("instance")].toString(), false);
     }
     dev->setKnobs(knobsFrom(o[QStringLiteral("usb")].toObject()));
+    dev->setStandingFaults(faultsFrom(o[QStringLiteral("faults")]));
     if (plugged) bus.plug(dev->path());
     // The line keeps its power while the repeater stays plugged (the gauge is up at once).
     if (auto r = std::dynamic_pointer_cast<RepeaterDevice>(dev); r && plugged && gauge && o[QStringLiteral("powered")].toBool())
@@ -592,6 +611,7 @@ bool StateStore::mergeFromDisk(VirtualUsbBus& bus, QString* error)
         if (revision <= known.value(instance, revision)) continue;
         m_revisions.insert(instance, revision);
         dev->setKnobs(knobsFrom(o[QStringLiteral("usb")].toObject()));
+        dev->setStandingFaults(faultsFrom(o[QStringLiteral("faults")]));
         std::shared_ptr<GaugeCore> gauge;
         std::shared_ptr<RepeaterCore> repeater;
         if (auto g = std::dynamic_pointer_cast<DirectGaugeDevice>(dev)) gauge = g->gauge();

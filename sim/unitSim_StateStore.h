@@ -3,7 +3,8 @@
 // tomorrow and what it recorded overnight is there to download. The file lists the devices with
 // their USB identity, plug state, repeater mode and power, and each gauge's whole state. Memory
 // images are kept beside it, one binary file each, in the folder "<file>.images". Files are written
-// to a temporary file and renamed. Fault rules are not saved.
+// to a temporary file and renamed. A program's fault rules are not saved; a device's standing rules
+// (the bench tool's `fault`) are, in its entry.
 #include <QByteArray>
 #include <QHash>
 #include <QJsonObject>

@@ -69,6 +69,23 @@ VirtualUsbDevice::VirtualUsbDevice(Kind kind, QString instance, BenchContext ctx
 {
 }
 
+QVector<FaultRule> VirtualUsbDevice::standingFaults() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_standingRules;
+}
+
+void VirtualUsbDevice::setStandingFaults(const QVector<FaultRule>& rules)
+{
+    QMutexLocker lock(&m_mutex);
+    m_standingRules = rules;
+    m_standing.clear();
+    for (FaultRule r : rules) {
+        r.device.clear();  // this device's own
+        m_standing.add(r);
+    }
+}
+
 UsbKnobs VirtualUsbDevice::knobs() const
 {
     QMutexLocker lock(&m_mutex);
@@ -277,7 +294,8 @@ UsbResult VirtualUsbDevice::writePipe(std::uint8_t pipeId, const QByteArray& fra
         QMutexLocker lock(&m_mutex);
         imageBytes = m_imageBytesSent;
     }
-    const QVector<FaultRule> rules = m_ctx.faults ? m_ctx.faults->fire(path(), frame, imageBytes) : QVector<FaultRule>{};
+    QVector<FaultRule> rules = m_ctx.faults ? m_ctx.faults->fire(path(), frame, imageBytes) : QVector<FaultRule>{};
+    rules += m_standing.fire(path(), frame, imageBytes);
     bool dropRequest = false, dropReply = false, unplug = false;
     int unplugMs = 0, extraDelay = 0, splitAt = -1;
     for (const auto& r : rules) {

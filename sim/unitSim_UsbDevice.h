@@ -88,6 +88,11 @@ public:
 
     UsbKnobs knobs() const;
     void setKnobs(const UsbKnobs& k);
+    // The device's standing fault rules (set with the bench tool and saved with the bench): they
+    // act like the bench's own rules, on this device's frames; a rule's count starts again in each
+    // program that loads the bench.
+    QVector<FaultRule> standingFaults() const;
+    void setStandingFaults(const QVector<FaultRule>& rules);
 
     bool isPlugged() const;
     void setPlugged(bool plugged);
@@ -130,6 +135,8 @@ private:
     mutable QMutex m_mutex;
     QWaitCondition m_wake;
     UsbKnobs m_knobs;
+    QVector<FaultRule> m_standingRules;
+    FaultInjector m_standing;
     bool m_plugged = true;
     int m_openCount = 0;
     int m_waitingReaders = 0;

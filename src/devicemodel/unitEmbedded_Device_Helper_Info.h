@@ -21,6 +21,13 @@ public:
     // The text column 1 shows for an item (also used by the CLI): text, integer, bound sensor or
     // value, computed text.
     static QString ValueText(const TDataInfoItem* item);
+    // What an item whose value the device has not read shows: "---", as a sensor shows a value
+    // without a reading.
+    static QString NotReadText() { return QStringLiteral("---"); }
+    // Whether the item holds something the device has read (or knew without reading): false for a
+    // field showing NotReadText(), a bound value without a reading, a bound sensor none of whose
+    // values has one.
+    static bool HasReading(const TDataInfoItem* item);
 
 private:
     TDataInfoList& ListOf(TDataInfoItem* parent) { return parent ? parent->Children() : m_items; }

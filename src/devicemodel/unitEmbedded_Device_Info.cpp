@@ -42,8 +42,8 @@ int TEDevice::FillInfo(TEDeviceHelperInfo* b)
     b->AddField(hardware, 110, factory.McuText(), TDataInfoItem::kText, QStringLiteral("MCU"));
 
     TDataInfoItem* metro = b->AddGroup(nullptr, 200, Tr("Информация о метрологии"));
-    b->AddField(metro, 201, metrology.version.Text(), TDataInfoItem::kText, Tr("Версия"));
-    b->AddField(metro, 202, metrology.ChecksumText(), TDataInfoItem::kText, QStringLiteral("MD5"));
+    b->AddField(metro, 201, metrology.read ? metrology.version.Text() : TEDeviceHelperInfo::NotReadText(), TDataInfoItem::kText, Tr("Версия"));
+    b->AddField(metro, 202, metrology.read ? metrology.ChecksumText() : TEDeviceHelperInfo::NotReadText(), TDataInfoItem::kText, QStringLiteral("MD5"));
 
     TDataInfoItem* sensorsGroup = b->AddGroup(nullptr, 300, Tr("Информация о датчиках"));
     for (int i = 0; i < sensors.Count(); ++i) {
@@ -70,7 +70,7 @@ int TEDevice::FillInfo(TEDeviceHelperInfo* b)
         b->AddGroup(node, 503, Tr("Калибровка"));
     }
     TDataInfoItem* memory = b->AddGroup(nullptr, 600, Tr("Информация о памяти"));
-    b->AddField(memory, 601, storage.MemorySizeText(), TDataInfoItem::kText, Tr("Размер памяти"));
+    b->AddField(memory, 601, storage.read ? storage.MemorySizeText() : TEDeviceHelperInfo::NotReadText(), TDataInfoItem::kText, Tr("Размер памяти"));
     b->Finish();
     return 0;
 }

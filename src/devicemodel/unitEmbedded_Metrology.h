@@ -12,6 +12,7 @@ class TMetrologyParams {
 public:
     TVersion version;
     std::array<std::uint32_t, 4> checksum{};
+    bool read = false;  // the driver has read them from the device
 
     void Clear() { *this = TMetrologyParams(); }
     // "0000.0001 - 0000.0002 - ...": each word as two groups of four hex digits, joined by " - ".
@@ -22,6 +23,7 @@ class TEmbeddedStorage {
 public:
     std::uint32_t memorySize = 0;
     std::uint32_t freeMemory = 0;
+    bool read = false;  // the driver has read them from the device (until then both are no reading)
 
     // "8Mb (8,388,608)": the size in MiB grouped by "`", then the bytes grouped by ",".
     QString MemorySizeText() const;

@@ -119,6 +119,17 @@ public:
     // Completed rounds of the repeating part of the poll cycle (2004..2011) on this connection.
     std::uint32_t PollRounds() const { return m_pollRounds; }
 
+    // The blocks the poll cycle reads: 2001..2003 when it starts (again after every pause for an
+    // operation), the others every round (2004..2011).
+    enum class TPollBlock { Metrology, Storage, Locations, Status, Battery, Clock, Humidity, Readings,
+                            MeasureCount, WritePosition, Recording, Count };
+    // Whether the gauge answered the block's latest read. A block it refused or never answered is
+    // not read: what the driver holds for it (its start values, or an older reading) is none.
+    bool PollRead(TPollBlock block) const;
+    // The error of the block's latest read when it was refused (the exception code or the command
+    // status); 0 when it was answered or none has ended yet.
+    int PollRefusal(TPollBlock block) const;
+
     // Bound of a "while busy, stay" phase before it gives up with -1 (tests may shorten it).
     static constexpr int kBusyWaitMs = 30000;
     static void SetBusyWaitMs(int ms);
@@ -186,6 +197,13 @@ private:
     bool m_locations = true;
     bool m_batteryMaximumRead = false;
     std::uint32_t m_pollRounds = 0;
+    // Per poll block: its latest read was answered; the error of its latest refused one.
+    std::array<bool, std::size_t(TPollBlock::Count)> m_pollAnswered{};
+    std::array<int, std::size_t(TPollBlock::Count)> m_refusal{};
+    // Whether the last reply was answered and brought register `reg` into the read image.
+    bool ReplyCovered(std::uint32_t reg) const;
+    // Notes the block's reply; `ok` as the handler saw it.
+    void NotePollRead(TPollBlock block, bool ok);
     bool m_writingOwner = false;  // 4050..4055 write the owner (else the object)
     bool m_endedOnPurpose = false;
     bool m_busyTimedOut = false;  // the operation ended because the gauge stayed busy

@@ -50,10 +50,35 @@ bool TEDeviceZORV::PreparePoll(int step)
     }
 }
 
+bool TEDeviceZORV::PollRead(TPollBlock block) const
+{
+    const std::size_t i = std::size_t(block);
+    return i < m_pollAnswered.size() && m_pollAnswered[i];
+}
+
+int TEDeviceZORV::PollRefusal(TPollBlock block) const
+{
+    const std::size_t i = std::size_t(block);
+    return i < m_refusal.size() ? m_refusal[i] : 0;
+}
+
+void TEDeviceZORV::NotePollRead(TPollBlock block, bool ok)
+{
+    const std::size_t i = std::size_t(block);
+    m_pollAnswered[i] = ok;
+    m_refusal[i] = ok ? 0 : int(m_protocol->LastError());
+}
+
 bool TEDeviceZORV::HandlePoll(int step)
 {
     const bool ok = !ReplyError();
     TMeasureListMFD* list = measureList.get();
+    constexpr TPollBlock kBlockOfStep[] = {TPollBlock::Metrology,    TPollBlock::Storage,       TPollBlock::Locations,
+                                           TPollBlock::Status,       TPollBlock::Battery,       TPollBlock::Clock,
+                                           TPollBlock::Humidity,     TPollBlock::Readings,      TPollBlock::MeasureCount,
+                                           TPollBlock::WritePosition, TPollBlock::Recording};
+    // A resting round's empty exchange at 2004 is no read.
+    if (step >= 2001 && step <= 2011 && !(step == 2004 && PollResting())) NotePollRead(kBlockOfStep[step - 2001], ok);
     switch (step) {
     case 2000:
         BindSensors();
@@ -64,6 +89,7 @@ bool TEDeviceZORV::HandlePoll(int step)
             metrology.version.Set(m_protocol->ReadWord(1792), m_protocol->ReadWord(1793), m_protocol->ReadWord(1794),
                                   m_protocol->ReadWord(1795));
             for (int i = 0; i < 4; ++i) metrology.checksum[size_t(i)] = m_protocol->ReadLong(std::uint32_t(1796 + 2 * i));
+            metrology.read = true;
         }
         SetStep(2002);
         return true;
@@ -71,6 +97,7 @@ bool TEDeviceZORV::HandlePoll(int step)
         if (ok) {
             storage.memorySize = m_protocol->ReadLong(2048);
             storage.freeMemory = m_protocol->ReadLong(2050);
+            storage.read = true;
         }
         SetStep(m_locations ? 2003 : 2004);
         return true;
@@ -177,13 +204,24 @@ void TEDeviceZORV::BindSensors()
     }
 }
 
+bool TEDeviceZORV::ReplyCovered(std::uint32_t reg) const
+{
+    if (ReplyError()) return false;
+    return ((reg - m_protocol->ParsedFirst()) & 0xFFFF) < m_protocol->ParsedCount();
+}
+
 void TEDeviceZORV::ReadStatus()
 {
-    status.Set(kStatusRead);
-    deviceStatusWord = m_protocol->ReadWord(4096);
-    for (int i = 0; i < 8; ++i) m_statusWords[size_t(i)] = m_protocol->ReadWord(std::uint32_t(4099 + i));
-    Put(m_pwr, "Status", m_protocol->ReadWord(1024));
-    Put(m_rtc, "Status", m_protocol->ReadWord(4098));
+    // Only what the reply brought is taken: the connection's read of the identity block calls
+    // this too, and a status word that was never read is no "stopped" gauge.
+    if (ReplyCovered(4096)) {
+        status.Set(kStatusRead);
+        deviceStatusWord = m_protocol->ReadWord(4096);
+    }
+    for (int i = 0; i < 8; ++i)
+        if (ReplyCovered(std::uint32_t(4099 + i))) m_statusWords[size_t(i)] = m_protocol->ReadWord(std::uint32_t(4099 + i));
+    if (ReplyCovered(1024)) Put(m_pwr, "Status", m_protocol->ReadWord(1024));
+    if (ReplyCovered(4098)) Put(m_rtc, "Status", m_protocol->ReadWord(4098));
 }
 
 void TEDeviceZORV::ReadBattery()

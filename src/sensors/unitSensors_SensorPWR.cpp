@@ -43,6 +43,7 @@ void TSensorPWRBattery::Recalculate()
 
     if ((std::uint32_t(status->AsInt64()) & TStatusSensorValuePWRBattery::kOk) == 0) {
         percent->SetValue(0.0);
+        percent->Valid = true;
         remaining->SetValue(0.0);
         return;
     }
@@ -60,8 +61,10 @@ QString TSensorPWRBattery::SummaryText() const
 {
     const TSensorValue* percent = Value(QStringLiteral("PercentRemaining"));
     const TSensorValue* present = Value(QStringLiteral("Present"));
-    QString text = percent ? QString::number(std::int64_t(std::nearbyint(percent->AsDouble()))) + '%' : QStringLiteral("---");
-    if (!present) return text + QStringLiteral("/---");
+    // A value without a reading (never computed, or not read from the gauge) is a missing one.
+    QString text = percent && percent->Valid ? QString::number(std::int64_t(std::nearbyint(percent->AsDouble()))) + '%'
+                                             : QStringLiteral("---");
+    if (!present || !present->Valid) return text + QStringLiteral("/---");
     const double divisor = present->Transform.divisor;
     const double volts = divisor != 0.0 ? present->AsDouble() / divisor : present->AsDouble();
     return text + " (" + sensorsformat::FormatNumber(present->Transform.format, volts) + QString::fromUtf8(" В") + ')';

@@ -40,6 +40,8 @@ void TSensorRTCSTM32L::CreateValues()
 QString TSensorRTCSTM32L::SummaryText() const
 {
     const TSensorValue* counter = Value(QStringLiteral("Counter"));
+    // A counter not read from the gauge is no moment (its 0 would read as 01/01/2000).
+    if (counter && !counter->Valid) return QStringLiteral("---");
     const auto seconds = counter ? std::uint32_t(counter->AsInt64()) : 0u;
     return FormatDateTime(QStringLiteral("dd/mm/yyyy hh:nn:ss"), devicetime::fromDevice(seconds));
 }

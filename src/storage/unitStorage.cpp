@@ -106,6 +106,7 @@ int TStorage::WriteTo(QIODevice& device, std::uint32_t stamp) const
 
 int TStorage::Save()
 {
+    m_saveFailure = savefailure::TKind::Unknown;
     if (FileName.isEmpty()) return storagecode::kNoFileName;
     const QString name = QDir::fromNativeSeparators(FileName);
     const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
@@ -113,21 +114,36 @@ int TStorage::Save()
     const QString dir = slash == 0 ? QStringLiteral("/") : name.left(slash);
     if (!QFileInfo(dir).isDir()) {
         QDir().mkpath(dir);
-        if (!QFileInfo(dir).isDir()) return storagecode::kNoDirectory;
+        if (!QFileInfo(dir).isDir()) {
+            m_saveFailure = savefailure::Classify(dir, QFileDevice::NoError, {});
+            return storagecode::kNoDirectory;
+        }
     }
 
     // The new content goes to a temporary file beside the target and replaces it only when every
     // byte was written and flushed to disk; an existing file is never left half-written, and a kill
     // before the rename leaves a hidden ".<name>.vlnew-XXXXXX" that no listing takes.
     TSafeFile file(name);
-    if (!file.Open()) return storagecode::kFileError;
+    // Why the file failed. A short write names no reason (the system took what fitted and Qt
+    // reports the count); writing on at the end of the temporary file, which is thrown away, makes
+    // the system say why.
+    const auto failed = [&](int rc) {
+        if (file.Error() == QFileDevice::NoError && file.Device().isOpen()) {
+            file.Device().write(QByteArray(1, '\0'));
+            file.Flush();
+        }
+        m_saveFailure = savefailure::Classify(dir, file.Error(), file.ErrorString());
+        return rc;
+    };
+    if (!file.Open()) return failed(storagecode::kFileError);
     const std::uint32_t stamp = devicetime::nowDevice();
     const int rc = WriteTo(file.Device(), stamp);
     if (rc != storagecode::kOk) {
+        failed(rc);
         file.Cancel();
         return rc;
     }
-    if (!file.Commit()) return storagecode::kFileError;
+    if (!file.Commit()) return failed(storagecode::kFileError);
     Stamp = stamp;
     return storagecode::kOk;
 }

@@ -4,6 +4,7 @@
 // of what the chunks mean; the stored objects append their chunks on saving and pick them out by Id
 // on loading. TStorageBuffer is the same chunk sequence without the header, in a memory stream.
 #include "unitCore_DeviceTime.h"
+#include "unitCore_SaveFailure.h"
 #include "unitStorage_Codes.h"
 #include "unitStorage_Stream.h"
 
@@ -90,8 +91,10 @@ public:
 
     // Writes the header (with a new Stamp, kept in Stamp) and every chunk to a temporary file in
     // the target's folder, creating missing folders, and renames it over FileName only when every
-    // byte was written and flushed. On failure an existing file is left untouched. Result code.
+    // byte was written and flushed. On failure an existing file is left untouched. Result code;
+    // SaveFailure() then tells why, when the system said (disk full, no permission, read-only).
     int Save();
+    savefailure::TKind SaveFailure() const { return m_saveFailure; }
     // Appends the file's chunks to Chunks and sets Kind and Stamp. On failure the whole chunk list
     // is cleared (chunks that were there before the call included). Result code.
     int Load();
@@ -115,6 +118,7 @@ public:
     int ReadFrom(QIODevice& device);
 
 private:
+    savefailure::TKind m_saveFailure = savefailure::TKind::Unknown;
     int load(const std::function<bool(std::int32_t)>& wanted, bool mapped = false);
     // With `mapped` (the device's bytes, kept alive by `keep`) the chunks view them, not copies.
     int readFrom(QIODevice& device, const std::function<bool(std::int32_t)>& wanted, const char* mapped = nullptr,

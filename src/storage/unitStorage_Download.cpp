@@ -7,6 +7,9 @@
 #include "unitSensors_Ids.h"
 #include "unitStorage_MeasureMFD.h"
 #include "unitStorage_Strings.h"
+#include "unitStorage_MFD_Codes.h"
+
+#include <QFileInfo>
 
 namespace download {
 
@@ -22,10 +25,16 @@ QString ActionText(const TMeasure* m)
     return StorageText(kNew) + dot + StorageText(m->IsSelected() ? kLoad : kSkip);
 }
 
-QString ErrorText(int code)
+QString ErrorText(int code, savefailure::TKind why)
 {
-    return StorageText(storagestring::kError) + QLatin1Char('\r') + StorageText(storagestring::kCode) +
-           QString::number(code);
+    QString text = StorageText(storagestring::kError) + QLatin1Char('\r') + StorageText(storagestring::kCode) +
+                   QString::number(code);
+    const int reason = why == savefailure::TKind::DiskFull       ? storagestring::kDiskFull
+                       : why == savefailure::TKind::NoPermission ? storagestring::kNoPermission
+                       : why == savefailure::TKind::ReadOnly     ? storagestring::kReadOnly
+                                                                 : 0;
+    if (reason != 0) text += QLatin1Char('\r') + StorageText(reason);
+    return text;
 }
 
 QString AbandonedText(int stored)
@@ -34,11 +43,11 @@ QString AbandonedText(int stored)
            QString::number(stored);
 }
 
-QString OutcomeText(bool wasStored, bool wasGrown, int code)
+QString OutcomeText(bool wasStored, bool wasGrown, int code, savefailure::TKind why)
 {
     if (code == 0) return wasStored && wasGrown ? QStringLiteral("appended") : QStringLiteral("stored");
     if (code == -100) return QStringLiteral("abandoned");
-    return QStringLiteral("failed: ") + ErrorText(code).replace(QLatin1Char('\r'), QStringLiteral("; "));
+    return QStringLiteral("failed: ") + ErrorText(code, why).replace(QLatin1Char('\r'), QStringLiteral("; "));
 }
 
 void SelectAll(TMeasureList& list)
@@ -212,6 +221,7 @@ TDownloadSummary TZORVDownload::Download()
             continue;
         }
         entry->Set(TMeasure::kBusy);
+        m_lastFailure = savefailure::TKind::Unknown;
         std::uint32_t index = std::uint32_t(i);
         int rc = device->SetCommandValue(502, &index);
         if (rc == 0) rc = device->ExecuteCommand(502);
@@ -229,7 +239,10 @@ TDownloadSummary TZORVDownload::Download()
             m_source.writePosition = std::uint32_t(entry->RawImage.Size());
             m_storage.Chunks.Clear();
             rc = m_storage.Attach(std::any(entry));
-            if (rc == 0) rc = m_storage.SaveFromRaw();
+            if (rc == 0) {
+                rc = m_storage.SaveFromRaw();
+                m_lastFailure = StoreFailure(rc);
+            }
             if (rc == 0) {
                 // 1 (the gauge already holds more) is no error of this download; any other code is.
                 const int check = m_storage.CheckStored();
@@ -251,12 +264,22 @@ TDownloadSummary TZORVDownload::Download()
         }
         ++summary.failed;
         entry->Set(TMeasure::kSelected);
-        message(download::ErrorText(rc));
+        message(download::ErrorText(rc, m_lastFailure));
     }
     if (OnFocus) OnFocus(0);
     if (device && m_device) device->ResumePolling();
     m_running = false;
     return summary;
+}
+
+savefailure::TKind TZORVDownload::StoreFailure(int rc) const
+{
+    // A cache that could not be written is told by its folder (the file beside it was written).
+    if (rc == mfdcode::kCacheWrite)
+        return savefailure::Classify(QFileInfo(m_storage.FileName).absolutePath(), QFileDevice::NoError, {});
+    // The container's save codes: the reason the system gave for its file.
+    if (rc <= storagecode::kFileError && rc >= storagecode::kChunkHeadShort) return m_storage.SaveFailure();
+    return savefailure::TKind::Unknown;
 }
 
 void TZORVDownload::DeviceRemoved()

@@ -5,6 +5,7 @@
 // (and vorlane-cli) drive it and show what it reports.
 #include "unitApplicationDB.h"
 #include "unitCore_Operation.h"
+#include "unitCore_SaveFailure.h"
 #include "unitStorage_MeasureStorageMFD.h"
 #include "unitStorage_ZORV_Convert.h"
 
@@ -26,8 +27,10 @@ namespace download {
 // The "Действия" text of an entry: "Есть в системе. Не загружать|Дописать|Перезагрузить" for a
 // stored one, "Новое. Загрузить|Не загружать" otherwise, "?NIL" without an entry.
 QString ActionText(const TMeasure* measure);
-// "Ошибка в работе" + "\r" + "Код: " + code.
-QString ErrorText(int code);
+// "Ошибка в работе" + "\r" + "Код: " + code, and when the store could not be written for a reason
+// the system named, "\r" and that reason ("Недостаточно места на диске", "Нет прав на запись в
+// папку хранилища", "Диск хранилища доступен только для чтения").
+QString ErrorText(int code, savefailure::TKind why = savefailure::TKind::Unknown);
 // "Отказ от выгрузки" + "\r" + "Сохранено измерений: " + the entries this download stored (they
 // stay in the system; the one being read is not stored).
 QString AbandonedText(int stored);
@@ -35,7 +38,7 @@ QString AbandonedText(int stored);
 // What a download did with an entry it tried, for a report after it: "stored", "appended" (a
 // stored copy that had grown on the gauge), "abandoned" (-100) or "failed: " + the error text with
 // its lines joined by "; ". `wasStored` / `wasGrown`: the entry's Stored / NeedsDownload before.
-QString OutcomeText(bool wasStored, bool wasGrown, int code);
+QString OutcomeText(bool wasStored, bool wasGrown, int code, savefailure::TKind why = savefailure::TKind::Unknown);
 
 void SelectAll(TMeasureList& list);
 void UnselectAll(TMeasureList& list);
@@ -83,6 +86,9 @@ public:
     TMeasureListMFD* List() const;
     TMeasureStorageMFD& Storage() { return m_storage; }
     bool Running() const { return m_running; }
+    // Why the last entry that ended with an error could not be stored, when its file could not be
+    // written for a reason the system named (Unknown otherwise: the gauge, the decoding, ...).
+    savefailure::TKind LastFailure() const { return m_lastFailure; }
 
     // Where the gauge's commands show their progress and how the operator stops a read: the
     // window's panel and question, the CLI's terminal line and Ctrl-C. Empty: no progress, no abort.
@@ -96,6 +102,8 @@ public:
 
 private:
     void prepareSource();
+    // Why SaveFromRaw's `rc` left the file unstored, when the store's folder or disk is the cause.
+    savefailure::TKind StoreFailure(int rc) const;
     void message(const QString& text);
 
     QPointer<TEDeviceZORV> m_device;
@@ -104,5 +112,6 @@ private:
     TZORVGaugeSource m_source;
     TMeasureStorageMFD m_storage;
     bool m_given = false;  // a device object was handed over
+    savefailure::TKind m_lastFailure = savefailure::TKind::Unknown;
     bool m_running = false;
 };

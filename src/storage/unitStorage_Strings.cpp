@@ -7,7 +7,7 @@
 void RegisterStrings_Storage()
 {
     using namespace storagestring;
-    static constexpr std::array<TStringEntry, 14> kTexts = {{
+    static constexpr std::array<TStringEntry, 17> kTexts = {{
         {kInSystem, "Есть в системе"},
         {kNew, "Новое"},
         {kSkip, "Не загружать"},
@@ -22,6 +22,9 @@ void RegisterStrings_Storage()
         {kDownloadTitle, "Выгрузка данных"},
         {kNoEntry, "?NIL"},
         {kKept, "Сохранено измерений: "},
+        {kDiskFull, "Недостаточно места на диске"},
+        {kNoPermission, "Нет прав на запись в папку хранилища"},
+        {kReadOnly, "Диск хранилища доступен только для чтения"},
     }};
     RegisterBuiltinStrings(kTexts);
 }

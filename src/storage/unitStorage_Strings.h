@@ -18,6 +18,10 @@ constexpr int kDeviceGone = 48011;    // "Устройство было откл
 constexpr int kDownloadTitle = 48012; // "Выгрузка данных"
 constexpr int kNoEntry = 48013;       // "?NIL"
 constexpr int kKept = 48014;          // "Сохранено измерений: "
+// Why a measurement could not be stored, after "Ошибка в работе" and its code.
+constexpr int kDiskFull = 48015;      // "Недостаточно места на диске"
+constexpr int kNoPermission = 48016;  // "Нет прав на запись в папку хранилища"
+constexpr int kReadOnly = 48017;      // "Диск хранилища доступен только для чтения"
 }  // namespace storagestring
 
 void RegisterStrings_Storage();

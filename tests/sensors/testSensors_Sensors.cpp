@@ -37,6 +37,13 @@ void set(TSensor& s, const char* name, const QVariant& v)
     value->SetValue(v);
 }
 
+// A value as the driver sets one it has read from the gauge.
+void setRead(TSensor& s, const char* name, const QVariant& v)
+{
+    set(s, name, v);
+    s.Value(QString::fromLatin1(name))->Valid = true;
+}
+
 double num(const TSensor& s, const char* name)
 {
     const TSensorValue* value = s.Value(QString::fromLatin1(name));
@@ -433,15 +440,19 @@ TEST(SensorModels, SummaryTexts)
     set(*b, "Status", 1);
     set(*b, "Nominal", 3600);
     set(*b, "Minimum", 3000);
-    set(*b, "Present", 3450);
+    setRead(*b, "Present", 3450);
     b->Value("Present")->Transform.divisor = 1000;
     b->Value("Present")->Transform.format = "#.#0";
     b->Recalculate();
     EXPECT_EQ(b->SummaryText(), u("75% (3.45 В)"));
 
     auto clock = sensor(sensorkind::kRTC, sensormodel::kSTM32L);
-    set(*clock, "Counter", devicetime::toDevice(TWallTime{2024, 2, 29, 13, 5, 9, 0}));
+    setRead(*clock, "Counter", devicetime::toDevice(TWallTime{2024, 2, 29, 13, 5, 9, 0}));
     EXPECT_EQ(clock->SummaryText(), "29/02/2024 13:05:09");
+
+    // Values never read from a gauge are shown as missing, not as the 0 they start with.
+    EXPECT_EQ(sensor(sensorkind::kPWR, sensormodel::kBattery)->SummaryText(), "---/---");
+    EXPECT_EQ(sensor(sensorkind::kRTC, sensormodel::kSTM32L)->SummaryText(), "---");
 
     auto hs = sensor(sensorkind::kHS, sensormodel::kDiel);
     EXPECT_EQ(hs->SummaryText(), "virtual result");

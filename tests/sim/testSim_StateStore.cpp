@@ -234,3 +234,53 @@ TEST(SimStateStore, EditsFromAnotherProgramReachARunningBench)
     EXPECT_TRUE(reread.gauge(21000003)->state().clockSet);
     InstallUsbBackend(nullptr);
 }
+
+// A device's standing fault rules (the bench tool's) are kept in the bench file and act in the
+// program that loads it; a program's own rules are not saved.
+TEST(SimStateStore, StandingFaultRulesAreSavedWithTheDevice)
+{
+    const QString file = QDir(testsupport::scratchDir(QStringLiteral("bench-standing-faults"))).filePath(QStringLiteral("b.json"));
+    QString error;
+    {
+        auto bench = newBench(benchStart());
+        StateStore::buildDefaultBench(bench->bus());
+        const auto dev = bench->bus().findDevice(bench->pathOfGauge(21000001));
+        ASSERT_TRUE(dev);
+        FaultRule refuse;
+        refuse.function = 3;
+        refuse.regFirst = 4096;
+        refuse.regLast = 4106;
+        refuse.count = -1;
+        refuse.action = FaultAction::Exception;
+        refuse.arg = 4;
+        dev->setStandingFaults({refuse});
+        FaultRule own = refuse;
+        own.regFirst = own.regLast = 256;
+        bench->injectFault(own);
+        StateStore store(file);
+        ASSERT_TRUE(store.save(bench->bus(), &error)) << error.toStdString();
+    }
+    auto bus = std::make_shared<VirtualUsbBus>();
+    bus->clock().setManual(benchStart());
+    ASSERT_TRUE(StateStore(file).load(*bus, &error)) << error.toStdString();
+    SimControl loaded(bus);
+    const auto dev = bus->findDevice(loaded.pathOfGauge(21000001));
+    ASSERT_TRUE(dev);
+    ASSERT_EQ(dev->standingFaults().size(), 1);
+    EXPECT_EQ(faultRuleJson(dev->standingFaults().at(0)),
+              QJsonObject({{"action", "Exception"}, {"arg", 4}, {"count", -1}, {"function", 3}, {"regFirst", 4096}, {"regLast", 4106}}));
+    EXPECT_EQ(bus->faults().ruleCount(), 0);
+    // It fires on every matching frame of that device, and only there.
+    auto ask = [](const std::shared_ptr<VirtualUsbDevice>& d, const QByteArray& request) {
+        std::uint32_t n = 0;
+        d->writePipe(0x01, request, &n);
+        QByteArray reply(512, '\0');
+        d->readPipe(0x81, reply.data(), 512, 200, &n);
+        return reply.left(int(n));
+    };
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(isException(ask(dev, readReq(1, 4096, 11)), 4)) << i;
+    EXPECT_FALSE(isException(ask(dev, readReq(1, 256, 22)), 4));
+    const auto other = bus->findDevice(loaded.pathOfGauge(21000002));
+    ASSERT_TRUE(other);
+    EXPECT_TRUE(other->standingFaults().isEmpty());
+}

@@ -143,8 +143,10 @@ TEST(DeviceInfoDialog, ShowsTheTreeOfAGaugeOnTheBenchAndEmptiesWhenItIsUnplugged
         EXPECT_EQ(sensors->childCount(), device->sensors.Count());
         EXPECT_EQ(sensors->child(0)->text(1), device->sensors.Item(0)->SummaryText());
         EXPECT_NE(dialog.Info().NodeById(304), nullptr);
-        EXPECT_TRUE(dialog.Info().NodeById(601)->text(1).endsWith(")"));
-        EXPECT_TRUE(dialog.Info().NodeById(601)->text(1).contains("Mb ("));
+        // The plain register device has no poll cycle: it never read its memory, and says so
+        // instead of showing a size of 0 (the gauge driver's size is in the CLI's info tests).
+        EXPECT_EQ(dialog.Info().NodeById(601)->text(1), "---");
+        EXPECT_EQ(dialog.Info().NodeById(201)->text(1), "---");
 
         // The first column: the widest caption plus 32.
         int widest = 0;

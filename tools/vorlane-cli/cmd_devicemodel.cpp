@@ -163,7 +163,9 @@ QJsonArray TreeJson(const TDataInfoList& items)
     for (int i = 0; i < items.Count(); ++i) {
         const TDataInfoItem* it = items.Item(i);
         QJsonObject o{{"id", it->id}, {"caption", it->caption}};
-        if (it->kind != TDataInfoItem::kGroup) o["value"] = TEDeviceHelperInfo::ValueText(it);
+        // A value the gauge did not give is null, not the text that stands for it.
+        if (it->kind != TDataInfoItem::kGroup)
+            o["value"] = TEDeviceHelperInfo::HasReading(it) ? QJsonValue(TEDeviceHelperInfo::ValueText(it)) : QJsonValue();
         if (it->Children().Count() > 0) o["items"] = TreeJson(it->Children());
         out.append(o);
     }

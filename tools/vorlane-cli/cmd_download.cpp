@@ -113,6 +113,7 @@ VORLANE_CLI_COMMAND(cmdDownload, "download",
     QJsonArray entries;
     QStringList messages;
     std::vector<int> codes(size_t(count), 0);
+    std::vector<savefailure::TKind> why(size_t(count), savefailure::TKind::Unknown);  // a failed entry's store reason
     std::vector<bool> tried(size_t(count), false);
     // The entries as the download found them: after it, an entry it tried says what happened to it.
     std::vector<bool> wasStored(size_t(count), false), wasGrown(size_t(count), false), chosen(size_t(count), false);
@@ -126,13 +127,14 @@ VORLANE_CLI_COMMAND(cmdDownload, "download",
     dl.OnEntryDone = [&](int i, int code) {
         if (i >= 0 && i < count) {
             codes[size_t(i)] = code;
+            why[size_t(i)] = dl.LastFailure();
             tried[size_t(i)] = true;
         }
         const bool known = i >= 0 && i < count;
         progress(QStringLiteral("entry %1/%2: %3")
                      .arg(i + 1)
                      .arg(count)
-                     .arg(download::OutcomeText(known && wasStored[size_t(i)], known && wasGrown[size_t(i)], code)));
+                     .arg(download::OutcomeText(known && wasStored[size_t(i)], known && wasGrown[size_t(i)], code, dl.LastFailure())));
     };
     dl.OnFocus = [&](int i) {
         TMeasureListMFD* l = dl.List();
@@ -152,7 +154,7 @@ VORLANE_CLI_COMMAND(cmdDownload, "download",
                 const size_t k = size_t(i);
                 o.insert("code", codes[k]);
                 o.insert("selected", bool(chosen[k]));
-                o.insert("action", download::OutcomeText(wasStored[k], wasGrown[k], codes[k]));
+                o.insert("action", download::OutcomeText(wasStored[k], wasGrown[k], codes[k], why[k]));
             }
             entries.append(o);
         }

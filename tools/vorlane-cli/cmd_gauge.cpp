@@ -133,6 +133,25 @@ QStringList StatusMeaning(std::uint16_t w)
     return {QString::fromUtf8("Остановлен")};
 }
 
+using TPollBlock = TEDeviceZORV::TPollBlock;
+
+// What a value the gauge did not give shows in the text form (null in JSON).
+const QString kNotRead = QString::fromUtf8("—");
+
+// Why the poll cycle has no reading of a block, for a failure line.
+QString NotReadReason(const TEDeviceZORV* d, TPollBlock block)
+{
+    const int refusal = d->PollRefusal(block);
+    return refusal != 0 ? QStringLiteral("the gauge refused the read (code %1)").arg(refusal)
+                        : QStringLiteral("the gauge did not answer the read");
+}
+
+// A number the poll cycle read, or null when its block was not read.
+QJsonValue ReadNumber(const TEDeviceZORV* d, TPollBlock block, qint64 value)
+{
+    return d->PollRead(block) ? QJsonValue(value) : QJsonValue();
+}
+
 QJsonValue ValueJson(TSensor* s, const char* name)
 {
     if (!s) return QJsonValue();
@@ -155,7 +174,7 @@ QString UnitOf(TSensor* s, const char* name)
 QString ReadingText(TSensor* s, const char* name, int decimals)
 {
     TSensorValue* v = s ? s->Value(QString::fromLatin1(name)) : nullptr;
-    if (!v || !v->Valid) return QStringLiteral("n/a");
+    if (!v || !v->Valid) return kNotRead;
     bool ok = false;
     const double value = v->GetValue().toDouble(&ok);
     const QString number = ok ? QString::number(value, 'f', decimals) : v->GetValue().toString();
@@ -213,48 +232,58 @@ VORLANE_CLI_COMMAND(cmdGaugeStatus, "status", "[--device=N] [--virtual[=BENCH]] 
     TGaugeSession session;
     if (!session.Open(ctx, &rc)) return rc;
     TEDeviceZORV* d = session.Device();
+    // The status word is what the command is for: without it, it says so and fails.
+    if (!d->PollRead(TPollBlock::Status))
+        return ctx.fail(QStringLiteral("the gauge's status word was not read: %1").arg(NotReadReason(d, TPollBlock::Status)));
     TSensor* t = d->sensors.FindByKind(sensorkind::kT);
     TSensor* p = d->sensors.FindByKind(sensorkind::kP);
     TSensor* hr = d->sensors.FindByKind(sensorkind::kHR);
     TSensor* pwr = d->sensors.FindByKind(sensorkind::kPWR);
     TSensor* rtc = d->sensors.FindByKind(sensorkind::kRTC);
-    const std::uint32_t clock = rtc && rtc->Value(QStringLiteral("Counter")) ? std::uint32_t(rtc->Value(QStringLiteral("Counter"))->AsInt64()) : 0;
+    // The sensors' values as the last poll round gave them; a block it did not read is null.
+    const bool battery = d->PollRead(TPollBlock::Battery), readings = d->PollRead(TPollBlock::Readings);
+    auto read = [](bool given, const QJsonValue& v) { return given ? v : QJsonValue(); };
+    const TSensorValue* counter = rtc ? rtc->Value(QStringLiteral("Counter")) : nullptr;
+    const QJsonValue clock = d->PollRead(TPollBlock::Clock) && counter && counter->Valid
+                                 ? QJsonValue(MomentText(std::uint32_t(counter->AsInt64())))
+                                 : QJsonValue();
     const TMeasureListMFD* list = d->MeasureList();
     QJsonObject o{{"model", d->Identity().name.ShortName},
                   {"serial", qint64(d->factory.serial)},
                   {"status", int(d->StatusWord())},
                   {"statusText", StatusMeaning(d->StatusWord()).join(QStringLiteral(", "))},
-                  {"clock", MomentText(clock)},
-                  {"batteryPresent", ValueJson(pwr, "Present")},
-                  {"batteryNominal", ValueJson(pwr, "Nominal")},
-                  {"batteryMinimum", ValueJson(pwr, "Minimum")},
-                  {"batteryMaximum", ValueJson(pwr, "Maximum")},
-                  {"batteryPercent", Percent(ValueJson(pwr, "PercentRemaining"))},
-                  {"tRaw", ValueJson(t, "RAW")},
-                  {"t", ValueJson(t, "Value")},
+                  {"clock", clock},
+                  {"batteryPresent", read(battery, ValueJson(pwr, "Present"))},
+                  {"batteryNominal", read(battery, ValueJson(pwr, "Nominal"))},
+                  {"batteryMinimum", read(battery, ValueJson(pwr, "Minimum"))},
+                  {"batteryMaximum", read(battery, ValueJson(pwr, "Maximum"))},
+                  {"batteryPercent", read(battery, Percent(ValueJson(pwr, "PercentRemaining")))},
+                  {"tRaw", read(readings, ValueJson(t, "RAW"))},
+                  {"t", read(readings, ValueJson(t, "Value"))},
                   {"tUnit", UnitOf(t, "Value")},
-                  {"pRaw", ValueJson(p, "RAWP")},
-                  {"ptRaw", ValueJson(p, "RAWPT")},
-                  {"p", ValueJson(p, "Value")},
+                  {"pRaw", read(readings, ValueJson(p, "RAWP"))},
+                  {"ptRaw", read(readings, ValueJson(p, "RAWPT"))},
+                  {"p", read(readings, ValueJson(p, "Value"))},
                   {"pUnit", UnitOf(p, "Value")},
-                  {"memorySize", qint64(d->storage.memorySize)},
-                  {"freeMemory", qint64(d->storage.freeMemory)},
-                  {"measurements", qint64(list ? list->MeasureCount : 0)},
-                  {"writePosition", qint64(list ? list->WritePosition : 0)},
-                  {"recordingRecords", qint64(list ? list->RecordingBytes / 11 : 0)}};
+                  {"memorySize", ReadNumber(d, TPollBlock::Storage, d->storage.memorySize)},
+                  {"freeMemory", ReadNumber(d, TPollBlock::Storage, d->storage.freeMemory)},
+                  {"measurements", list ? ReadNumber(d, TPollBlock::MeasureCount, list->MeasureCount) : QJsonValue()},
+                  {"writePosition", list ? ReadNumber(d, TPollBlock::WritePosition, list->WritePosition) : QJsonValue()},
+                  {"recordingRecords", list ? ReadNumber(d, TPollBlock::Recording, list->RecordingBytes / 11) : QJsonValue()}};
     if (hr) {
-        o["hrRaw"] = ValueJson(hr, "RAW");
-        o["hr"] = ValueJson(hr, "Value");
+        o["hrRaw"] = read(readings, ValueJson(hr, "RAW"));
+        o["hr"] = read(d->PollRead(TPollBlock::Humidity), ValueJson(hr, "Value"));
         o["hrUnit"] = UnitOf(hr, "Value");
     }
     if (ctx.json) {
         ctx.printJson(o);
         return 0;
     }
-    auto text = [](const QJsonValue& v) { return v.isNull() || v.isUndefined() ? QStringLiteral("n/a") : v.toVariant().toString(); };
+    auto text = [](const QJsonValue& v) { return v.isNull() || v.isUndefined() ? kNotRead : v.toVariant().toString(); };
+    auto reading = [&](bool given, TSensor* s, const char* name, int decimals) { return given ? ReadingText(s, name, decimals) : kNotRead; };
     ctx.print(QStringLiteral("Gauge: %1 № %2").arg(o["model"].toString()).arg(d->factory.serial));
     ctx.print(QStringLiteral("Status: 0x%1 (%2)").arg(d->StatusWord(), 4, 16, QLatin1Char('0')).arg(o["statusText"].toString()));
-    ctx.print(QStringLiteral("Clock: %1").arg(o["clock"].toString()));
+    ctx.print(QStringLiteral("Clock: %1").arg(text(o["clock"])));
     // The maximum only when the gauge gave one (not every model reads it).
     const QString maximum = o["batteryMaximum"].isNull() || o["batteryMaximum"].isUndefined()
                                 ? QString()
@@ -262,12 +291,12 @@ VORLANE_CLI_COMMAND(cmdGaugeStatus, "status", "[--device=N] [--virtual[=BENCH]] 
     ctx.print(QStringLiteral("Battery: %1 mV (nominal %2, minimum %3%4), %5 %")
                   .arg(text(o["batteryPresent"]), text(o["batteryNominal"]), text(o["batteryMinimum"]), maximum,
                        text(o["batteryPercent"])));
-    ctx.print(QStringLiteral("T: %1 (raw %2)").arg(ReadingText(t, "Value", 2), text(o["tRaw"])));
-    ctx.print(QStringLiteral("P: %1 (raw %2, compensation %3)").arg(ReadingText(p, "Value", 4), text(o["pRaw"]), text(o["ptRaw"])));
-    if (hr) ctx.print(QStringLiteral("HR: %1 (raw %2)").arg(ReadingText(hr, "Value", 1), text(o["hrRaw"])));
+    ctx.print(QStringLiteral("T: %1 (raw %2)").arg(reading(readings, t, "Value", 2), text(o["tRaw"])));
+    ctx.print(QStringLiteral("P: %1 (raw %2, compensation %3)").arg(reading(readings, p, "Value", 4), text(o["pRaw"]), text(o["ptRaw"])));
+    if (hr) ctx.print(QStringLiteral("HR: %1 (raw %2)").arg(reading(d->PollRead(TPollBlock::Humidity), hr, "Value", 1), text(o["hrRaw"])));
     ctx.print(QStringLiteral("Memory: %1 bytes, %2 free; %3 measurement(s), write position %4, about %5 record(s) in the current one")
-                  .arg(o["memorySize"].toInteger()).arg(o["freeMemory"].toInteger()).arg(o["measurements"].toInteger())
-                  .arg(o["writePosition"].toInteger()).arg(o["recordingRecords"].toInteger()));
+                  .arg(text(o["memorySize"]), text(o["freeMemory"]), text(o["measurements"]), text(o["writePosition"]),
+                       text(o["recordingRecords"])));
     return 0;
 }
 
@@ -296,8 +325,14 @@ VORLANE_CLI_COMMAND(cmdGaugeClock, "clock", "[set [TIME]] [--device=N] [--virtua
         const std::uint32_t target = d->PollRounds() + 1;
         WaitUntil([&] { return d->PollRounds() >= target; }, 30000);
     }
+    // The clock as the last poll round read it (after a set: the round after it); a clock the
+    // gauge did not give is no moment to show.
     TSensor* rtc = d->sensors.FindByKind(sensorkind::kRTC);
-    const std::uint32_t clock = rtc && rtc->Value(QStringLiteral("Counter")) ? std::uint32_t(rtc->Value(QStringLiteral("Counter"))->AsInt64()) : 0;
+    const TSensorValue* counter = rtc ? rtc->Value(QStringLiteral("Counter")) : nullptr;
+    if (!d->PollRead(TPollBlock::Clock) || !counter || !counter->Valid)
+        return ctx.fail(QStringLiteral("%1the gauge's clock was not read: %2")
+                            .arg(set ? QStringLiteral("the clock was set, but ") : QString(), NotReadReason(d, TPollBlock::Clock)));
+    const std::uint32_t clock = std::uint32_t(counter->AsInt64());
     if (ctx.json) ctx.printJson(QJsonObject{{"clock", MomentText(clock)}, {"seconds", qint64(clock)}});
     else ctx.print(QStringLiteral("Clock: %1").arg(MomentText(clock)));
     return 0;

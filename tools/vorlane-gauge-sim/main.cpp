@@ -30,6 +30,11 @@ const char* const kUsage =
     "  firmware FILE [--model=M] [--flaw=none|bad-crc|bad-type|short|bad-magic] [--version=a.b.c.d]\n"
     "           [--size=BYTES]           write a firmware file\n"
     "  pty SERIAL [--seconds=N]          serve the gauge on a pseudo-terminal (also --pty=SERIAL)\n"
+    "  fault SERIAL|PATH action=NAME [arg=N] [arg2=N] [function=F] [sub=N] [registers=A[-B]]\n"
+    "        [skip=N] [count=N|always]   a standing fault rule of the device, kept with the bench\n"
+    "                                    (e.g. action=Exception arg=4 function=3: exception 04 to\n"
+    "                                    every read); fault SERIAL clear removes them, fault SERIAL\n"
+    "                                    lists them\n"
     "The bench file defaults to the local application-data folder (Vorlane/VirtualBench.json).\n";
 
 }  // namespace
@@ -97,5 +102,6 @@ int main(int argc, char** argv)
     if (cmd == QLatin1String("pre-record")) return cmdPreRecord(ctx);
     if (cmd == QLatin1String("firmware")) return cmdFirmware(ctx);
     if (cmd == QLatin1String("pty")) return cmdPty(ctx);
+    if (cmd == QLatin1String("fault")) return cmdFault(ctx);
     return ctx.fail(QStringLiteral("unknown command \"%1\" (see vorlane-gauge-sim help)").arg(cmd));
 }

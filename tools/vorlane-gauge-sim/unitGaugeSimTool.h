@@ -40,5 +40,6 @@ int cmdSet(Context& ctx);
 int cmdPreRecord(Context& ctx);
 int cmdFirmware(Context& ctx);
 int cmdPty(Context& ctx);
+int cmdFault(Context& ctx);
 
 }  // namespace gsimtool

@@ -42,16 +42,28 @@ const char* const kRowLabels[TfrmEDevice_MFD_ZORV_Dialog_Main::rowCount] = {
     "Серийный номер", "Время устройства", "Время системы", "Состояние прибора", "Температура", "Давление",
     "Влажность", "Измерений", "Метрология", "", "Привязка", "Цех", "Бригада", "Месторождение", "Куст", "Скважина"};
 
+// What a value the gauge has not given shows, as its sensor shows a value without a reading.
+const QString kNotRead = QStringLiteral("---");
+
 QString ValueText(const TSensor* sensor, const char* name)
 {
     const TSensorValue* v = sensor ? sensor->Value(QString::fromLatin1(name)) : nullptr;
-    return v ? v->AsText() : QString();
+    return v ? (v->Valid ? v->AsText() : kNotRead) : QString();
 }
 
 QString RawText(const TSensor* sensor, const char* name)
 {
     const TSensorValue* v = sensor ? sensor->Value(QString::fromLatin1(name)) : nullptr;
-    return v ? Grouped(v->AsInt64()) : QString();
+    return v ? (v->Valid ? Grouped(v->AsInt64()) : kNotRead) : QString();
+}
+
+// The gauge clock's date and time, or "--:--:--" for both while it has not been read (as the
+// gauge widget shows it).
+QString ClockText(const TSensor* rtc)
+{
+    const TSensorValue* time = rtc ? rtc->Value(QStringLiteral("Time")) : nullptr;
+    if (!time || !time->Valid) return QStringLiteral("--:--:-- --:--:--");
+    return ValueText(rtc, "Date") + QLatin1Char(' ') + ValueText(rtc, "Time");
 }
 
 QString StatusText(std::uint16_t w)
@@ -328,7 +340,7 @@ void TfrmEDevice_MFD_ZORV_Dialog_Main::RefreshValues()
         QString value, raw;
         switch (m_rows[i]) {
         case rowSerial: value = d.factory.SerialText(); break;
-        case rowDeviceTime: value = ValueText(rtc, "Date") + QLatin1Char(' ') + ValueText(rtc, "Time"); break;
+        case rowDeviceTime: value = ClockText(rtc); break;
         case rowSystemTime: value = QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")); break;
         case rowStatus: value = d.status.Any(TEDeviceZORV::kStatusRead) ? StatusText(d.StatusWord()) : QString(); break;
         case rowT:
@@ -342,15 +354,17 @@ void TfrmEDevice_MFD_ZORV_Dialog_Main::RefreshValues()
         case rowHR:
             // The model gives no summary of its own: the value with its unit.
             if (const TSensorValue* v = hr ? hr->Value(QStringLiteral("Value")) : nullptr)
-                value = v->AsText() + (v->Transform.unit.isEmpty() ? QString() : QLatin1Char(' ') + v->Transform.unit);
+                value = ValueText(hr, "Value") + (v->Transform.unit.isEmpty() ? QString() : QLatin1Char(' ') + v->Transform.unit);
             raw = RawText(hr, "RAW");
             break;
         case rowMeasures:
-            value = QString::number(list ? list->MeasureCount : 0);
+            value = list && d.PollRead(TEDeviceZORV::TPollBlock::MeasureCount) ? QString::number(list->MeasureCount) : kNotRead;
             if (list && (d.StatusWord() & TEDeviceZORV::kWorkMode))
                 value += QStringLiteral(" / ") + QStringLiteral(" ~") + QString::number(list->RecordingBytes / 11) + Tr(" измерений");
             break;
-        case rowMetrology: value = d.factory.software.Text() + QStringLiteral(" / ") + d.metrology.version.Text(); break;
+        case rowMetrology:
+            value = d.factory.software.Text() + QStringLiteral(" / ") + (d.metrology.read ? d.metrology.version.Text() : kNotRead);
+            break;
         case rowShop: value = ItemText(owner, 0); break;
         case rowCrew: value = ItemText(owner, 1); break;
         case rowField: value = ItemText(object, 0); break;
@@ -392,7 +406,7 @@ void TfrmEDevice_MFD_ZORV_Dialog_Main::RefreshValues()
 
     // The memory reserve: days until the free memory is full with the gauge's scheme.
     QString days = QStringLiteral("---");
-    if (const TEDeviceZORVSheme* sheme = d.CurrentSheme()) {
+    if (const TEDeviceZORVSheme* sheme = d.storage.read ? d.CurrentSheme() : nullptr) {
         const double estimate = sheme->RemainingDaysEstimate(d.storage.freeMemory);
         if (estimate >= 0 && estimate < 1e7) {
             TEDeviceZORVQueryParams span;

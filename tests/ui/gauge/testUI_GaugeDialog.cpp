@@ -4,6 +4,7 @@
 // into a scratch store with an abandon, and an unplug while the dialogs are open.
 #include "unitEDevice_MFD_ZORV_Dialog_Download.h"
 #include "unitEDevice_MFD_ZORV_Dialog_Main.h"
+#include "unitEDevice_ZORV_Vidget.h"
 #include "unitGauge_DialogHooks.h"
 
 #include "unitApp_Services.h"
@@ -25,6 +26,7 @@
 #include "unitStorage_MeasureMFD.h"
 #include "unitUI_Boxes.h"
 
+#include "unitTestFileSizeLimit.h"
 #include "unitTestSupport.h"
 #include "unitTestWait.h"
 
@@ -352,6 +354,58 @@ TEST_F(GaugeDialogs, RowsFollowTheModelsChannelsAndTheServiceColumn)
     EXPECT_EQ(refused.Prepare(), TfrmEDevice_MFD_ZORV_Dialog_Main::kNotDevice);
 }
 
+// A gauge that refuses every register read of the poll cycle (exception 04) leaves the dialog's
+// and the widget's rows showing nothing read, never the 0s the driver starts with (a stopped
+// gauge, 01/01/2000, 0 bytes).
+TEST_F(GaugeDialogs, ValuesTheGaugeRefusedAreShownAsNotRead)
+{
+    const QString path = s_bench->pathOfGauge(21000001);
+    vsim::FaultRule refuse;
+    refuse.device = path;
+    refuse.function = 3;
+    refuse.regFirst = 1024;  // every block the poll reads; the connection's reads stay below
+    refuse.regLast = 8206;
+    refuse.count = -1;
+    refuse.action = vsim::FaultAction::Exception;
+    refuse.arg = 4;
+    s_bench->injectFault(refuse);
+    TEDeviceZORV* device = Connect(ckUSB);
+    ASSERT_NE(device, nullptr);
+    GiveSheme(device);       // the scheme read (register 770) is answered
+    device->StopPolling();   // the rows are read while nothing changes them
+    EXPECT_FALSE(device->PollRead(TEDeviceZORV::TPollBlock::Status));
+    EXPECT_EQ(device->PollRefusal(TEDeviceZORV::TPollBlock::Clock), 4);
+    EXPECT_TRUE(device->PollRead(TEDeviceZORV::TPollBlock::MeasureCount));  // function 61 was answered
+    TfrmEDevice_MFD_ZORV_Dialog_Main dialog(nullptr, device);
+    ASSERT_EQ(dialog.Prepare(), 0);
+    using D = TfrmEDevice_MFD_ZORV_Dialog_Main;
+    EXPECT_EQ(dialog.RowValue(D::rowDeviceTime), QStringLiteral("--:--:-- --:--:--"));
+    EXPECT_EQ(dialog.RowValue(D::rowStatus), QString());
+    EXPECT_TRUE(dialog.RowValue(D::rowT).startsWith(QStringLiteral("---"))) << dialog.RowValue(D::rowT).toStdString();
+    EXPECT_EQ(dialog.RowValue(D::rowP), QString());
+    EXPECT_EQ(dialog.RowValue(D::rowMetrology), device->factory.software.Text() + QStringLiteral(" / ---"));
+    EXPECT_TRUE(dialog.MemoryText().endsWith(QStringLiteral("\t---"))) << dialog.MemoryText().toStdString();
+    TEDeviceZORV_Vidget widget(device, 1);
+    widget.RefreshView();
+    EXPECT_EQ(widget.Values().Value(TEDeviceZORV_Vidget::rowClock), QStringLiteral("--:--:-- --:--:--"));
+    EXPECT_EQ(widget.Values().Value(TEDeviceZORV_Vidget::rowStatus), QString());
+    EXPECT_EQ(widget.Values().Value(TEDeviceZORV_Vidget::rowBattery), QStringLiteral("---/---"));
+    for (const QString& row : {dialog.RowValue(D::rowDeviceTime), dialog.RowValue(D::rowStatus),
+                               widget.Values().Value(TEDeviceZORV_Vidget::rowBattery)}) {
+        EXPECT_FALSE(row.contains(QStringLiteral("2000"))) << row.toStdString();
+        EXPECT_FALSE(row.contains(U("Остановлен"))) << row.toStdString();
+    }
+
+    // Answered again: the next round's readings take their place.
+    s_bench->clearFaults();
+    device->ResumePolling();
+    const std::uint32_t target = device->PollRounds() + 1;
+    ASSERT_TRUE(WaitFor([&] { return device->PollRounds() >= target; }, 20000));
+    dialog.RefreshValues();
+    EXPECT_EQ(dialog.RowValue(D::rowStatus), U("Остановлен"));
+    EXPECT_NE(dialog.RowValue(D::rowDeviceTime), QStringLiteral("--:--:-- --:--:--"));
+}
+
 TEST_F(GaugeDialogs, StopClockAndObjectBindingReachTheGauge)
 {
     TEDeviceZORV* device = Connect(ckUSB);
@@ -650,6 +704,49 @@ TEST_F(GaugeDialogs, UnplugDuringTheDirectoryReadEndsItAndTellsAfterItsProgressW
     EXPECT_TRUE(dialog.actClose->isEnabled());
     EXPECT_FALSE(dialog.actReload->isEnabled());
     ASSERT_TRUE(s_bench->plug(path));
+}
+
+// A store with no room for the measurement: the dialog's error box says so after the code, and
+// nothing of the measurement is left in the store.
+TEST_F(GaugeDialogs, DownloadIntoAFullStoreSaysTheDiskIsFull)
+{
+    VORLANE_NEEDS_FILE_SIZE_LIMIT();
+    {
+        TEDeviceZORV* probe = Connect(ckUSB);
+        ASSERT_NE(probe, nullptr);
+        vsim::GaugeCore& gauge = Sim(probe);
+        gauge.edit([](vsim::GaugeState& s) {
+            s.images.clear();
+            s.recordedUntilMs = 0;
+        });
+        const std::int64_t now = s_bench->bus().clock().nowMs();
+        const QString why = gauge.preRecord({ForeverTask(0x78, 60000)}, now - 30 * kHour, now - 6 * kHour);
+        ASSERT_TRUE(why.isEmpty()) << why.toStdString();
+        auto manager = GetConnectDevices();
+        manager->ReleaseDevice(probe);
+        ASSERT_TRUE(WaitFor([&] { return manager->DeviceCount() == 0; }, 10000));
+    }
+    TEDeviceZORV* device = Connect(ckUSB);
+    ASSERT_NE(device, nullptr);
+    ScratchStore store(QStringLiteral("gauge-dialog-full-store"));
+    TfrmEDevice_MFD_ZORV_Dialog_Download dialog(nullptr, device, store.db);
+    ASSERT_EQ(dialog.Prepare(), 0);
+    ASSERT_EQ(dialog.ReadDirectory(), 0);
+    ASSERT_EQ(dialog.Grid()->rowCount(), 1);
+    dialog.SelectAll();
+    {
+        testsupport::FileSizeLimit guard(8192);  // a day of one-minute records needs several times more
+        dialog.Download();
+    }
+    ASSERT_EQ(dialog.Messages().size(), 1) << dialog.Messages().join('|').toStdString();
+    const QStringList lines = dialog.Messages().at(0).split(QLatin1Char('\r'));
+    ASSERT_EQ(lines.size(), 3) << dialog.Messages().at(0).toStdString();
+    EXPECT_EQ(lines.at(0), U("Ошибка в работе"));
+    EXPECT_TRUE(lines.at(1).startsWith(U("Код: -"))) << lines.at(1).toStdString();
+    EXPECT_EQ(lines.at(2), U("Недостаточно места на диске"));
+    EXPECT_TRUE(s_boxes.contains(QStringLiteral("E:") + dialog.Messages().at(0))) << s_boxes.join('|').toStdString();
+    EXPECT_EQ(store.Files(), 0);
+    EXPECT_EQ(dialog.Column(TfrmEDevice_MFD_ZORV_Dialog_Download::colActions), QStringList({U("Новое. Загрузить")}));
 }
 
 TEST_F(GaugeDialogs, UnplugClosesTheDownloadDialogFirstThenTells)
