@@ -1,5 +1,6 @@
 #include "unitReportChartView.h"
 
+#include "unitRES_Question.h"
 #include "unitEDevice_MFD_ZORV_Dialog_ChartView.h"
 #include "unitOrganization.h"
 #include "unitReportPreview.h"
@@ -30,9 +31,7 @@ TMeasurementReport MakeChartViewReport(TfrmEDevice_MFD_ZORV_Dialog_ChartView& wi
         o.ImagesFolder = config->ResolveValue(QStringLiteral("Configuration.Directories.Images"));
     o.OnErrorBox = [&window](const QString& text) { QMessageBox::critical(&window, window.windowTitle(), text); };
     o.OnManyPages = [&window](int pages) {
-        return QMessageBox::question(&window, window.windowTitle(),
-                                     QString::fromUtf8("Отчет займет %1 страниц графика. Продолжить?").arg(pages)) ==
-               QMessageBox::Yes;
+        return question::Ask(&window, window.windowTitle(), QString::fromUtf8("Отчет займет %1 страниц графика. Продолжить?").arg(pages));
     };
     return PrintMeasurementReport(window.Chart(), o);
 }
