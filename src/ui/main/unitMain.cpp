@@ -1,7 +1,9 @@
 #include "unitMain.h"
 
+#include "unitRES_Question.h"
 #include "unitMain_Actions.h"
 #include "unitMain_FolderMonitor.h"
+#include "unitMain_Mnemonics.h"
 #include "unitMain_GaugePlace.h"
 #include "unitMain_Splitter.h"
 #include "unitSTD_AboutBox.h"
@@ -366,6 +368,8 @@ void TfrmMain::BuildMainMenu()
         QAction* a = A(name);
         a->setMenu(menu);
         RES_controls()->PrepareMenu(menu);
+        // Entries put in later (the measurement list fills its menu) get their letters when shown.
+        connect(menu, &QMenu::aboutToShow, menu, [menu] { AssignMnemonics(menu->actions()); });
         return menu;
     };
     QMenu* file = heading("actFile");
@@ -502,6 +506,9 @@ void TfrmMain::Retranslate()
     const QString product = GetSystemVersion() ? GetSystemVersion()->ProductName() : QString();
     if (m_pendingStep >= 2 || m_startupDone) setWindowTitle(product);
     BuildLanguageMenus();
+    // The captions are set anew above: the menus get their Alt+letter mnemonics again.
+    AssignMnemonics(menuBar());
+    AssignMnemonics(m_dictPopup);
     UpdateLanguagePane();
     UpdateClock();
     PrepareForm(this);
@@ -918,13 +925,11 @@ void TfrmMain::closeEvent(QCloseEvent* event)
     bool yes = true;
     if (Plugins().confirm) {
         yes = Plugins().confirm(text);
-    } else if (!OffscreenPlatform()) {
+    } else {
+        // "Нет" is the default: Enter on a stray close keeps the program.
         QMessageBox box(QMessageBox::Question, Str(corestrings::kConfirmation), text, QMessageBox::Yes | QMessageBox::No, this);
-        box.button(QMessageBox::Yes)->setText(Str(corestrings::kYes));
-        box.button(QMessageBox::No)->setText(Str(corestrings::kNo));
-        box.setDefaultButton(QMessageBox::No);
-        PrepareForm(&box);
-        yes = box.exec() == QMessageBox::Yes;
+        question::Prepare(box, QMessageBox::No);
+        yes = question::Run(box, QMessageBox::Yes) == QMessageBox::Yes;
     }
     if (yes) PostStep(998);
 }
