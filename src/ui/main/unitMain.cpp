@@ -524,6 +524,13 @@ void TfrmMain::UpdateLanguagePane()
 {
     auto locale = GetSystemLocale();
     const QString name = locale ? locale->CurrentLanguage().shortName : QString();
+    // Redrawn every 100 ms, but drawn anew only when the language or the pane's look has changed:
+    // an idle program neither rebuilds the flag nor repaints the pane.
+    const QString key = name + QLatin1Char('|') + QString::number(locale ? locale->CurrentIndex() : -1) + QLatin1Char('|') +
+                        m_languagePane->font().key() + QLatin1Char('|') + QString::number(m_languagePane->minimumWidth()) +
+                        QLatin1Char('|') + QString::number(palette().color(QPalette::WindowText).rgba());
+    if (key == m_languagePaneKey) return;
+    m_languagePaneKey = key;
     const QImage flag = RES_controls()->LanguageFlag();
     const QFontMetrics fm(m_languagePane->font());
     QPixmap pixmap(m_languagePane->minimumWidth(), qMax(fm.height(), 16));
