@@ -246,7 +246,7 @@ std::uint32_t TDevice::ProtocolStep()
         case psDone:
             // A cancelled request means the owner had nothing to send: rest until it posts or wakes
             // the link (or a period has passed and it is asked again).
-            if (m_session.request.load() == rkCancel) rest = m_protocolPeriod;
+            if (m_session.request.load() == rkCancel) rest = std::max<std::uint32_t>(m_protocolPeriod, m_idleRest.exchange(0));
             m_session.request = rkNone;
             next = psPause;
             break;

@@ -93,6 +93,10 @@ public:
     // Wakes a worker resting between steps (posting a request and asking for a state wake it too):
     // an owner that has new work for its next phase-0 report calls this so it is asked at once.
     void Wake();
+    // The owner has nothing to send for a while (a resting poll round): the rest after the next
+    // empty (cancelled) exchange lasts up to `ms` instead of the protocol period. A post, a wake, a
+    // requested state or Terminate() still end it at once. Given with the cancel, used once.
+    void SetIdleRest(std::uint32_t ms) { m_idleRest = ms; }
 
     // The link's protocol (the owner keeps it alive while the link runs).
     void SetProtocol(TProtocol* protocol) { m_session.protocol = protocol; }
@@ -144,6 +148,7 @@ private:
     std::atomic<std::uint16_t> m_passPeriod{10};
     std::atomic<std::uint16_t> m_protocolPeriod{10};
     std::atomic<std::uint16_t> m_requestPause{0};
+    std::atomic<std::uint32_t> m_idleRest{0};
     std::atomic<std::uint8_t> m_requestedState{0};
     std::atomic<TDeviceNotifyTarget*> m_notifyTarget{nullptr};
     std::atomic<int> m_notifyMessage{0};

@@ -1,8 +1,13 @@
 #pragma once
 // TPortWatcher: arrival and removal of serial ports. Serial ports raise no notification the program
-// could wait for here, so the watcher compares the list of present ports with the one it saw last,
-// on a timer, and reports the differences. The first look only learns what is there: a port that was
-// present when watching began has not arrived.
+// could wait for here, so the watcher compares the list of present ports with the one it saw last
+// and reports the differences. The first look only learns what is there: a port that was present
+// when watching began has not arrived.
+// With the system's own list and a device folder ("/dev") to watch, it looks when that folder
+// changes (a port's node comes or goes there) and otherwise only every kSafetyLookMs, since a look
+// costs milliseconds of the window thread; elsewhere, or with a lister of its own, it looks every
+// interval.
+#include <QFileSystemWatcher>
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
@@ -17,7 +22,12 @@ public:
 
     explicit TPortWatcher(QObject* parent = nullptr);
 
-    void SetLister(Lister lister) { m_lister = std::move(lister); }
+    void SetLister(Lister lister)
+    {
+        m_lister = std::move(lister);
+        m_systemLister = false;
+    }
+    static constexpr int kSafetyLookMs = 30000;
     // Starts (or stops) looking every `intervalMs`; starting looks once at once to learn the ports.
     void Start(int intervalMs = 1000);
     void Stop();
@@ -35,6 +45,9 @@ private:
     static QStringList SystemPorts();
 
     Lister m_lister;
+    bool m_systemLister = true;
+    QFileSystemWatcher* m_deviceFolder = nullptr;  // the folder of the device nodes, when watched
+    QTimer m_settle;                               // a burst of node changes gives one look
     QStringList m_known;
     bool m_primed = false;
     QTimer m_timer;

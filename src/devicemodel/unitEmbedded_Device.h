@@ -129,6 +129,8 @@ public:
     // ---- Lifetime ----
     void Release();
     int BusyCount() const { return m_busy; }
+    // Whether a report of the link is being handled now (a handler may wait in an event loop).
+    bool InReport() const { return m_inReport; }
     bool Freeing() const { return status.Any(kFreeing); }
 
     // The question the serial-number edit asks (headless: the caller installs an answer).

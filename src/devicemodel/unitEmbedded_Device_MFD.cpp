@@ -222,6 +222,11 @@ void TEDeviceMFD::PrepareNext()
         m_emptyRepeats = 0;
     }
     const bool idle = step == 0 || m_pollResting || ++m_emptyRepeats > 2;
+    // A resting poll round (or no script at all) has nothing to send until the next round is due:
+    // the link sleeps until then instead of coming back every protocol period. Starting a script
+    // wakes it.
+    if (m_pollResting) link->SetIdleRest(PollRestLeftMs());
+    else if (step == 0) link->SetIdleRest(kPollRoundMs);
     link->PostRequest(rkCancel);
     if (!idle) link->Wake();
 }
@@ -296,6 +301,12 @@ bool TEDeviceMFD::PollRoundDue()
     m_pollResting = m_pollRoundStart != 0 && now - m_pollRoundStart < std::uint64_t(kPollRoundMs);
     if (!m_pollResting) m_pollRoundStart = now;
     return !m_pollResting;
+}
+
+std::uint32_t TEDeviceMFD::PollRestLeftMs() const
+{
+    const std::uint64_t gone = TickMs() - m_pollRoundStart;
+    return gone >= std::uint64_t(kPollRoundMs) ? 0 : std::uint32_t(std::uint64_t(kPollRoundMs) - gone);
 }
 
 bool TEDeviceMFD::TakeReplySize()

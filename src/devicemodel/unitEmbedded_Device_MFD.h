@@ -153,6 +153,8 @@ protected:
     // the step without an exchange, and PollResting() then tells its handler so.
     bool PollRoundDue();
     bool PollResting() const { return m_pollResting; }
+    // How long the resting round has left before the next one is due.
+    std::uint32_t PollRestLeftMs() const;
     static constexpr int kPollRoundMs = 1000;
     // Bounds of the whole locate script: rounds through the repeater's own record, and time.
     static constexpr std::uint32_t kLocateRounds = 10;

@@ -6,7 +6,9 @@
 #include "unitEmbedded_Sheme_Manager.h"
 #include "unitGauge_Strings.h"
 
+#include <QEventLoop>
 #include <QThread>
+#include <QTimer>
 
 namespace {
 // One installed answer per callback type (the types are distinct).
@@ -75,7 +77,14 @@ std::unique_ptr<TProtocolModBus> TEDeviceZORV::NewProtocol()
 void TEDeviceZORV::Pace(int ms)
 {
     const int scaled = int(std::int64_t(ms) * pacePercent() / 100);
-    if (scaled > 0) QThread::msleep(std::uint32_t(scaled));
+    if (scaled <= 0) return;
+    // The gauge's pause before the next request. The link's worker waits until this report has been
+    // handled, so the pause lies between the same two requests as before; the window thread spends
+    // it in an event loop woken by a timer, so the windows paint and the progress window's abort
+    // button can be pressed meanwhile.
+    QEventLoop pause;
+    QTimer::singleShot(scaled, Qt::PreciseTimer, &pause, &QEventLoop::quit);
+    pause.exec();
 }
 
 void TEDeviceZORV::OnReplyTimeout()

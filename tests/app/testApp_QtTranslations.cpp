@@ -21,6 +21,8 @@ TEST(QtTranslations, TheFirstFolderThatHasTheFileWinsAndQtSpeaksRussian)
     const QString beside = testsupport::scratchDir(QStringLiteral("qt-translations-beside"));
     ASSERT_TRUE(QFile::copy(kShipped, beside + QStringLiteral("/qtbase_ru.qm")));
 
+    // The test main has Qt's translation installed: start from Qt's own English.
+    for (QTranslator* t : QCoreApplication::instance()->findChildren<QTranslator*>()) QCoreApplication::removeTranslator(t);
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
     const QString loaded = InstallQtTranslations(*QCoreApplication::instance(), {empty, beside});
     EXPECT_EQ(loaded, beside + QStringLiteral("/qtbase_ru.qm"));

@@ -10,6 +10,8 @@
 #include "unitSensors_Ids.h"
 #include "unitSim_Fault.h"
 
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -160,6 +162,33 @@ TEST_F(GaugeOperations, SchemeWrittenReadsBackEqual)
     ASSERT_EQ(d->CurrentSheme()->Queries().Count(), 3);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(d->CurrentSheme()->Task(i)->Encode(), sheme->Task(i)->Encode()) << i;
     EXPECT_TRUE(messages.isEmpty());
+}
+
+// The gauge's pauses between requests (100 ms per task read here) are spent in the window thread's
+// event loop: a timer of the window thread fires while the pause's report is still being handled.
+TEST_F(GaugeOperations, PacingPausesLetTheWindowThreadRun)
+{
+    TEDeviceZORV* d = bench->Connect(TZORVModel::ZW1);
+    ASSERT_NE(d, nullptr);
+    auto sheme = MakeSheme(false, 2);
+    d->SetCommandSheme(sheme.get());
+    ASSERT_EQ(d->ExecuteCommand(402), 0);
+    int ticks = 0, ticksInAReport = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        ++ticks;
+        if (d->InReport()) ++ticksInAReport;
+    });
+    timer.start(5);
+    TEDeviceZORV::SetPacePercent(100);
+    const int read = d->ExecuteCommand(401);
+    TEDeviceZORV::SetPacePercent(0);
+    timer.stop();
+    ASSERT_EQ(read, 0);
+    ASSERT_NE(d->CurrentSheme(), nullptr);
+    EXPECT_EQ(d->CurrentSheme()->Queries().Count(), 2);
+    EXPECT_GT(ticks, 0);
+    EXPECT_GT(ticksInAReport, 0);
 }
 
 // The windows attach the scheme to write through the command-object slot, as they attach the

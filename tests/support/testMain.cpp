@@ -2,13 +2,17 @@
 // Before Qt starts, the user's folders are pointed at a private temporary folder, so tests never
 // read or write the user's configuration, logs or measurement store: HOME and the XDG folders on
 // Linux, VORLANE_USER_FOLDERS (the stand-in for the known folders) on Windows, VORLANE_ROOT on both.
+// Qt's own texts (file dialogs, standard buttons) come in Russian as the program has them, from Qt's
+// translation beside the test (translations/) or in Qt's folder, when it is installed.
 #include <gtest/gtest.h>
 
 #include "unitTestSupport.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QLibraryInfo>
 #include <QTemporaryDir>
+#include <QTranslator>
 
 int main(int argc, char** argv)
 {
@@ -24,6 +28,14 @@ int main(int argc, char** argv)
 
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
+    auto* qtRussian = new QTranslator(&app);
+    for (const QString& folder : QStringList{QCoreApplication::applicationDirPath() + QStringLiteral("/translations"),
+                                              QLibraryInfo::path(QLibraryInfo::TranslationsPath)}) {
+        if (qtRussian->load(QStringLiteral("qtbase_ru"), folder)) {
+            QCoreApplication::installTranslator(qtRussian);
+            break;
+        }
+    }
     const int rc = RUN_ALL_TESTS();
     if (qEnvironmentVariableIsEmpty("VORLANE_KEEP_TEST_TMP")) QDir(home).removeRecursively();
     return rc;

@@ -191,6 +191,46 @@ TEST_F(DeviceWidgets, ListShowsLiveRowsArrangesAndLetsGoOnUnplugMidPoll)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// Counts the paint requests a widget and its children get.
+class PaintCounter : public QObject {
+public:
+    int updates = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::UpdateRequest || event->type() == QEvent::UpdateLater || event->type() == QEvent::Paint)
+            ++updates;
+        return false;
+    }
+};
+
+TEST_F(DeviceWidgets, ARefreshWithNothingChangedRepaintsNothingAndKeepsThePictures)
+{
+    auto devices = ConnectAll();
+    ASSERT_FALSE(devices.empty());
+    auto* gauge = qobject_cast<TEDeviceZORV*>(devices[0].data());
+    ASSERT_NE(gauge, nullptr);
+    QWidget box;
+    box.resize(520, 400);
+    TVidgetList list(&box);
+    auto* w = qobject_cast<TEDeviceZORV_Vidget*>(list.AddDevice(devices[0]));
+    ASSERT_NE(w, nullptr);
+    box.show();
+    // The reports stop: what the widget shows stays as the last round left it.
+    gauge->StopPolling();
+    w->RefreshView();
+    Settle(50);
+    QToolButton* startStop = w->ButtonOf(TEDeviceZORV_Vidget::btnStartStop);
+    const qint64 picture = startStop->icon().cacheKey();
+    PaintCounter counter;
+    for (QWidget* child : w->findChildren<QWidget*>()) child->installEventFilter(&counter);
+    w->installEventFilter(&counter);
+    for (int i = 0; i < 200; ++i) w->RefreshView();  // a second of link reports, before
+    Settle(50);
+    EXPECT_EQ(counter.updates, 0);
+    EXPECT_EQ(startStop->icon().cacheKey(), picture);
+    gauge->StartPolling();
+}
+
 TEST_F(DeviceWidgets, AGaugeThatStopsAnsweringShowsSoAndRecovers)
 {
     TEVidgetView::SetSilenceLimitMs(300);

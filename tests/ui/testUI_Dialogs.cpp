@@ -13,6 +13,8 @@
 #include <QColorDialog>
 #include <QDateEdit>
 #include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +24,7 @@
 #include <QKeyEvent>
 #include <QTimeEdit>
 #include <QTimer>
+#include <QLibraryInfo>
 
 #include <gtest/gtest.h>
 
@@ -285,4 +288,24 @@ TEST(TWizardDialog, ButtonsFollowThePagesAndHooksCanHold)
     c.setResult(-5);
     c.CancelButton()->click();
     EXPECT_EQ(c.result(), QDialog::Rejected);
+}
+
+// The windows' tests run with Qt's own texts in Russian, as the program does: a file dialog of Qt's
+// own says "Папка" and "Отмена", not "Look in" and "Cancel".
+TEST(QtTexts, FileDialogsSpeakRussianInTheWindowsTests)
+{
+    const QString qm = QStringLiteral("/qtbase_ru.qm");
+    if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + qm) &&
+        !QFile::exists(QCoreApplication::applicationDirPath() + QStringLiteral("/translations") + qm))
+        GTEST_SKIP() << "Qt's Russian translation (qtbase_ru.qm) is not installed";
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    QStringList texts;
+    for (QLabel* label : dialog.findChildren<QLabel*>()) texts << label->text();
+    for (QPushButton* button : dialog.findChildren<QPushButton*>()) texts << button->text();
+    const QString all = texts.join(QLatin1Char('|'));
+    EXPECT_FALSE(all.contains(QStringLiteral("Look in"))) << all.toStdString();
+    EXPECT_FALSE(all.contains(QStringLiteral("Cancel"))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("Отмена"))) << all.toStdString();
 }

@@ -4,6 +4,7 @@
 #include "unitMain.h"
 #include "unitMain_Actions.h"
 #include "unitMain_FolderMonitor.h"
+#include "unitMain_Mnemonics.h"
 #include "unitSTD_AboutBox.h"
 
 #include "unitApp_Services.h"
@@ -22,6 +23,7 @@
 #include "unitSim_Control.h"
 #include "unitSystemConfig.h"
 #include "unitUI_Boxes.h"
+#include "unitRES_Question.h"
 
 #include "unitTestSupport.h"
 #include "unitTestWait.h"
@@ -32,8 +34,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStyleOptionButton>
 #include <QMouseEvent>
+#include <QSet>
 #include <QSplitter>
 #include <QThread>
 #include <QUrlQuery>
@@ -45,6 +52,9 @@ namespace {
 using testsupport::WaitFor;
 
 void Settle(int ms) { WaitFor([] { return false; }, ms); }
+
+// An action's caption as the menu shows it (the mnemonic marker is not part of it).
+QString Caption(const QAction* a) { return CaptionWithoutMnemonic(a->text()); }
 
 // A dictionary stand-in with the facts the enabled state looks at.
 class FakeDictionary : public IMainDictionary {
@@ -163,7 +173,7 @@ TEST_F(MainWindow, EnabledStateTableForTheStoreAndTheGauges)
         EXPECT_FALSE(w->Action(n)->text().isEmpty()) << n.toStdString();
     }
     EXPECT_FALSE(w->Action("actDictNew")->icon().isNull());
-    EXPECT_EQ(w->Action("actDeviceConnect")->text(), QStringLiteral("Выполнить поиск"));
+    EXPECT_EQ(Caption(w->Action("actDeviceConnect")), QStringLiteral("Выполнить поиск"));
     EXPECT_EQ(w->Action("actDeviceConnect")->toolTip(), QStringLiteral("Выполнить поиск подключенных в данный момент приборов"));
     w->CloseAllGauges();
     CloseWindow(w);
@@ -266,7 +276,7 @@ TEST_F(MainWindow, LanguageSwitchReTranslatesTheActions)
     ASSERT_EQ(GetSystemLocale()->Count(), 2);
 
     auto w = Started(false);
-    EXPECT_EQ(w->Action("actFileExit")->text(), QStringLiteral("Закончить работу"));
+    EXPECT_EQ(Caption(w->Action("actFileExit")), QStringLiteral("Закончить работу"));
     const QList<QAction*> entries = w->LanguageMenu()->actions();
     ASSERT_EQ(entries.size(), 2);
     EXPECT_EQ(w->LanguagePopup()->actions().size(), 2);
@@ -275,16 +285,16 @@ TEST_F(MainWindow, LanguageSwitchReTranslatesTheActions)
         if (!a->isChecked()) english = a;
     ASSERT_NE(english, nullptr);
     english->trigger();
-    EXPECT_EQ(w->Action("actFileExit")->text(), QStringLiteral("Exit"));
-    EXPECT_EQ(w->Action("actFileAbout")->text(), QStringLiteral("About"));
-    EXPECT_EQ(w->Action("actDictNew")->text(), QStringLiteral("Add"));
+    EXPECT_EQ(Caption(w->Action("actFileExit")), QStringLiteral("Exit"));
+    EXPECT_EQ(Caption(w->Action("actFileAbout")), QStringLiteral("About"));
+    EXPECT_EQ(Caption(w->Action("actDictNew")), QStringLiteral("Add"));
     int checked = 0;
     for (QAction* a : w->LanguageMenu()->actions()) checked += a->isChecked() ? 1 : 0;
     EXPECT_EQ(checked, 1);
     GetSystemLocale()->SelectLanguage(25);
     Settle(50);
     w->Retranslate();
-    EXPECT_EQ(w->Action("actFileExit")->text(), QStringLiteral("Закончить работу"));
+    EXPECT_EQ(Caption(w->Action("actFileExit")), QStringLiteral("Закончить работу"));
     CloseWindow(w);
     services::InstallSystemLocale(std::make_shared<TSystemLocale>());
 }
@@ -349,6 +359,79 @@ TEST_F(MainWindow, MissingDataFolderGivesAnEmptyWindow)
     dirs->SetDataPath(data);
 }
 
+TEST_F(MainWindow, TheExitQuestionIsRussianAndEnterTakesItsVisibleDefaultNo)
+{
+    auto w = Started(false);
+    TfrmMain::SetConfirmHook({});  // the window's own question box
+    w->activateWindow();
+    QStringList buttons;
+    QString text, defaultButton;
+    bool focused = false, frameShown = false;
+    int asked = 0;
+    question::SetHook([&](QMessageBox& box) {
+        ++asked;
+        text = box.text();
+        for (QAbstractButton* b : box.buttons()) buttons << b->text();
+        buttons.sort();
+        QPushButton* def = box.defaultButton();
+        ASSERT_NE(def, nullptr);
+        defaultButton = def->text();
+        focused = box.focusWidget() == def;
+        QStyleOptionButton option;
+        option.initFrom(def);
+        frameShown = (option.state & QStyle::State_HasFocus) && (option.state & QStyle::State_KeyboardFocusChange);
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(box.focusWidget() ? box.focusWidget() : &box, &enter);
+    });
+    w->close();
+    Settle(100);
+    question::SetHook({});
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(text, QStringLiteral("Вы действительно желаете закончить работу в программе?"));
+    EXPECT_EQ(buttons, (QStringList{QStringLiteral("&Да"), QStringLiteral("&Нет")}));
+    EXPECT_EQ(defaultButton, QStringLiteral("&Нет"));
+    EXPECT_TRUE(focused);
+    EXPECT_TRUE(frameShown);
+    EXPECT_TRUE(w->isVisible());  // Enter answered "Нет"
+    TfrmMain::SetConfirmHook([](const QString&) { return true; });
+    CloseWindow(w);
+}
+
+TEST_F(MainWindow, AltAndALetterOpensItsMenu)
+{
+    auto w = Started(false);
+    w->activateWindow();
+    ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == w.get(); }, 5000));
+    // Every heading of the menu bar has a letter of its own, and so has every entry of a menu.
+    QMenuBar* bar = w->menuBar();
+    QSet<QChar> letters;
+    for (QAction* heading : bar->actions()) {
+        const QKeySequence mnemonic = QKeySequence::mnemonic(heading->text());
+        ASSERT_FALSE(mnemonic.isEmpty()) << heading->text().toStdString();
+        EXPECT_FALSE(letters.contains(heading->text().at(heading->text().indexOf(QLatin1Char('&')) + 1).toLower()));
+        letters.insert(heading->text().at(heading->text().indexOf(QLatin1Char('&')) + 1).toLower());
+        ASSERT_NE(heading->menu(), nullptr);
+        QSet<QChar> entries;
+        for (QAction* a : heading->menu()->actions()) {
+            if (a->isSeparator()) continue;
+            const qsizetype at = a->text().indexOf(QLatin1Char('&'));
+            ASSERT_GE(at, 0) << a->text().toStdString();
+            EXPECT_FALSE(entries.contains(a->text().at(at + 1).toLower())) << a->text().toStdString();
+            entries.insert(a->text().at(at + 1).toLower());
+        }
+    }
+    EXPECT_EQ(Caption(w->Action("actFile")), QStringLiteral("Файл"));  // the caption itself is unchanged
+
+    // Alt and the letter of "Справочник" opens that menu.
+    QAction* dict = w->Action("actDict");
+    const QChar letter = dict->text().at(dict->text().indexOf(QLatin1Char('&')) + 1);
+    QKeyEvent press(QEvent::KeyPress, int(letter.toUpper().unicode()), Qt::AltModifier, QString(letter.toLower()));
+    QApplication::sendEvent(w.get(), &press);
+    EXPECT_TRUE(WaitFor([&] { return dict->menu()->isVisible(); }, 5000));
+    dict->menu()->close();
+    CloseWindow(w);
+}
+
 TEST_F(MainWindow, CloseQueryAndTheStoredSizes)
 {
     auto w = Started(false);
@@ -367,7 +450,7 @@ TEST_F(MainWindow, CloseQueryAndTheStoredSizes)
     // Hiding the left panel through the splitter's action; sizes are stored at the tear-down.
     w->Action("actDictShowHide")->trigger();
     EXPECT_FALSE(w->LeftPanelVisible());
-    EXPECT_EQ(w->Action("actDictShowHide")->text(), QStringLiteral("Показать панель"));
+    EXPECT_EQ(Caption(w->Action("actDictShowHide")), QStringLiteral("Показать панель"));
     answer = true;
     w->close();
     EXPECT_TRUE(WaitFor([&] { return w->isHidden(); }, 5000));

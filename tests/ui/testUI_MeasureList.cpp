@@ -14,6 +14,7 @@
 #include "unitSensors_Register.h"
 #include "unitSensors_Strings.h"
 #include "unitZORV_Resource.h"
+#include "unitRES_Question.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,6 +24,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QListView>
+#include <QPushButton>
+#include <QStyleOptionButton>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTableView>
@@ -685,6 +688,87 @@ TEST(MeasureList, ShowOpensTheChartAndClearsTheNewMark)
     // Without a focused measurement nothing opens.
     view->SetFocused(-1);
     view->ShowFocused();
+    EXPECT_EQ(answers.shown.size(), 1);
+}
+
+// What the operator sees of one question box: its text, its buttons, the default one and whether
+// that one has the focus with its frame drawn (the style draws it only with both flags).
+struct SeenQuestion {
+    QString text;
+    QStringList buttons;
+    QString defaultButton;
+    bool defaultFocused = false;
+    bool frameShown = false;
+};
+
+SeenQuestion see(QMessageBox& box)
+{
+    SeenQuestion seen;
+    seen.text = box.text();
+    for (QAbstractButton* b : box.buttons()) seen.buttons << b->text();
+    seen.buttons.sort();
+    if (QPushButton* def = box.defaultButton()) {
+        seen.defaultButton = def->text();
+        seen.defaultFocused = def->hasFocus() || box.focusWidget() == def;
+        QStyleOptionButton option;
+        option.initFrom(def);
+        seen.frameShown = (option.state & QStyle::State_HasFocus) && (option.state & QStyle::State_KeyboardFocusChange);
+    }
+    return seen;
+}
+
+void pressEnter(QWidget* target)
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+}
+
+TEST(MeasureList, TheAllTabAsksInRussianAndEnterTakesTheVisibleDefault)
+{
+    Store s(QStringLiteral("ui_mlv_question"));
+    s.generate(kModel, 42, 2);
+    TMeasureDataVide_ZORV::SetHooks({});  // the list's own question box, not a stand-in
+    auto view = std::make_unique<TMeasureDataVide_ZORV>(s.db, s.settings());
+    view->Make();
+    view->Open(deviceOf(kModel, 42));
+
+    std::vector<SeenQuestion> seen;
+    bool byEnter = false;
+    question::SetHook([&](QMessageBox& box) {
+        seen.push_back(see(box));
+        if (byEnter) pressEnter(box.focusWidget() ? box.focusWidget() : &box);
+        else if (QAbstractButton* no = box.button(QMessageBox::No)) no->click();
+    });
+    EXPECT_FALSE(view->SetFilter(TMeasureDataVide_ZORV::kFilterAll));  // "Нет"
+    byEnter = true;
+    EXPECT_TRUE(view->SetFilter(TMeasureDataVide_ZORV::kFilterAll));  // Enter: the default "Да"
+    question::SetHook({});
+
+    ASSERT_EQ(seen.size(), 2u);
+    for (const SeenQuestion& q : seen) {
+        EXPECT_TRUE(q.text.startsWith(QStringLiteral("Загрузить все измерения?"))) << q.text.toStdString();
+        EXPECT_EQ(q.buttons, (QStringList{QStringLiteral("&Да"), QStringLiteral("&Нет")}));
+        EXPECT_EQ(q.defaultButton, QStringLiteral("&Да"));
+        EXPECT_TRUE(q.defaultFocused);
+        EXPECT_TRUE(q.frameShown);
+    }
+}
+
+TEST(MeasureList, EnterOpensTheFocusedMeasurement)
+{
+    Store s(QStringLiteral("ui_mlv_enter"));
+    s.generate(kModel, 42, 3);
+    Answers answers;
+    auto view = openAll(s, 42, answers);
+    view->SetFocused(1);
+    const QString path = view->DisplayRow(1)->record->path;
+    auto* grid = view->findChild<QTableView*>(QStringLiteral("dgMeasures"));
+    ASSERT_NE(grid, nullptr);
+    pressEnter(grid);
+    EXPECT_EQ(answers.shown, QStringList{path});
+    // Enter with Ctrl is not the list's.
+    QKeyEvent ctrl(QEvent::KeyPress, Qt::Key_Return, Qt::ControlModifier);
+    QApplication::sendEvent(grid, &ctrl);
     EXPECT_EQ(answers.shown.size(), 1);
 }
 

@@ -1,5 +1,6 @@
 #include "unitEDevice_MFD_ZORV_Dialog_ChartView.h"
 
+#include "unitRES_Question.h"
 #include "unitChartView_Language.h"
 #include "unitChartView_Texts.h"
 
@@ -908,7 +909,7 @@ void TfrmEDevice_MFD_ZORV_Dialog_ChartView::saveSettings()
 bool TfrmEDevice_MFD_ZORV_Dialog_ChartView::ask(const QString& question)
 {
     if (askHook()) return askHook()(question);
-    return QMessageBox::question(this, windowTitle(), question, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return question::Ask(this, windowTitle(), question);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "unitMeasureDataVide_ZORV.h"
 
+#include "unitRES_Question.h"
 #include "unitConfig_Directories.h"
 #include "unitCore_IniFile.h"
 #include "unitCore_SafeFile.h"
@@ -114,8 +115,7 @@ void TMeasureDataVide_ZORV::SetHooks(THooks hooks) { Hooks() = std::move(hooks);
 bool TMeasureDataVide_ZORV::ask(const QString& question)
 {
     if (Hooks().ask) return Hooks().ask(question);
-    if (offscreen()) return true;
-    return QMessageBox::question(this, QApplication::applicationName(), question, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return question::Ask(this, QApplication::applicationName(), question);
 }
 
 void TMeasureDataVide_ZORV::inform(const QString& message)
@@ -424,17 +424,21 @@ void TMeasureDataVide_ZORV::installHandlers()
 
 bool TMeasureDataVide_ZORV::eventFilter(QObject* watched, QEvent* event)
 {
-    // F5 and Del belong to the list while it has the focus (the main window's own keys act on the
-    // dictionary).
+    // F5, Del and Enter belong to the list while it has the focus (the main window's own keys act
+    // on the dictionary); Enter opens the focused measurement as a double click does.
     if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_F5 || key == Qt::Key_Delete) {
+        const auto* keyEvent = static_cast<QKeyEvent*>(event);
+        const int key = keyEvent->key();
+        const bool enter = (key == Qt::Key_Return || key == Qt::Key_Enter) && (keyEvent->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if (key == Qt::Key_F5 || key == Qt::Key_Delete || enter) {
             if (event->type() == QEvent::ShortcutOverride) {
                 event->accept();
                 return true;
             }
             if (key == Qt::Key_F5) Reload();
-            else if (m_res->actMeasureDelete->isEnabled()) DeleteFocused();
+            else if (enter) {
+                if (m_res->actMeasureShow->isEnabled()) ShowFocused();
+            } else if (m_res->actMeasureDelete->isEnabled()) DeleteFocused();
             return true;
         }
     }

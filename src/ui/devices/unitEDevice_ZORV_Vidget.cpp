@@ -53,6 +53,8 @@ TEDeviceZORV_Vidget::TEDeviceZORV_Vidget(TEDevice* device, std::uint32_t kind, Q
     : TEVidgetView(device, kind, parent)
 {
     setObjectName(QStringLiteral("vidgetGauge"));
+    m_startIcon = ActionIcon(kButtonImages[btnStartStop - 1]);
+    m_stopIcon = ActionIcon(kStopImage);
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(6, 4, 6, 4);
     box->setSpacing(2);
@@ -85,7 +87,7 @@ TEDeviceZORV_Vidget::TEDeviceZORV_Vidget(TEDevice* device, std::uint32_t kind, Q
         const int tag = i + 1;
         b->setObjectName(QStringLiteral("btnVidget%1").arg(tag));
         b->setToolTip(U(hints[i]));
-        b->setIcon(ActionIcon(kButtonImages[i]));
+        b->setIcon(i == btnStartStop - 1 ? m_startIcon : ActionIcon(kButtonImages[i]));
         b->setAutoRaise(true);
         // The action runs after the click has been processed.
         connect(b, &QToolButton::clicked, this, [this, tag] {
@@ -125,15 +127,17 @@ bool TEDeviceZORV_Vidget::PollMoved()
 
 void TEDeviceZORV_Vidget::RefreshView()
 {
+    // Called after every report of the link: only what changed is set, so an idle gauge costs
+    // neither a repaint nor a picture decoded again.
     TEDeviceZORV* g = Gauge();
     if (!g) {
         // The gauge has gone: the last readings stay, marked as such.
         Values().SetValue(rowStatus, U("Отключен"));
-        m_rowValues[rowStatus]->setText(Values().Value(rowStatus));
+        SetText(m_rowValues[rowStatus], Values().Value(rowStatus));
         for (QToolButton* b : m_buttons) b->setEnabled(false);
         return;
     }
-    m_caption->setText(g->Identity().name.ShortName + U(" №") + QString::number(g->factory.serial));
+    SetText(m_caption, g->Identity().name.ShortName + U(" №") + QString::number(g->factory.serial));
     TSensor* rtc = g->sensors.FindByKind(sensorkind::kRTC);
     const QString date = ValueText(rtc, "Date"), time = ValueText(rtc, "Time");
     QString clock = rtc && rtc->Value(QStringLiteral("Time")) && rtc->Value(QStringLiteral("Time"))->Valid
@@ -141,20 +145,32 @@ void TEDeviceZORV_Vidget::RefreshView()
                         : QStringLiteral("--:--:-- --:--:--");
     Values().SetValue(rowClock, clock);
     QString status = g->status.Any(TEDeviceZORV::kStatusRead) ? ZORVStatusText(g->StatusWord()) : QString();
-    if (Status().Any(kNoAnswer)) status = U("Нет связи с прибором");
+    const bool noAnswer = Status().Any(kNoAnswer);
+    if (noAnswer) status = U("Нет связи с прибором");
     Values().SetValue(rowStatus, status);
     Values().SetValue(rowPressure, SensorText(g->sensors.FindByKind(sensorkind::kP)));
     Values().SetValue(rowTemperature, SensorText(g->sensors.FindByKind(sensorkind::kT)));
     Values().SetValue(rowBattery, SensorText(g->sensors.FindByKind(sensorkind::kPWR)));
-    for (int i = 0; i < rowCount; ++i) m_rowValues[i]->setText(Values().Value(i));
-    QPalette pal = m_rowValues[rowStatus]->palette();
-    pal.setColor(QPalette::WindowText, Status().Any(kNoAnswer) ? QColor(192, 0, 0) : palette().color(QPalette::WindowText));
-    m_rowValues[rowStatus]->setPalette(pal);
+    for (int i = 0; i < rowCount; ++i) SetText(m_rowValues[i], Values().Value(i));
+    if (m_noAnswerShown != int(noAnswer)) {
+        m_noAnswerShown = int(noAnswer);
+        QPalette pal = m_rowValues[rowStatus]->palette();
+        pal.setColor(QPalette::WindowText, noAnswer ? QColor(192, 0, 0) : palette().color(QPalette::WindowText));
+        m_rowValues[rowStatus]->setPalette(pal);
+    }
     const bool engaged = g->WorkEngaged();
-    QToolButton* startStop = m_buttons[btnStartStop - 1];
-    startStop->setToolTip(engaged ? U("Остановить") : U("Запустить"));
-    startStop->setIcon(ActionIcon(engaged ? kStopImage : kButtonImages[btnStartStop - 1]));
+    if (m_engagedShown != int(engaged)) {
+        m_engagedShown = int(engaged);
+        QToolButton* startStop = m_buttons[btnStartStop - 1];
+        startStop->setToolTip(engaged ? U("Остановить") : U("Запустить"));
+        startStop->setIcon(engaged ? m_stopIcon : m_startIcon);
+    }
     for (QToolButton* b : m_buttons) b->setEnabled(true);
+}
+
+void TEDeviceZORV_Vidget::SetText(QLabel* label, const QString& text)
+{
+    if (label->text() != text) label->setText(text);
 }
 
 void TEDeviceZORV_Vidget::RunButton(int tag)

@@ -5,6 +5,7 @@
 // report left in the sensors, so it never waits on the gauge.
 #include "unitEmbedded_Device_Vidget.h"
 
+#include <QIcon>
 #include <QPointer>
 
 #include <array>
@@ -40,9 +41,15 @@ protected:
 
 private:
     TEDeviceZORV* Gauge() const;
+    static void SetText(QLabel* label, const QString& text);
 
     QLabel* m_caption = nullptr;
     std::array<QLabel*, rowCount> m_rowValues{};
     std::array<QToolButton*, 6> m_buttons{};
     std::uint32_t m_lastRounds = 0;
+    // The start and stop pictures, made once; what the start/stop button and the status colour
+    // show now (-1: not set yet).
+    QIcon m_startIcon, m_stopIcon;
+    int m_engagedShown = -1;
+    int m_noAnswerShown = -1;
 };

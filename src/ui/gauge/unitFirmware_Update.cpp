@@ -1,5 +1,6 @@
 #include "unitFirmware_Update.h"
 
+#include "unitRES_Question.h"
 #include "unitEmbedded_Device.h"
 #include "unitEmbedded_Device_MFD_Firmware.h"
 #include "unitRES_controls.h"
@@ -34,9 +35,7 @@ bool AskYesNo(QWidget* parent, const QString& question)
     if (Hooks().askYesNo) return Hooks().askYesNo(parent, question);
     // Nobody could answer a modal box on the off-screen platform: the safe answer is No (nothing is
     // started) for the confirmation, and the abort question never comes without a click.
-    if (QGuiApplication::platformName() == QLatin1String("offscreen")) return false;
-    return QMessageBox::question(parent, ResText("Подтверждение"), question, QMessageBox::Yes | QMessageBox::No)
-           == QMessageBox::Yes;
+    return question::Ask(parent, ResText("Подтверждение"), question, QMessageBox::Yes, false);
 }
 
 void Report(QWidget* parent, bool ok, const QString& text)

@@ -1,5 +1,6 @@
 #include "unitGauge_DialogHooks.h"
 
+#include "unitRES_Question.h"
 #include "unitCore_ApplicationSystem.h"
 #include "unitCore_SystemLocale.h"
 #include "unitEDevice_MFD_ZORV.h"
@@ -79,9 +80,7 @@ bool AskYesNo(QWidget* parent, const QString& question)
 {
     if (Hooks().askYesNo) return Hooks().askYesNo(parent, question);
     // Nobody could answer a modal box on the off-screen platform: the safe answer is Yes (stop).
-    if (QGuiApplication::platformName() == QLatin1String("offscreen") || qEnvironmentVariableIsSet("VORLANE_NO_MODAL_BOXES"))
-        return true;
-    return QMessageBox::question(parent, Tr("Подтверждение"), question, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return question::Ask(parent, Tr("Подтверждение"), question);
 }
 
 void RunModal(QDialog& dialog)

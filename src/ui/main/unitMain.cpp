@@ -1,7 +1,9 @@
 #include "unitMain.h"
 
+#include "unitRES_Question.h"
 #include "unitMain_Actions.h"
 #include "unitMain_FolderMonitor.h"
+#include "unitMain_Mnemonics.h"
 #include "unitMain_GaugePlace.h"
 #include "unitMain_Splitter.h"
 #include "unitSTD_AboutBox.h"
@@ -395,6 +397,8 @@ void TfrmMain::BuildMainMenu()
         QAction* a = A(name);
         a->setMenu(menu);
         RES_controls()->PrepareMenu(menu);
+        // Entries put in later (the measurement list fills its menu) get their letters when shown.
+        connect(menu, &QMenu::aboutToShow, menu, [menu] { AssignMnemonics(menu->actions()); });
         return menu;
     };
     QMenu* file = heading("actFile");
@@ -531,6 +535,9 @@ void TfrmMain::Retranslate()
     const QString product = GetSystemVersion() ? GetSystemVersion()->ProductName() : QString();
     if (m_pendingStep >= 2 || m_startupDone) setWindowTitle(product);
     BuildLanguageMenus();
+    // The captions are set anew above: the menus get their Alt+letter mnemonics again.
+    AssignMnemonics(menuBar());
+    AssignMnemonics(m_dictPopup);
     UpdateLanguagePane();
     UpdateClock();
     PrepareForm(this);
@@ -546,6 +553,13 @@ void TfrmMain::UpdateLanguagePane()
 {
     auto locale = GetSystemLocale();
     const QString name = locale ? locale->CurrentLanguage().shortName : QString();
+    // Redrawn every 100 ms, but drawn anew only when the language or the pane's look has changed:
+    // an idle program neither rebuilds the flag nor repaints the pane.
+    const QString key = name + QLatin1Char('|') + QString::number(locale ? locale->CurrentIndex() : -1) + QLatin1Char('|') +
+                        m_languagePane->font().key() + QLatin1Char('|') + QString::number(m_languagePane->minimumWidth()) +
+                        QLatin1Char('|') + QString::number(palette().color(QPalette::WindowText).rgba());
+    if (key == m_languagePaneKey) return;
+    m_languagePaneKey = key;
     const QImage flag = RES_controls()->LanguageFlag();
     const QFontMetrics fm(m_languagePane->font());
     QPixmap pixmap(m_languagePane->minimumWidth(), qMax(fm.height(), 16));
@@ -1062,13 +1076,10 @@ void TfrmMain::closeEvent(QCloseEvent* event)
 bool TfrmMain::Ask(const QString& text)
 {
     if (Plugins().confirm) return Plugins().confirm(text);
-    if (OffscreenPlatform()) return true;
+    // "Нет" is the default: Enter on a stray close keeps the program.
     QMessageBox box(QMessageBox::Question, Str(corestrings::kConfirmation), text, QMessageBox::Yes | QMessageBox::No, this);
-    box.button(QMessageBox::Yes)->setText(Str(corestrings::kYes));
-    box.button(QMessageBox::No)->setText(Str(corestrings::kNo));
-    box.setDefaultButton(QMessageBox::No);
-    PrepareForm(&box);
-    return box.exec() == QMessageBox::Yes;
+    question::Prepare(box, QMessageBox::No);
+    return question::Run(box, QMessageBox::Yes) == QMessageBox::Yes;
 }
 
 void TfrmMain::TearDown()

@@ -213,6 +213,7 @@ private:
     QMenu* m_languagePopup = nullptr;
     QMenu* m_measureMenu = nullptr;
     QMenu* m_dictPopup = nullptr;
+    QString m_languagePaneKey;  // what the language pane shows now
     QTimer m_clockTimer;
     QTimer m_flagTimer;
     TMainFolderMonitor* m_monitor = nullptr;

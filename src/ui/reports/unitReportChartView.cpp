@@ -1,5 +1,6 @@
 #include "unitReportChartView.h"
 
+#include "unitRES_Question.h"
 #include "unitEDevice_MFD_ZORV_Dialog_ChartView.h"
 #include "unitOrganization.h"
 #include "unitReportPreview.h"
@@ -42,9 +43,8 @@ TMeasurementReport MakeChartViewReport(TfrmEDevice_MFD_ZORV_Dialog_ChartView& wi
         QMessageBox::critical(&window, window.windowTitle(), text);
     };
     o.OnManyPages = [&window, declined](int pages) {
-        const bool yes = QMessageBox::question(&window, window.windowTitle(),
-                                               QString::fromUtf8("Отчет займет %1 страниц графика. Продолжить?").arg(pages)) ==
-                         QMessageBox::Yes;
+        const bool yes = question::Ask(&window, window.windowTitle(),
+                                       QString::fromUtf8("Отчет займет %1 страниц графика. Продолжить?").arg(pages));
         if (declined) *declined = !yes;
         return yes;
     };

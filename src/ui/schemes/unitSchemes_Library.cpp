@@ -1,5 +1,6 @@
 #include "unitSchemes_Library.h"
 
+#include "unitRES_Question.h"
 #include "unitEDevice_MFD_ZORV_Sheme.h"
 #include "unitEmbedded_Sheme_Manager.h"
 #include "unitSchemes_DiagramView.h"
@@ -380,8 +381,8 @@ bool TfrmEmbeddedShemeSetup::ask(const QString& question, bool* dontShowAgain)
         check = new QCheckBox(tr8("Больше не показывать"), &box);
         box.setCheckBox(check);
     }
-    PrepareForm(&box);
-    const bool yes = box.exec() == QMessageBox::Yes;
+    question::Prepare(box);
+    const bool yes = question::Run(box, QMessageBox::Yes) == QMessageBox::Yes;
     if (dontShowAgain) *dontShowAgain = check->isChecked();
     return yes;
 }
