@@ -135,7 +135,7 @@ bool TSafeFile::Commit()
     if (m_file.error() != QFileDevice::NoError) return fail();
     m_done = true;
     QString why;
-    if (!safefile::platform::ReplaceFile(m_temporary, m_target, &why)) {
+    if (!safefile::platform::RenameOver(m_temporary, m_target, &why)) {
         m_error = QFileDevice::RenameError;
         m_errorString = why;
         discard();

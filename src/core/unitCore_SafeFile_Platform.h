@@ -11,8 +11,9 @@ namespace safefile::platform {
 // that cannot sync is no failure of the save.
 void SyncToDisk(QFile& file);
 
-// Renames `from` over `to` in one step; an existing `to` is replaced. False, with the system's
+// Renames `from` over `to` in one step; an existing `to` is replaced. (Not "ReplaceFile": windows.h
+// makes that name a macro.) False, with the system's
 // reason in `why`, when the system refused.
-bool ReplaceFile(const QString& from, const QString& to, QString* why);
+bool RenameOver(const QString& from, const QString& to, QString* why);
 
 }  // namespace safefile::platform

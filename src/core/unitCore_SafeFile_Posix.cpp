@@ -14,7 +14,7 @@ void SyncToDisk(QFile& file)
     if (fd >= 0) ::fsync(fd);
 }
 
-bool ReplaceFile(const QString& from, const QString& to, QString* why)
+bool RenameOver(const QString& from, const QString& to, QString* why)
 {
     if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0) return true;
     if (why) *why = qt_error_string(errno);

@@ -18,7 +18,7 @@ void SyncToDisk(QFile& file)
     if (handle != intptr_t(-1)) ::FlushFileBuffers(reinterpret_cast<HANDLE>(handle));
 }
 
-bool ReplaceFile(const QString& from, const QString& to, QString* why)
+bool RenameOver(const QString& from, const QString& to, QString* why)
 {
     const QString source = QDir::toNativeSeparators(from);
     const QString target = QDir::toNativeSeparators(to);
