@@ -4,6 +4,7 @@
 
 #include "unitApplicationDB.h"
 #include "unitCore_SafeFile.h"
+#include "unitCore_Strings.h"
 
 #include <QImageWriter>
 #include <QLocale>
@@ -76,7 +77,8 @@ QString SlotText(TChartTime t)
 
 QString MarkerTimeText(const TMarkerData& m)
 {
-    const QString mask = QStringLiteral("dd/mm/yyyy hh:nn:ss.zzz");
+    // The short date format, the long time format and the milliseconds.
+    const QString mask = QStringLiteral("dd/mm/yy hh:nn:ss.zzz");
     QString text = charttime::Format(mask, m.Begin);
     if (m.End != 0) text += QStringLiteral(" - ") + charttime::Format(mask, m.End);
     return text;
@@ -84,11 +86,11 @@ QString MarkerTimeText(const TMarkerData& m)
 
 QString DeleteQuestion(const TMarkerData& m)
 {
-    const QString mask = QStringLiteral("dd/mm/yyyy hh:nn:ss");
+    // The short date and long time formats; the question is the program's numbered one.
+    const QString mask = QStringLiteral("dd/mm/yy hh:nn:ss");
     return ChartViewText("Диапазон с кодом работ") + QLatin1Char('\n') + m.Name + QLatin1Char('\n') +
            ChartViewText("Интервал : ") + charttime::Format(mask, m.Begin) + QStringLiteral(" - ") +
-           charttime::Format(mask, m.End) + QLatin1Char('\n') +
-           ChartViewText("Вы уверены что желаете удалить эти данные?");
+           charttime::Format(mask, m.End) + QLatin1Char('\n') + CoreString(corestrings::kConfirmDelete);
 }
 
 QString SensorNodeText(const TExChartSensor& s, bool cursorInData, bool rawSubSensor)

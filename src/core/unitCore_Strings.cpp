@@ -2,6 +2,9 @@
 #include "unitCore_Strings.h"
 
 #include "unitCore_StringTable.h"
+#include "unitCore_SystemLocale.h"
+
+#include <QString>
 
 namespace {
 
@@ -31,6 +34,7 @@ constexpr TStringEntry kCoreStrings[] = {
     {168, "Язык"},
     {1001, "Вы действительно желаете закончить работу в программе?"},
     {1002, "Закончить работу"},
+    {1005, "Вы уверены что желаете удалить эти данные?"},
     {1009, "Извините\nРежим пока не реализован"},
     {1010, "Извините\nДанных по заданным критериям нет"},
 };
@@ -40,4 +44,12 @@ constexpr TStringEntry kCoreStrings[] = {
 void RegisterStrings_Core()
 {
     RegisterBuiltinStrings(kCoreStrings);
+}
+
+QString CoreString(int number)
+{
+    static const bool registered = (RegisterStrings_Core(), true);
+    (void)registered;
+    if (auto locale = GetSystemLocale()) return locale->GetString(number);
+    return BuiltinString(number);
 }

@@ -1,8 +1,12 @@
 #pragma once
+#include <QString>
+
 // The core's numbered texts (kind captions, button captions, exit confirmation, ...).
 // Registered with the built-in string table by RegisterStrings_Core(), which the locale service
 // calls when it is created (and any tool or test may call; registering twice is harmless).
 void RegisterStrings_Core();
+// A numbered text in the current language (the built-in Russian one without a locale service).
+QString CoreString(int number);
 
 namespace corestrings {
 constexpr int kWarning = 100;
@@ -30,6 +34,7 @@ constexpr int kAbout = 167;
 constexpr int kLanguage = 168;
 constexpr int kConfirmExit = 1001;
 constexpr int kExit = 1002;
+constexpr int kConfirmDelete = 1005;
 constexpr int kNotImplemented = 1009;
 constexpr int kNoData = 1010;
 }  // namespace corestrings

@@ -91,11 +91,12 @@ TEST(ChartViewRules, Texts)
     TMarkerData m;
     m.Name = QStringLiteral("КВД");
     m.Begin = t;
-    EXPECT_EQ(MarkerTimeText(m), QStringLiteral("11/04/2025 14:05:06.078"));
+    // The marker grid and the delete question give dates in the short format ("dd/mm/yy").
+    EXPECT_EQ(MarkerTimeText(m), QStringLiteral("11/04/25 14:05:06.078"));
     m.End = At(2025, 4, 12, 1);
-    EXPECT_EQ(MarkerTimeText(m), QStringLiteral("11/04/2025 14:05:06.078 - 12/04/2025 01:00:00.000"));
-    EXPECT_EQ(DeleteQuestion(m), QStringLiteral("Диапазон с кодом работ\nКВД\nИнтервал : 11/04/2025 14:05:06 - "
-                                                "12/04/2025 01:00:00\nВы уверены что желаете удалить эти данные?"));
+    EXPECT_EQ(MarkerTimeText(m), QStringLiteral("11/04/25 14:05:06.078 - 12/04/25 01:00:00.000"));
+    EXPECT_EQ(DeleteQuestion(m), QStringLiteral("Диапазон с кодом работ\nКВД\nИнтервал : 11/04/25 14:05:06 - "
+                                                "12/04/25 01:00:00\nВы уверены что желаете удалить эти данные?"));
 
     TExChartSensor s;
     s.Caption = QStringLiteral("Давление");

@@ -1,5 +1,7 @@
 #include "unitEDevice_MFD_ZORV_Dialog_ChartView.h"
 
+#include "unitCore_Strings.h"
+
 #include "unitRES_Question.h"
 #include "unitChartView_Language.h"
 #include "unitChartView_Texts.h"
@@ -919,7 +921,7 @@ bool editMarker(TMarkerData& data, QWidget* parent)
     TfrmMarker_Edit dialog(parent);
     return dialog.Edit(data);
 }
-QString noData() { return ChartViewText("Извините\nДанных по заданным критериям нет"); }
+QString noData() { return CoreString(corestrings::kNoData); }
 }  // namespace
 
 void TfrmEDevice_MFD_ZORV_Dialog_ChartView::actMarkerAdd()

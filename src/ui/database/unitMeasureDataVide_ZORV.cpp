@@ -57,7 +57,6 @@ constexpr std::int32_t kTaskLastChunk = 4021;
 const QString kSection = QStringLiteral("common");
 
 constexpr TStringEntry kStrings[] = {
-    {1005, "Вы уверены что желаете удалить эти данные?"},
     {32001, "Измерение"},
     {32004, "Время начала"},
 };

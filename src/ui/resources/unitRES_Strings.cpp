@@ -1,5 +1,6 @@
 // The built-in texts of the resource module, the main window and the small input dialogs.
 #include "unitRES_controls.h"
+#include "unitCore_Strings.h"
 
 #include "unitCore_StringTable.h"
 #include "unitCore_SystemLocale.h"
@@ -46,7 +47,7 @@ void RegisterStrings_Resources() { RegisterBuiltinStrings(kResourceStrings); }
 
 QString ResString(int number)
 {
-    static const bool registered = (RegisterStrings_Resources(), true);
+    static const bool registered = (RegisterStrings_Resources(), RegisterStrings_Core(), true);
     (void)registered;
     if (auto locale = GetSystemLocale()) return locale->GetString(number);
     return BuiltinString(number);
