@@ -374,9 +374,37 @@ TEST(DeviceChoice, DialogGridAndAnswers)
         d.Grid()->clearSelection();
         return int(QDialog::Accepted);
     });
-    EXPECT_EQ(ChooseDevice(list), -2);  // nothing acceptable picked
+    EXPECT_EQ(ChooseDevice(list), -1);  // OK with no row: nothing chosen
     TEDeviceLocateList empty;
     EXPECT_EQ(ChooseDevice(empty), -1);
+
+    // OK takes only a row of the wanted model (any row when none is wanted); the focused row has
+    // the dialog's own colour.
+    struct Case {
+        const char* what;
+        bool wantFirstModel;
+        int row;
+        bool okEnabled;
+    };
+    for (const Case& c : {Case{"wanted model", true, 1, true}, Case{"another model", true, 2, false},
+                          Case{"no model wanted", false, 2, true}}) {
+        list.wantedModel = c.wantFirstModel ? list.Item(0)->identity->model.guid : TEGUID();
+        bool enabled = !c.okEnabled, doubleClickTook = !c.okEnabled;
+        QColor focused;
+        selectdevice::SetRunHook([&](TfrmEDevice_SelectDevice& d) {
+            d.Grid()->selectRow(c.row);
+            enabled = d.OkButton()->isEnabled();
+            focused = d.Grid()->palette().color(QPalette::Active, QPalette::Highlight);
+            d.setResult(QDialog::Rejected);
+            emit d.Grid()->cellDoubleClicked(c.row, 0);  // acts as OK only when OK is enabled
+            doubleClickTook = d.result() == QDialog::Accepted;
+            return int(QDialog::Accepted);
+        });
+        EXPECT_EQ(ChooseDevice(list), c.okEnabled ? c.row : -1) << c.what;
+        EXPECT_EQ(enabled, c.okEnabled) << c.what;
+        EXPECT_EQ(doubleClickTook, c.okEnabled) << c.what;
+        EXPECT_EQ(focused, QColor(205, 231, 255)) << c.what;  // TColor 16771277
+    }
     selectdevice::SetRunHook({});
 }
 

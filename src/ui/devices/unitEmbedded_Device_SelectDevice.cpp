@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QHeaderView>
+#include <QPalette>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -23,6 +24,8 @@ QString Tr(const char* text)
 }
 
 bool HasFactory(const TFactoryParams& f) { return !(f == TFactoryParams()); }
+
+const QColor kFocusedRow(205, 231, 255);
 }  // namespace
 
 void selectdevice::SetRunHook(std::function<int(TfrmEDevice_SelectDevice&)> hook) { g_runHook = std::move(hook); }
@@ -77,27 +80,51 @@ TfrmEDevice_SelectDevice::TfrmEDevice_SelectDevice(const TEDeviceLocateList& lis
             if (c == 1 || c == 2) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             m_grid->setItem(r, c, item);
         }
-    if (list.Count() > 0) m_grid->selectRow(0);
+    // The focused row in the dialog's own colour (TColor 16771277: a pale blue).
+    QPalette palette = m_grid->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Highlight, kFocusedRow);
+        palette.setColor(group, QPalette::HighlightedText, palette.color(QPalette::Active, QPalette::Text));
+    }
+    m_grid->setPalette(palette);
     box->addWidget(m_grid);
     auto* buttons = new QDialogButtonBox(this);
-    auto* ok = buttons->addButton(QDialogButtonBox::Ok);
-    ok->setObjectName(QStringLiteral("_BTNOK"));
+    m_ok = buttons->addButton(QDialogButtonBox::Ok);
+    m_ok->setObjectName(QStringLiteral("_BTNOK"));
     auto* cancel = buttons->addButton(QDialogButtonBox::Cancel);
     cancel->setObjectName(QStringLiteral("_BTNCANCEL"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(m_grid, &QTableWidget::cellDoubleClicked, this, [this] { accept(); });
+    // OK only for a row the search may take; a double click acts as OK when OK is enabled.
+    connect(m_grid, &QTableWidget::itemSelectionChanged, this, [this] { m_ok->setEnabled(Acceptable(SelectedRow())); });
+    connect(m_grid, &QTableWidget::cellDoubleClicked, this, [this] {
+        if (m_ok->isEnabled()) accept();
+    });
     box->addWidget(buttons);
+    if (list.Count() > 0) m_grid->selectRow(0);
+    m_ok->setEnabled(Acceptable(SelectedRow()));
     resize(560, 240);
     PrepareForm(this);
 }
 
-int TfrmEDevice_SelectDevice::Chosen() const
+int TfrmEDevice_SelectDevice::SelectedRow() const
 {
     const auto selected = m_grid->selectionModel()->selectedRows();
-    if (selected.isEmpty()) return -2;
-    const int r = selected.first().row();
-    return r >= 0 && r < m_list.Count() && m_list.Item(r) ? r : -2;
+    return selected.isEmpty() ? -1 : selected.first().row();
+}
+
+bool TfrmEDevice_SelectDevice::Acceptable(int row) const
+{
+    const TEDeviceLocate* entry = row >= 0 && row < m_list.Count() ? m_list.Item(row) : nullptr;
+    if (!entry) return false;
+    if (m_list.wantedModel.isNull()) return true;
+    return entry->identity && entry->identity->model.guid == m_list.wantedModel;
+}
+
+int TfrmEDevice_SelectDevice::Chosen() const
+{
+    const int row = SelectedRow();
+    return Acceptable(row) ? row : -1;
 }
 
 void TfrmEDevice_SelectDevice::FitLastColumn()

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class QPushButton;
 class QTableWidget;
 class TEDeviceLocateList;
 
@@ -15,8 +16,12 @@ public:
     TfrmEDevice_SelectDevice(const TEDeviceLocateList& list, QWidget* parent = nullptr);
 
     QTableWidget* Grid() const { return m_grid; }
-    // The picked entry, or -2 when nothing acceptable is selected.
+    // The picked entry when OK may take it, else -1 (no row, or a row of another model than the
+    // list's wanted one).
     int Chosen() const;
+    // Whether OK may take the row: an entry of the list, and of the wanted model when one is wanted.
+    bool Acceptable(int row) const;
+    QPushButton* OkButton() const { return m_ok; }
     // The text of a cell: "N/A" when the entry cannot be found.
     static QString CellText(const TEDeviceLocateList& list, int row, int column);
 
@@ -26,13 +31,15 @@ protected:
 
 private:
     void FitLastColumn();
+    int SelectedRow() const;
 
     const TEDeviceLocateList& m_list;
     QTableWidget* m_grid = nullptr;
+    QPushButton* m_ok = nullptr;
 };
 
-// The index of the chosen entry; -1 for an empty list, -2 when the user cancelled ("Отказ
-// пользователя") or picked nothing acceptable.
+// The index of the chosen entry; -1 for an empty list or an OK without an acceptable row, -2 when
+// the user cancelled ("Отказ пользователя").
 int ChooseDevice(const TEDeviceLocateList& list, QWidget* parent = nullptr);
 
 namespace selectdevice {
