@@ -87,6 +87,7 @@ void TReducer::Add(std::int64_t timeMs, double pressure)
     if (timeMs > m_end) return;
     if (!m_after || timeMs < m_after->first) m_after = {timeMs, pressure};
     const double dt = double(timeMs - m_begin) / kMsPerHour;
+    m_lastDt = std::max(m_lastDt, dt);
     const int bin = int(std::floor(std::log10(dt) * m_perCycle));
     TSum& s = m_bins[bin];
     s.dt += dt;
@@ -106,7 +107,22 @@ std::vector<TReducer::TBin> TReducer::Bins() const
 {
     std::vector<TBin> out;
     out.reserve(m_bins.size());
-    for (const auto& [index, s] : m_bins) out.push_back({s.dt / s.n, s.p / s.n, s.n});
+    for (auto it = m_bins.begin(); it != m_bins.end(); ++it) {
+        TSum s = it->second;
+        // The period's end cuts its last bin short: when it covers less than half a bin (at the
+        // worst one sample), it joins the bin before it, so one noisy sample does not make the
+        // derivative's last point.
+        const auto next = std::next(it);
+        if (next != m_bins.end() && std::next(next) == m_bins.end() && next->first == it->first + 1 &&
+            std::log10(m_lastDt) - double(next->first) / m_perCycle < 0.5 / m_perCycle) {
+            s.dt += next->second.dt;
+            s.p += next->second.p;
+            s.n += next->second.n;
+            out.push_back({s.dt / s.n, s.p / s.n, s.n});
+            break;
+        }
+        out.push_back({s.dt / s.n, s.p / s.n, s.n});
+    }
     return out;
 }
 
@@ -131,6 +147,9 @@ void BourdetDerivative(std::vector<TPoint>& points, double smoothing)
                 right = k;
                 break;
             }
+        // Near an end the window shrinks to the end point rather than become one-sided.
+        if (left < 0 && right >= 0 && i > 0) left = 0;
+        if (right < 0 && left >= 0 && i < n - 1) right = n - 1;
         p.hasDerivative = left >= 0 || right >= 0;
         if (left >= 0 && right >= 0) {
             const double x1 = lx[size_t(i)] - lx[size_t(left)], x2 = lx[size_t(right)] - lx[size_t(i)];
@@ -199,7 +218,7 @@ TResult Analyse(const TReducer& reduced, const TOptions& options)
     }
     r.startPressure = *p0;
     r.endPressure = bins.back().pressure;
-    r.reachHours = bins.back().dtHours;
+    r.reachHours = reduced.LastHours();
 
     r.kind = options.kind;
     if (r.kind == TTestKind::Auto) {
@@ -235,22 +254,40 @@ TResult Analyse(const TReducer& reduced, const TOptions& options)
     }
     BourdetDerivative(r.points, options.smoothing);
 
-    // Wellbore storage: from the first point, as long as the derivative equals Δp (unit slope).
-    int storageEnd = -1;
-    for (int i = 0; i < int(r.points.size()); ++i) {
-        const TPoint& p = r.points[size_t(i)];
-        if (!p.hasDerivative || p.dp <= 0 || std::abs(p.derivative / p.dp - 1) > options.unitSlopeTolerance) break;
-        storageEnd = i;
+    // Wellbore storage: from the first point that moved, as long as Δp rises with a unit slope on
+    // log-log axes (its local slope, taken as the derivative is, is exact for Δp ∝ x whatever the
+    // spacing of the sparse first points, where the derivative's own differences are not).
+    int storageBegin = -1, storageEnd = -1;
+    {
+        std::vector<TPoint> logs;
+        std::vector<int> index;
+        for (int i = 0; i < int(r.points.size()); ++i) {
+            const TPoint& p = r.points[size_t(i)];
+            if (p.dp <= 0) {
+                if (logs.empty()) continue;  // not moved yet
+                break;
+            }
+            TPoint l = p;
+            l.dp = std::log(p.dp);
+            logs.push_back(l);
+            index.push_back(i);
+        }
+        BourdetDerivative(logs, options.smoothing);
+        for (size_t j = 0; j < logs.size(); ++j) {
+            if (!logs[j].hasDerivative || std::abs(logs[j].derivative - 1) > options.unitSlopeTolerance) break;
+            if (storageBegin < 0) storageBegin = index[j];
+            storageEnd = index[j];
+        }
     }
-    if (storageEnd >= 1) {
+    if (storageBegin >= 0 && storageEnd > storageBegin) {
         std::vector<double> lx, ly;
-        for (int i = 0; i <= storageEnd; ++i) {
+        for (int i = storageBegin; i <= storageEnd; ++i) {
             lx.push_back(std::log10(r.points[size_t(i)].xHours));
             ly.push_back(std::log10(r.points[size_t(i)].dp));
         }
         double a = 0, b = 0;
         if (FitLine(lx, ly, &a, &b)) {
-            r.unitSlope = MakeSpan(r.points, 0, storageEnd);
+            r.unitSlope = MakeSpan(r.points, storageBegin, storageEnd);
             r.unitSlopeValue = b;
         }
     }

@@ -49,6 +49,7 @@ public:
     std::int64_t BeginMs() const { return m_begin; }
     std::int64_t EndMs() const { return m_end; }
     qint64 SampleCount() const { return m_count; }
+    double LastHours() const { return m_lastDt; }  // Δt of the latest sample: how far the data reach
     // The bins in time order: mean Δt (hours), mean pressure, samples.
     struct TBin {
         double dtHours = 0;
@@ -68,6 +69,7 @@ private:
     std::optional<std::pair<std::int64_t, double>> m_before;  // latest sample at or before the begin
     std::optional<std::pair<std::int64_t, double>> m_after;   // earliest sample after it
     qint64 m_count = 0;
+    double m_lastDt = 0;  // the latest Δt seen (hours)
 };
 
 // A span of the reduced set, by point indexes [first, last].
@@ -91,7 +93,7 @@ struct TResult {
     qint64 samples = 0;
     std::vector<TPoint> points;
 
-    TSpan unitSlope;              // wellbore storage from the first point, when found
+    TSpan unitSlope;              // wellbore storage from the first point that moved, when found
     double unitSlopeValue = 0;    // log-log slope of Δp over it (1 for pure storage)
 
     TSpan radial;                 // flat derivative span, when found
@@ -116,7 +118,8 @@ TResult Analyse(const TReducer& reduced, const TOptions& options = {});
 
 // Steps that make it, usable on their own.
 // Bourdet derivative dy / d ln x with window L log cycles: the neighbours are the nearest points at
-// least L away on each side; at an end where one side has none, the one-sided difference.
+// least L away on each side; near an end, the end point when no point lies L away (the window
+// shrinks), and at the end points themselves the one-sided difference.
 void BourdetDerivative(std::vector<TPoint>& points, double smoothing);
 // The longest span (in log cycles; the later one among equals) over which every derivative stays
 // within ±tolerance of the span's mid value, when it covers at least minCycles.

@@ -7,7 +7,7 @@ QByteArray CsvTable(const TResult& r, const QString& unit)
     const QString u = unit.isEmpty() ? QString() : QStringLiteral(", ") + unit;
     const QString x = r.agarwal ? QStringLiteral("Δtₑ, ч") : QStringLiteral("Δt, ч");
     QByteArray text = QByteArrayLiteral("\xEF\xBB\xBF");
-    auto quoted = [](const QString& s) { return QLatin1Char('"') + s + QLatin1Char('"'); };
+    auto quoted = [](const QString& s) -> QString { return QLatin1Char('"') + s + QLatin1Char('"'); };
     text += QStringList{quoted(QStringLiteral("Δt, ч")), quoted(x), quoted(QStringLiteral("p") + u),
                         quoted(QStringLiteral("Δp") + u), quoted(QStringLiteral("dΔp/dln ") + x.section(',', 0, 0) + u),
                         quoted(QStringLiteral("Отсчётов"))}
