@@ -294,15 +294,17 @@ TResult Analyse(const TReducer& reduced, const TOptions& options)
 
     r.radial = FlatSpan(r.points, options.flatTolerance, options.flatMinCycles);
     if (r.radial.Valid()) {
-        std::vector<double> lx, dp;
-        double sum = 0;
+        std::vector<double> lx, dp, derivative;
         for (int i = r.radial.first; i <= r.radial.last; ++i) {
             const TPoint& p = r.points[size_t(i)];
-            sum += p.derivative;
+            derivative.push_back(p.derivative);
             lx.push_back(std::log10(p.xHours));
             dp.push_back(p.dp);
         }
-        r.plateau = sum / double(r.radial.last - r.radial.first + 1);
+        // The median: neither the way into radial flow nor a noisy point moves it.
+        std::sort(derivative.begin(), derivative.end());
+        const size_t n = derivative.size();
+        r.plateau = n % 2 ? derivative[n / 2] : (derivative[n / 2 - 1] + derivative[n / 2]) / 2;
         double a = 0, m = 0;
         if (FitLine(lx, dp, &a, &m)) {
             r.semilogSlope = m;

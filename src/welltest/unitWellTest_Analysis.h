@@ -22,7 +22,7 @@ struct TOptions {
     double tpHours = 0;                // producing time before a build-up; 0: unknown (no Agarwal, no Horner)
     double smoothing = 0.1;            // Bourdet window L in log cycles
     int pointsPerCycle = 20;           // bins of the reduction per log cycle
-    double flatTolerance = 0.1;        // the derivative stays within ±this share of its mid value
+    double flatTolerance = 0.05;       // the derivative stays within ±this share of its mid value
     double flatMinCycles = 0.5;        // ... over at least this many log cycles
     double unitSlopeTolerance = 0.1;   // derivative / Δp within 1 ± this: wellbore storage
 };
@@ -97,7 +97,7 @@ struct TResult {
     double unitSlopeValue = 0;    // log-log slope of Δp over it (1 for pure storage)
 
     TSpan radial;                 // flat derivative span, when found
-    double plateau = 0;           // mean derivative over it (pressure unit)
+    double plateau = 0;           // median derivative over it (pressure unit)
     double semilogSlope = 0;      // m: pressure change per log cycle over the radial span
     // The straight line over the radial span, p = lineAt1h ± m·lg(x / 1 h) (+ rising, − falling):
     // the MDH line; with tp the Horner line, p* its pressure at (tp + Δt)/Δt = 1.
