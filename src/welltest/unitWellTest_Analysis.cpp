@@ -321,7 +321,9 @@ QString Number(double value, int significant)
 {
     if (!std::isfinite(value)) return QStringLiteral("—");
     if (value == 0) return QStringLiteral("0");
-    const int magnitude = int(std::floor(std::log10(std::abs(value))));
+    // The magnitude of the value as rounded, so 99.96 becomes "100", not "100.0".
+    const double rounded = QString::number(value, 'g', std::max(1, significant)).toDouble();
+    const int magnitude = int(std::floor(std::log10(std::abs(rounded))));
     const int decimals = std::clamp(significant - 1 - magnitude, 0, 12);
     return QString::number(value, 'f', decimals);
 }

@@ -17,7 +17,7 @@ TEST(WellTestSteps, NumbersHaveThreeSignificantDigitsAndNoExponent)
         double value;
         const char* text;
     } cases[] = {{0.000278, "0.000278"}, {0.0123456, "0.0123"}, {1.0, "1.00"}, {12.345, "12.3"},
-                 {1234.5, "1235"},       {0, "0"},              {-0.5, "-0.500"}, {99.96, "100.0"}};
+                 {1234.5, "1235"},       {0, "0"},              {-0.5, "-0.500"}, {99.96, "100"}, {0.0009996, "0.00100"}};
     for (const auto& c : cases) EXPECT_EQ(Number(c.value), QString::fromLatin1(c.text)) << c.value;
 }
 
