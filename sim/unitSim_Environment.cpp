@@ -1,5 +1,7 @@
 #include "unitSim_Environment.h"
 
+#include "unitSim_History.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -17,7 +19,8 @@ constexpr Named kNames[] = {{Scenario::Bench, "bench"},
                             {Scenario::Wellhead, "wellhead"},
                             {Scenario::Downhole, "downhole"},
                             {Scenario::Ramp, "ramp"},
-                            {Scenario::Step, "step"}};
+                            {Scenario::Step, "step"},
+                            {Scenario::File, "file"}};
 
 std::uint64_t mix(std::uint64_t x)
 {
@@ -111,6 +114,12 @@ Sample EnvironmentModel::at(std::int64_t deviceMs) const
         r.mpa += 0.002 * noise(seed, 32, s);
         break;
     }
+    case Scenario::File:
+        if (history) {
+            r.mpa = history->mpaAt(since);
+            if (const auto c = history->celsiusAt(since)) r.celsius = *c;
+        }
+        break;
     case Scenario::Downhole: {
         r = downhole(since);
         const std::int64_t s = deviceMs / 1000;

@@ -5,11 +5,14 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 namespace vsim {
 
-enum class Scenario { Bench, Wellhead, Downhole, Ramp, Step };
+enum class Scenario { Bench, Wellhead, Downhole, Ramp, Step, File };
+
+struct History;
 
 QString scenarioName(Scenario s);
 std::optional<Scenario> scenarioByName(const QString& name);
@@ -34,6 +37,10 @@ struct EnvironmentModel {
     double stepCelsius = 0;
     double stepMpa = 0;
     std::int64_t stepAfterSec = 0;
+    // File: a recorded history replayed from originSec on (no noise of its own: the file is the
+    // truth); the path is kept so a saved bench reads it again. Without a history, the base values.
+    QString historyPath;
+    std::shared_ptr<const History> history;
 
     Sample at(std::int64_t deviceMs) const;
 };

@@ -1,5 +1,7 @@
 #include "unitSim_StateStore.h"
 
+#include "unitSim_History.h"
+
 #include "unitSim_VirtualUsbBus.h"
 
 #include "unitCore_Folders.h"
@@ -137,6 +139,7 @@ QJsonObject gaugeJson(const GaugeState& s)
     env[QStringLiteral("stepCelsius")] = s.environment.stepCelsius;
     env[QStringLiteral("stepMpa")] = s.environment.stepMpa;
     env[QStringLiteral("stepAfterSec")] = num(s.environment.stepAfterSec);
+    if (!s.environment.historyPath.isEmpty()) env[QStringLiteral("historyFile")] = s.environment.historyPath;
     o[QStringLiteral("environment")] = env;
     QJsonArray images;
     for (const auto& img : s.images) {
@@ -226,6 +229,10 @@ bool gaugeFrom(const QJsonObject& o, const QString& imagesDir, GaugeState* out, 
     s.environment.stepCelsius = env[QStringLiteral("stepCelsius")].toDouble();
     s.environment.stepMpa = env[QStringLiteral("stepMpa")].toDouble();
     s.environment.stepAfterSec = i64(env[QStringLiteral("stepAfterSec")]);
+    // A replayed history is read again from its file; one that went missing replays nothing (the
+    // base values), the bench itself still loads.
+    s.environment.historyPath = env[QStringLiteral("historyFile")].toString();
+    if (!s.environment.historyPath.isEmpty()) s.environment.history = loadHistory(s.environment.historyPath, nullptr);
     const std::uint32_t memory = modelInfo(*model).memoryBytes;
     std::uint64_t total = 0;
     for (const auto& iv : o[QStringLiteral("images")].toArray()) {

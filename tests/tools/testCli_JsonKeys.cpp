@@ -71,6 +71,7 @@ TEST(CliJsonKeys, EveryCommandAnswersInCamelCase)
         {"export", "xlsx", m, dir + "/m.xlsx"},
         {"chart", m, "--png=" + dir + "/m.png", "--size=200x150"},
         {"report", m, "--pdf=" + dir + "/m.pdf"},
+        {"analyze", m, "--from=2025-04-11T12:00", "--to=2025-04-11T13:00", "--png=" + dir + "/a.png", "--csv=" + dir + "/a.csv"},
         {"db", "list", "--data=" + dir},
         {"frame", "build", "3", "--start=256", "--count=22"},
         {"frame", "parse", "010304000100022A32", "3", "--start=10", "--count=2"},

@@ -2,8 +2,10 @@
 #include "unitGaugeSimTool.h"
 
 #include "unitCore_DeviceTime.h"
+#include "unitSim_History.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -234,6 +236,7 @@ int cmdShow(Context& ctx)
     o[QStringLiteral("cycles")] = double(s.cycle);
     o[QStringLiteral("charge")] = s.charge;
     o[QStringLiteral("scenario")] = scenarioName(s.environment.scenario);
+    if (!s.environment.historyPath.isEmpty()) o[QStringLiteral("historyFile")] = s.environment.historyPath;
     QJsonArray imgs;
     std::uint64_t used = 0;
     for (const auto& img : s.images) {
@@ -288,11 +291,26 @@ int cmdSet(Context& ctx)
         auto flag = [&] { return value == QLatin1String("1") || value.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || value.compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0; };
         QString error;
         g->edit([&](GaugeState& s) {
-            if (key == QLatin1String("scenario")) {
+            if (key == QLatin1String("scenario") && value.startsWith(QLatin1String("file:"))) {
+                // A recorded history replayed from the scenario's start (origin=).
+                const QString path = QFileInfo(value.mid(5)).absoluteFilePath();
+                QString why;
+                auto history = loadHistory(path, &why);
+                if (!history) error = QStringLiteral("scenario=file: %1").arg(why);
+                else {
+                    s.environment.scenario = Scenario::File;
+                    s.environment.historyPath = path;
+                    s.environment.history = std::move(history);
+                    if (!originGiven) s.environment.originSec = now / 1000;
+                }
+            } else if (key == QLatin1String("scenario")) {
                 const auto sc = scenarioByName(value);
-                if (!sc) error = QStringLiteral("unknown scenario \"%1\" (bench, wellhead, downhole, ramp, step)").arg(value);
+                if (!sc || *sc == Scenario::File)
+                    error = QStringLiteral("unknown scenario \"%1\" (bench, wellhead, downhole, ramp, step, file:PATH)").arg(value);
                 else {
                     s.environment.scenario = *sc;
+                    s.environment.historyPath.clear();
+                    s.environment.history.reset();
                     if (!originGiven) s.environment.originSec = now / 1000;
                 }
             } else if (key == QLatin1String("origin")) {
