@@ -78,9 +78,10 @@ void runLoad(benchmark::State& state, int fields, int pads, int wells)
     state.SetComplexityN(loaded);
 }
 
-// Fields alone: 2 500, 5 000, 10 000 (the target: 10 000 in under 0.1 s).
+// Fields alone: 2 500, 5 000, 10 000 (the target: 10 000 in under 0.1 s; a file holds at most
+// TLocationStore::kMaxSectionsPerFile sections).
 void BM_LoadFields(benchmark::State& state) { runLoad(state, int(state.range(0)), 0, 0); }
-BENCHMARK(BM_LoadFields)->Arg(2500)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_LoadFields)->Arg(2500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity();
 
 // A tree: each field with 3 pads, each pad with 3 wells (13 locations a field).
 void BM_LoadTree(benchmark::State& state) { runLoad(state, int(state.range(0)), 3, 3); }

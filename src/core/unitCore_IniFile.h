@@ -13,6 +13,7 @@
 //     the old one (TSafeFile, every write checked): a crash or a full disk never leaves half a file
 //     or an empty one.
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -77,8 +78,13 @@ private:
     const Section* findSection(const QString& name) const;
     static const Line* findKey(const Section& s, const QString& key);
     static QString renderValue(const QString& value);
+    // Sections by their case-folded name, to the first one of that name: a lookup costs the same
+    // in a file of ten thousand sections as in one of ten.
+    void indexSection(size_t at);
+    void reindex();
 
     std::vector<Section> m_sections;
+    QHash<QString, size_t> m_index;
     QString m_fileName;
     bool m_modified = false;
 };

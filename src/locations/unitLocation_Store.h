@@ -74,6 +74,8 @@ public:
 private:
     TLocation* attach(int level, const TLocationPart* parts, bool fresh, QString* why);
     void detach(TLocation* location);
+    // The child of `parent` at `level` with that GUID, found through the level's index.
+    TLocation* child(const TLocation* parent, int level, const TEGUID& guid) const;
     bool saveLevel(int level, std::uint32_t now);
     void collect(const TLocation& node, int level, std::vector<const TLocation*>& out) const;
 
