@@ -95,7 +95,9 @@ void TIniFile::LoadFromBytes(const QByteArray& bytes)
     m_sections.push_back(Section{});
     for (QString raw : lines) {
         if (raw.endsWith(QLatin1Char('\r'))) raw.chop(1);
-        const QString t = raw.trimmed();
+        // A CR left inside the line reads as the blank a write would have stored for it, so what is
+        // read writes back and reads again the same.
+        const QString t = raw.contains(QLatin1Char('\r')) ? noBreaks(raw).trimmed() : raw.trimmed();
         if (t.startsWith(QLatin1Char('['))) {
             const int close = int(t.indexOf(QLatin1Char(']')));
             if (close > 0) {

@@ -6,6 +6,7 @@
 //   - names and values are trimmed of blanks when read, and one pair of matching quotes around a
 //     value is removed (as GetPrivateProfileString does); a value that needs its blanks or quotes
 //     is written inside double quotes, so it reads back unchanged;
+//   - a CR inside a line (not the one before its LF) reads as a blank, as a write stores it;
 //   - nothing written can add a line: CR and LF in values, keys and section names become blanks,
 //     "]" is dropped from section names, "=" in a key becomes "_", and a key may not begin with
 //     "[" or ";" (it gets a leading "_");

@@ -87,6 +87,24 @@ TEST(TIniFile, SectionsOfOneNameInAnyCaseAreOneAfterEveryChange)
     EXPECT_EQ(ini.ReadString("Y", "k"), "again");
 }
 
+TEST(TIniFile, ACarriageReturnInsideALineReadsAsTheBlankAWriteStores)
+{
+    TIniFile ini;
+    ini.LoadFromBytes("[s\rt]\r\nk\rey=a\rb\r\r\nq=\"x\ry\"\r\n");
+    EXPECT_EQ(ini.ReadSections(), (QStringList{"s t"}));
+    EXPECT_EQ(ini.ReadString("s t", "k ey"), "a b");
+    EXPECT_EQ(ini.ReadString("s t", "q"), "x y");
+    // What was read writes back to the same text.
+    for (const QString& key : ini.ReadSection("s t")) {
+        const QString value = ini.ReadString("s t", key);
+        TIniFile copy;
+        copy.WriteString("s t", key, value);
+        TIniFile back;
+        back.LoadFromBytes(copy.ToBytes());
+        EXPECT_EQ(back.ReadString("s t", key), value) << key.toStdString();
+    }
+}
+
 TEST(TIniFile, NoValueKeyOrSectionCanInjectALine)
 {
     TIniFile ini;
