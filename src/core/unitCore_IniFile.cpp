@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include <climits>
+#include <utility>
 
 namespace {
 
@@ -43,6 +44,28 @@ bool same(const QString& a, const QString& b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
+// The key under which `same` names are equal: each code point folded as QString::compare folds it.
+QString folded(const QString& name)
+{
+    QString out(name.size(), Qt::Uninitialized);
+    char16_t* to = reinterpret_cast<char16_t*>(out.data());
+    bool ascii = true;
+    for (qsizetype i = 0; i < name.size() && ascii; ++i) {
+        const char16_t c = name[i].unicode();
+        ascii = c < 0x80;
+        to[i] = c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+    }
+    if (ascii) return out;  // section names are mostly ASCII: folding is lower-casing there
+    out.clear();
+    out.reserve(name.size());
+    for (const char32_t c : name.toUcs4()) {
+        const char32_t f = QChar::toCaseFolded(c);
+        if (QChar::requiresSurrogates(f)) out += QChar(QChar::highSurrogate(f)), out += QChar(QChar::lowSurrogate(f));
+        else out += QChar(char16_t(f));
+    }
+    return out;
+}
+
 }  // namespace
 
 TIniFile::TIniFile(const QString& fileName)
@@ -72,7 +95,9 @@ void TIniFile::LoadFromBytes(const QByteArray& bytes)
     m_sections.push_back(Section{});
     for (QString raw : lines) {
         if (raw.endsWith(QLatin1Char('\r'))) raw.chop(1);
-        const QString t = raw.trimmed();
+        // A CR left inside the line reads as the blank a write would have stored for it, so what is
+        // read writes back and reads again the same.
+        const QString t = raw.contains(QLatin1Char('\r')) ? noBreaks(raw).trimmed() : raw.trimmed();
         if (t.startsWith(QLatin1Char('['))) {
             const int close = int(t.indexOf(QLatin1Char(']')));
             if (close > 0) {
@@ -81,6 +106,7 @@ void TIniFile::LoadFromBytes(const QByteArray& bytes)
                 s.header = true;
                 s.lines.push_back(Line{raw, {}, {}, false});
                 m_sections.push_back(std::move(s));
+                indexSection(m_sections.size() - 1);
                 continue;
             }
         }
@@ -111,18 +137,31 @@ bool TIniFile::UpdateFile()
     return true;
 }
 
+void TIniFile::indexSection(size_t at)
+{
+    const Section& s = m_sections[at];
+    if (!s.header) return;
+    const QString key = folded(s.name);
+    if (!m_index.contains(key)) m_index.insert(key, at);  // the first of a name stays
+}
+
+void TIniFile::reindex()
+{
+    m_index.clear();
+    for (size_t i = 0; i < m_sections.size(); ++i) indexSection(i);
+}
+
 TIniFile::Section* TIniFile::findSection(const QString& name)
 {
-    for (Section& s : m_sections)
-        if (s.header && same(s.name, name)) return &s;
-    return nullptr;
+    return const_cast<Section*>(std::as_const(*this).findSection(name));
 }
 
 const TIniFile::Section* TIniFile::findSection(const QString& name) const
 {
-    for (const Section& s : m_sections)
-        if (s.header && same(s.name, name)) return &s;
-    return nullptr;
+    const auto it = m_index.constFind(folded(name));
+    if (it == m_index.constEnd()) return nullptr;
+    const Section& s = m_sections[*it];
+    return same(s.name, name) ? &s : nullptr;
 }
 
 const TIniFile::Line* TIniFile::findKey(const Section& s, const QString& key)
@@ -204,6 +243,7 @@ void TIniFile::WriteString(const QString& section, const QString& key, const QSt
         ns.lines.push_back(Line{QLatin1Char('[') + sname + QLatin1Char(']'), {}, {}, false});
         ns.lines.push_back(std::move(line));
         m_sections.push_back(std::move(ns));
+        indexSection(m_sections.size() - 1);
         return;
     }
     for (Line& l : s->lines)
@@ -236,13 +276,10 @@ void TIniFile::WriteFloat(const QString& section, const QString& key, double val
 
 QStringList TIniFile::ReadSections() const
 {
+    // Each name once, as its first section spells it.
     QStringList names;
-    for (const Section& s : m_sections) {
-        if (!s.header) continue;
-        bool dup = false;
-        for (const QString& n : names) dup = dup || same(n, s.name);
-        if (!dup) names << s.name;
-    }
+    for (size_t i = 0; i < m_sections.size(); ++i)
+        if (m_sections[i].header && m_index.value(folded(m_sections[i].name)) == i) names << m_sections[i].name;
     return names;
 }
 
@@ -277,14 +314,11 @@ bool TIniFile::ValueExists(const QString& section, const QString& key) const
 
 void TIniFile::EraseSection(const QString& section)
 {
-    for (size_t i = 0; i < m_sections.size();) {
-        if (m_sections[i].header && same(m_sections[i].name, section.trimmed())) {
-            m_sections.erase(m_sections.begin() + qsizetype(i));
-            m_modified = true;
-        } else {
-            ++i;
-        }
-    }
+    const QString name = section.trimmed();
+    if (!findSection(name)) return;
+    std::erase_if(m_sections, [&](const Section& s) { return s.header && same(s.name, name); });
+    m_modified = true;
+    reindex();
 }
 
 void TIniFile::DeleteKey(const QString& section, const QString& key)
@@ -302,5 +336,6 @@ void TIniFile::DeleteKey(const QString& section, const QString& key)
 void TIniFile::Clear()
 {
     m_sections.clear();
+    m_index.clear();
     m_modified = true;
 }

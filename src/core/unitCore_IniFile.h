@@ -6,6 +6,7 @@
 //   - names and values are trimmed of blanks when read, and one pair of matching quotes around a
 //     value is removed (as GetPrivateProfileString does); a value that needs its blanks or quotes
 //     is written inside double quotes, so it reads back unchanged;
+//   - a CR inside a line (not the one before its LF) reads as a blank, as a write stores it;
 //   - nothing written can add a line: CR and LF in values, keys and section names become blanks,
 //     "]" is dropped from section names, "=" in a key becomes "_", and a key may not begin with
 //     "[" or ";" (it gets a leading "_");
@@ -13,6 +14,7 @@
 //     the old one (TSafeFile, every write checked): a crash or a full disk never leaves half a file
 //     or an empty one.
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -77,8 +79,13 @@ private:
     const Section* findSection(const QString& name) const;
     static const Line* findKey(const Section& s, const QString& key);
     static QString renderValue(const QString& value);
+    // Sections by their case-folded name, to the first one of that name: a lookup costs the same
+    // in a file of ten thousand sections as in one of ten.
+    void indexSection(size_t at);
+    void reindex();
 
     std::vector<Section> m_sections;
+    QHash<QString, size_t> m_index;
     QString m_fileName;
     bool m_modified = false;
 };

@@ -31,6 +31,30 @@ int& chunkRest()
 }
 }  // namespace
 
+int CheckFile(const QByteArray& file)
+{
+    if (!file.startsWith("FIRM")) return kNotFirmware;
+    if (file.size() > kMaxFileBytes) return kTooLarge;
+    return kOk;
+}
+
+std::vector<std::uint16_t> ChunkWords(const QByteArray& file, std::uint32_t position, std::uint32_t chunkWords,
+                                      std::uint32_t* bytes)
+{
+    const std::uint32_t size = std::uint32_t(std::min<qsizetype>(file.size(), kMaxFileBytes));
+    const std::uint32_t left = position < size ? size - position : 0;
+    const std::uint32_t count = std::uint32_t(std::min<std::uint64_t>(left, std::uint64_t(chunkWords) * 2));
+    if (bytes) *bytes = count;
+    std::vector<std::uint16_t> words((count + 1) / 2);
+    const auto* data = reinterpret_cast<const std::uint8_t*>(file.constData()) + (count ? position : 0);
+    for (std::uint32_t i = 0; i < words.size(); ++i) {
+        const std::uint8_t hi = data[2 * i];
+        const std::uint8_t lo = 2 * i + 1 < count ? data[2 * i + 1] : 0;
+        words[i] = std::uint16_t(hi << 8 | lo);
+    }
+    return words;
+}
+
 QString ResultText(int result)
 {
     switch (result) {
@@ -109,8 +133,7 @@ int TEDeviceMFD::UpdateFirmware(const QString& fileName)
         } else {
             m_firmware.file = f.readAll();
             if (f.error() != QFileDevice::NoError || m_firmware.file.size() != info.size()) result = kUnreadable;
-            else if (!m_firmware.file.startsWith("FIRM")) result = kNotFirmware;
-            else if (m_firmware.file.size() > kMaxFileBytes) result = kTooLarge;  // grew while read
+            else result = CheckFile(m_firmware.file);  // too large: it grew while read
         }
     }
 
@@ -206,17 +229,11 @@ void TEDeviceMFD::PrepareFirmwareStep(int step)
         case 5009: {
             // Two file bytes per word, the first one high; a last single byte fills the high half
             // (the argument says how many bytes count).
-            const std::uint32_t left = fw.position < fw.size ? fw.size - fw.position : 0;
-            const std::uint32_t bytes = std::min(left, fw.chunkWords * 2);
-            const std::uint32_t words = (bytes + 1) / 2;
-            const auto* data = reinterpret_cast<const std::uint8_t*>(fw.file.constData()) + fw.position;
-            for (std::uint32_t i = 0; i < words; ++i) {
-                const std::uint8_t hi = data[2 * i];
-                const std::uint8_t lo = 2 * i + 1 < bytes ? data[2 * i + 1] : 0;
-                m_protocol->WriteWord(4 + i, std::uint16_t(hi << 8 | lo));
-            }
+            std::uint32_t bytes = 0;
+            const std::vector<std::uint16_t> words = ChunkWords(fw.file, fw.position, fw.chunkWords, &bytes);
+            for (std::uint32_t i = 0; i < words.size(); ++i) m_protocol->WriteWord(4 + i, words[i]);
             r.loaderCommand = kCmdData;
-            r.parameterWords = std::uint16_t(words);
+            r.parameterWords = std::uint16_t(words.size());
             argument = bytes;
             ++fw.chunksSent;
             break;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace firmware {
 
@@ -57,6 +58,16 @@ constexpr int kAbandoned = -200;      // the operator abandoned the update
 
 // One line for the operator about a result of UpdateFirmware.
 QString ResultText(int result);
+
+// What a firmware file's content says before anything is sent: kOk for a gauge program ("FIRM"
+// first, at most kMaxFileBytes), kNotFirmware, kTooLarge.
+int CheckFile(const QByteArray& file);
+
+// The data chunk that starts at `position`: at most `chunkWords` words, two file bytes a word, the
+// first one high; a last single byte fills the high half. `bytes` gets how many file bytes the
+// chunk holds (0 at or past the end).
+std::vector<std::uint16_t> ChunkWords(const QByteArray& file, std::uint32_t position, std::uint32_t chunkWords,
+                                      std::uint32_t* bytes);
 
 // "Прервать обновление?" asked when the progress window's abort button was clicked: true = abandon.
 // Without an answer installed the click itself is taken as the operator's decision.

@@ -89,7 +89,7 @@ TLocation* TLocationStore::attach(int level, const TLocationPart* parts, bool fr
     if (level < 1 || level > Levels() || !parts) return fail(QStringLiteral("неизвестный уровень %1").arg(level));
     TLocation* parent = &m_root;
     for (int l = 1; l < level; ++l) {
-        parent = parent->FindChild(parts[l - 1].GUID);
+        parent = child(parent, l, parts[l - 1].GUID);
         if (!parent) return fail(QStringLiteral("не найден %1 {%2}").arg(Level(l).name, locstore::GuidText(parts[l - 1].GUID)));
     }
     const TLocationPart& part = parts[level - 1];
@@ -168,8 +168,15 @@ TLocation* TLocationStore::Find(int level, const TLocationPart* parts) const
 {
     if (level < 1 || level > Levels() || !parts) return nullptr;
     const TLocation* node = &m_root;
-    for (int l = 1; l <= level && node; ++l) node = node->FindChild(parts[l - 1].GUID);
+    for (int l = 1; l <= level && node; ++l) node = child(node, l, parts[l - 1].GUID);
     return const_cast<TLocation*>(node);
+}
+
+TLocation* TLocationStore::child(const TLocation* parent, int level, const TEGUID& guid) const
+{
+    // GUIDs are unique at a level: the one location with it is the child when its parent is.
+    TLocation* found = m_byGuid[size_t(level - 1)].value(guid, nullptr);
+    return found && found->Parent() == parent ? found : nullptr;
 }
 
 TLocation* TLocationStore::FindGUID(int level, const TEGUID& guid) const

@@ -80,6 +80,8 @@ private:
     // Every level's file; the sections of every location, or of `only` alone.
     bool save(const TLocation* only);
     bool saveLevel(int level, std::uint32_t now, const TLocation* only);
+    // The child of `parent` at `level` with that GUID, found through the level's index.
+    TLocation* child(const TLocation* parent, int level, const TEGUID& guid) const;
     void collect(const TLocation& node, int level, std::vector<const TLocation*>& out) const;
 
     std::vector<TLocationLevel> m_levels;

@@ -1,5 +1,7 @@
 #include "unitLocation_Tree.h"
 
+#include <iterator>
+
 TLocation* TLocation::Adopt(std::unique_ptr<TLocation> child)
 {
     m_children.push_back(std::move(child));
@@ -15,10 +17,11 @@ TLocation* TLocation::FindChild(const TEGUID& guid) const
 
 std::unique_ptr<TLocation> TLocation::Release(const TLocation* child)
 {
-    for (auto it = m_children.begin(); it != m_children.end(); ++it)
+    // From the end: the child taken back is mostly the one just added (and emptying goes last first).
+    for (auto it = m_children.rbegin(); it != m_children.rend(); ++it)
         if (it->get() == child) {
             std::unique_ptr<TLocation> out = std::move(*it);
-            m_children.erase(it);
+            m_children.erase(std::next(it).base());
             return out;
         }
     return nullptr;

@@ -106,6 +106,28 @@ TEST(Markers, LoadWalksOnlyTheSectionsThatExist)
     EXPECT_EQ(list.Count(), 0);
 }
 
+TEST(Markers, ACarriageReturnInsideALineSavesAndLoadsBackTheSame)
+{
+    // A hand-edited (or damaged) file: CRs that end no line, in a name, a description and a number.
+    const QString dir = testsupport::scratchDir(QStringLiteral("markers-cr"));
+    const QString path = dir + QStringLiteral("/m.vl.marker"), saved = dir + QStringLiteral("/saved.vl.marker");
+    ASSERT_TRUE(testsupport::writeAll(path, "[common]\r\nTotalCount=1\r\n[marker.1]\r\nName=\"two\rparts\r\n"
+                                            "Description=a\r\rb\r\nBegin=10\r5\r\nStatus=1\r\n"));
+    TMarkerList list;
+    ASSERT_EQ(list.Load(path), 1);  // "10 5" is no time: that marker is left out
+    ASSERT_TRUE(testsupport::writeAll(path, "[common]\r\nTotalCount=1\r\n[marker.1]\r\nName=\"two\rparts\r\n"
+                                            "Description=a\r\rb\r\nBegin=10\r\nStatus=1\r\n"));
+    ASSERT_EQ(list.Load(path), 0);
+    ASSERT_EQ(list.Count(), 1);
+    EXPECT_EQ(list.Get(0)->Data.Name, QStringLiteral("\"two parts"));
+    EXPECT_EQ(list.Get(0)->Data.Description, QStringLiteral("a  b"));
+    ASSERT_EQ(list.Save(saved), markercode::kOk);
+    TMarkerList back;
+    ASSERT_EQ(back.Load(saved), 0);
+    ASSERT_EQ(back.Count(), 1);
+    EXPECT_EQ(back.Get(0)->Data, list.Get(0)->Data);
+}
+
 TEST(Markers, TimesThatCannotBeHeldLeaveTheMarkerOut)
 {
     const QString dir = testsupport::scratchDir(QStringLiteral("markers-range"));

@@ -62,6 +62,49 @@ TEST(TIniFile, WritesKeepOrderSpellingAndNeighbours)
     EXPECT_TRUE(ini.ValueExists("a", "two"));
 }
 
+TEST(TIniFile, SectionsOfOneNameInAnyCaseAreOneAfterEveryChange)
+{
+    TIniFile ini;
+    ini.LoadFromBytes(cp1251::encode(QString::fromUtf8("[Раздел]\r\nk=1\r\n[x]\r\nk=x\r\n[РАЗДЕЛ]\r\nk=2\r\n[раздел]\r\nk=3\r\n")));
+    EXPECT_EQ(ini.ReadSections(), (QStringList{QString::fromUtf8("Раздел"), "x"}));
+    EXPECT_EQ(ini.ReadString(QString::fromUtf8("рАЗДЕЛ"), "K"), "1");
+    // A write goes to the first of them; erasing takes them all, and the next write makes one anew.
+    ini.WriteString(QString::fromUtf8("РАЗДЕЛ"), "k", "4");
+    EXPECT_EQ(ini.ReadString(QString::fromUtf8("раздел"), "k"), "4");
+    ini.EraseSection(QString::fromUtf8("раздел"));
+    EXPECT_EQ(ini.ReadSections(), (QStringList{"x"}));
+    EXPECT_FALSE(ini.SectionExists(QString::fromUtf8("Раздел")));
+    EXPECT_EQ(ini.ReadString("X", "k"), "x");
+    ini.WriteString(QString::fromUtf8("РаЗдЕл"), "k", "5");
+    ini.WriteString("y", "k", "y");
+    EXPECT_EQ(ini.ReadSections(), (QStringList{"x", QString::fromUtf8("РаЗдЕл"), "y"}));
+    EXPECT_EQ(ini.ReadString(QString::fromUtf8("раздел"), "k"), "5");
+    EXPECT_EQ(ini.ReadString("Y", "k"), "y");
+    // A reload starts from the new content only.
+    ini.LoadFromBytes("[y]\r\nk=again\r\n");
+    EXPECT_EQ(ini.ReadSections(), (QStringList{"y"}));
+    EXPECT_FALSE(ini.SectionExists("x"));
+    EXPECT_EQ(ini.ReadString("Y", "k"), "again");
+}
+
+TEST(TIniFile, ACarriageReturnInsideALineReadsAsTheBlankAWriteStores)
+{
+    TIniFile ini;
+    ini.LoadFromBytes("[s\rt]\r\nk\rey=a\rb\r\r\nq=\"x\ry\"\r\n");
+    EXPECT_EQ(ini.ReadSections(), (QStringList{"s t"}));
+    EXPECT_EQ(ini.ReadString("s t", "k ey"), "a b");
+    EXPECT_EQ(ini.ReadString("s t", "q"), "x y");
+    // What was read writes back to the same text.
+    for (const QString& key : ini.ReadSection("s t")) {
+        const QString value = ini.ReadString("s t", key);
+        TIniFile copy;
+        copy.WriteString("s t", key, value);
+        TIniFile back;
+        back.LoadFromBytes(copy.ToBytes());
+        EXPECT_EQ(back.ReadString("s t", key), value) << key.toStdString();
+    }
+}
+
 TEST(TIniFile, NoValueKeyOrSectionCanInjectALine)
 {
     TIniFile ini;

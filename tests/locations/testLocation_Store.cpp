@@ -317,3 +317,74 @@ TEST_F(LocationFiles, GaugeIdsNameTheirLocations)
     EXPECT_EQ(unknown[0].ID, 8u);
     EXPECT_EQ(unknown[2].ID, 5u);
 }
+
+namespace {
+// The tree as "caption" lines indented by level ("  " per level below the first), depth first.
+QStringList outline(const TLocation& node)
+{
+    QStringList out;
+    for (const auto& c : node.Children()) {
+        out << QString(2 * (c->Level() - 1), QLatin1Char(' ')) + c->Item.Caption + QLatin1Char('#') + QString::number(c->Item.ID);
+        out += outline(*c);
+    }
+    return out;
+}
+
+// G(1) .. G(9): readable GUIDs for hand-written files.
+QByteArray G(int n) { return QByteArray("0000000") + QByteArray::number(n) + "-0000-4000-8000-00000000000" + QByteArray::number(n); }
+}  // namespace
+
+TEST_F(LocationFiles, LoadingFollowsTheFilesOrderParentsAndFirstOfDuplicates)
+{
+    struct Case {
+        const char* what;
+        QByteArray area, brush, pore;
+        QStringList tree;
+    };
+    const QByteArray f1 = G(1), f2 = G(2), f9 = G(9), p1 = G(3), p2 = G(4), p3 = G(5);
+    const Case cases[] = {
+        {"several pads and wells keep the files' order under their parents",
+         "[area-" + f1 + "]\r\nID=1\r\nCaption=F1\r\n[area-" + f2 + "]\r\nID=2\r\nCaption=F2\r\n",
+         "[brush-" + p1 + "]\r\nAreaG=" + f2 + "\r\nID=11\r\nCaption=P1\r\n"
+         "[brush-" + p2 + "]\r\nAreaG=" + f1 + "\r\nID=12\r\nCaption=P2\r\n"
+         "[brush-" + p3 + "]\r\nAreaG=" + f2 + "\r\nID=13\r\nCaption=P3\r\n",
+         "[pore-" + G(6) + "]\r\nAreaG=" + f2 + "\r\nBrushG=" + p3 + "\r\nID=21\r\nCaption=W1\r\n"
+         "[pore-" + G(7) + "]\r\nAreaG=" + f1 + "\r\nBrushG=" + p2 + "\r\nID=22\r\nCaption=W2\r\n"
+         "[pore-" + G(8) + "]\r\nAreaG=" + f2 + "\r\nBrushG=" + p1 + "\r\nID=23\r\nCaption=W3\r\n"
+         "[pore-" + G(1) + "]\r\nAreaG=" + f2 + "\r\nBrushG=" + p3 + "\r\nID=24\r\nCaption=W4\r\n",
+         {"F1#1", "  P2#12", "    W2#22", "F2#2", "  P1#11", "    W3#23", "  P3#13", "    W1#21", "    W4#24"}},
+        {"a section named twice (in any case) is read once, from its first place",
+         "[area-" + f1 + "]\r\nID=1\r\nCaption=first\r\n[AREA-" + f1.toLower() + "]\r\nID=5\r\nCaption=second\r\n"
+         "[Area-" + f2 + "]\r\ncaption=keys in any case\r\nid=2\r\n[area-" + f1 + "]\r\nCaption=third\r\n",
+         "[brush-" + p1 + "]\r\nAreaG=" + f1 + "\r\nID=11\r\nCaption=pad\r\n[Brush-" + p1 + "]\r\nAreaG=" + f2 + "\r\nCaption=pad again\r\n",
+         "[pore-" + G(6) + "]\r\nAreaG=" + f1 + "\r\nBrushG=" + p1 + "\r\nCaption=no ID\r\n",
+         {"first#1", "  pad#11", "    no ID#0", "keys in any case#2"}},
+        {"a location whose parent is missing, or under another parent, is dropped with its children",
+         "[area-" + f1 + "]\r\nID=1\r\nCaption=F1\r\n[area-" + f2 + "]\r\nID=2\r\nCaption=F2\r\n",
+         "[brush-" + p1 + "]\r\nAreaG=" + f1 + "\r\nID=11\r\nCaption=P1\r\n[brush-" + p2 + "]\r\nAreaG=" + f9 + "\r\nID=12\r\nCaption=orphan\r\n",
+         "[pore-" + G(6) + "]\r\nAreaG=" + f2 + "\r\nBrushG=" + p1 + "\r\nID=21\r\nCaption=wrong field\r\n"
+         "[pore-" + G(7) + "]\r\nAreaG=" + f1 + "\r\nBrushG=" + p1 + "\r\nID=22\r\nCaption=W2\r\n"
+         "[pore-" + G(8) + "]\r\nAreaG=" + f9 + "\r\nBrushG=" + p2 + "\r\nID=23\r\nCaption=under the orphan\r\n"
+         "[pore-" + G(7) + "]\r\nAreaG=" + f1 + "\r\nBrushG=" + p1 + "\r\nID=24\r\nCaption=same GUID, other section\r\n",
+         {"F1#1", "  P1#11", "    W2#22", "F2#2"}},
+        {"the same GUID at two levels is two locations; other sections are not read",
+         "[common]\r\nsave=5\r\n[brush-" + f2 + "]\r\nCaption=a pad in the field file\r\n[area-" + f1 + "]\r\nID=1\r\nCaption=F1\r\n",
+         "[brush-" + f1 + "]\r\nAreaG=" + f1 + "\r\nID=11\r\nCaption=P as F1\r\n",
+         "[pore-" + f1 + "]\r\nAreaG=" + f1 + "\r\nBrushG=" + f1 + "\r\nID=21\r\nCaption=W as F1\r\n",
+         {"F1#1", "  P as F1#11", "    W as F1#21"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString here = testsupport::scratchDir(QStringLiteral("table-") + QString::number(qHash(QByteArray(c.what))));
+        ASSERT_TRUE(testsupport::writeAll(QDir(here).filePath("area.vl.lobj"), c.area));
+        ASSERT_TRUE(testsupport::writeAll(QDir(here).filePath("brush.vl.lobj"), c.brush));
+        ASSERT_TRUE(testsupport::writeAll(QDir(here).filePath("pore.vl.lobj"), c.pore));
+        auto loaded = MakeLocationObjectManager(here, QStringLiteral("vl.lobj"));
+        ASSERT_TRUE(loaded->Load());
+        EXPECT_EQ(outline(loaded->Store().Root()), c.tree);
+        // Loading wrote the files back; they load to the same tree.
+        auto again = MakeLocationObjectManager(here, QStringLiteral("vl.lobj"));
+        ASSERT_TRUE(again->Load());
+        EXPECT_EQ(outline(again->Store().Root()), c.tree);
+    }
+}

@@ -15,6 +15,7 @@
 #include "unitGET_DatePeriod.h"
 #include "unitMeasureDataVide_ZORV_Model.h"
 #include "unitMeasureDataVide_ZORV_Paint.h"
+#include "unitMeasureDataVide_ZORV_Settings.h"
 #include "unitRES_controls.h"
 #include "unitStorage.h"
 #include "unitStorage_MeasureExportLas.h"
@@ -48,13 +49,14 @@
 #include <algorithm>
 #include <array>
 
+static_assert(TMeasureDataVide_ZORV::kGrid == measurevide::TListSettings::kGrid &&
+              TMeasureDataVide_ZORV::kThumbnails == measurevide::TListSettings::kThumbnails);
+
 namespace {
 constexpr int kRefreshEvery = 10;  // rows loaded between two repaints
 // The stored task's chunks (its parameters): the channels and the period of a row.
 constexpr std::int32_t kTaskFirstChunk = 4001;
 constexpr std::int32_t kTaskLastChunk = 4021;
-
-const QString kSection = QStringLiteral("common");
 
 constexpr TStringEntry kStrings[] = {
     {32001, "Измерение"},
@@ -139,11 +141,10 @@ QString MeasureDataVideSettingsFile()
 void TMeasureDataVide_ZORV::readSettings()
 {
     if (m_settingsFile.isEmpty()) return;
-    TIniFile ini(m_settingsFile);
-    m_vide = ini.ReadInteger(kSection, QStringLiteral("Vide"), kGrid);
-    if (m_vide < kGrid || m_vide > kThumbnails) m_vide = kGrid;
-    m_sortBy = ini.ReadInteger(kSection, QStringLiteral("SortBy"), 1);
-    m_sortDirect = ini.ReadInteger(kSection, QStringLiteral("SortDirect"), 0) == 1 ? 1 : 0;
+    const measurevide::TListSettings s = measurevide::ReadListSettings(TIniFile(m_settingsFile));
+    m_vide = s.vide;
+    m_sortBy = s.sortBy;
+    m_sortDirect = s.sortDirect;
 }
 
 void TMeasureDataVide_ZORV::writeSettings() const
@@ -151,9 +152,11 @@ void TMeasureDataVide_ZORV::writeSettings() const
     if (m_settingsFile.isEmpty()) return;
     TIniFile ini(m_settingsFile);
     ini.SetFileName(m_settingsFile);
-    ini.WriteInteger(kSection, QStringLiteral("Vide"), m_vide);
-    ini.WriteInteger(kSection, QStringLiteral("SortBy"), m_sortBy);
-    ini.WriteInteger(kSection, QStringLiteral("SortDirect"), m_sortDirect);
+    measurevide::TListSettings s;
+    s.vide = m_vide;
+    s.sortBy = m_sortBy;
+    s.sortDirect = m_sortDirect;
+    measurevide::WriteListSettings(ini, s);
     if (!ini.UpdateFile())
         if (auto log = GetSystemLog()) log->Write(0, QStringLiteral("The measurement list's settings could not be written to %1").arg(QDir::toNativeSeparators(m_settingsFile)));
 }
