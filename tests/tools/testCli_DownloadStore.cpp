@@ -137,6 +137,12 @@ TEST(CliDownloadStore, AReadOnlyStoreSaysThereIsNoPermission)
         {"the gauge's folder", dir + "/kept", dir + "/kept"},
     };
     // The second store already holds the gauge's folders (a download was made there before).
+    // As root the program runs as "nobody", who must be able to reach the program and the folder.
+    if (testsupport::ignoresFileModes()) {
+        const clitest::TRun probe = Program(QStringLiteral("setpriv"), {"--reuid=65534", "--regid=65534", "--clear-groups",
+                                                                        QStringLiteral(VORLANE_CLI_PATH), "--version"}, env);
+        if (probe.code != 0) GTEST_SKIP() << "the user nobody cannot start " << VORLANE_CLI_PATH << " here (a folder on its path is closed to others)";
+    }
     ASSERT_EQ(Program(QStringLiteral(VORLANE_CLI_PATH), {"download", "--all", "--data=" + dir + "/kept", "--virtual=" + bench}, env).code, 0);
     for (const QString& f : StoredFiles(dir + "/kept")) QFile::remove(f);
     for (const Case& c : cases) {
