@@ -164,3 +164,60 @@ TEST(CliDownloadStore, AReadOnlyStoreSaysThereIsNoPermission)
         EXPECT_TRUE(StoredFiles(c.store).isEmpty()) << StoredFiles(c.store).join(' ').toStdString();
     }
 }
+
+namespace {
+
+// The measurements `db list` shows under a store, as "start, records" per measurement.
+QStringList Listed(const QString& store)
+{
+    const clitest::TRun r = Cli({"--json", "db", "list", "--data=" + store});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    QStringList rows;
+    for (const QJsonValue& model : r.json().value("models").toArray())
+        for (const QJsonValue& g : model.toObject().value("gauges").toArray())
+            for (const QJsonValue& m : g.toObject().value("measurements").toArray()) {
+                const QJsonObject info = m.toObject().value("info").toObject();
+                rows << QStringLiteral("%1, %2").arg(info.value("onTimeText").toString(),
+                                                     info.value("measureCount").toVariant().toString());
+            }
+    return rows;
+}
+
+}  // namespace
+
+// A download whose cache cannot be written stores the measurement, says that the cache failed,
+// keeps no cache, and the list reads the measurement itself: its start and record count, never an
+// empty cache's 2000-01-01 with 0 records.
+TEST(CliDownloadStore, ACacheThatCannotBeWrittenIsNotKeptAndTheListReadsTheFile)
+{
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "the cache is blocked by a symbolic link, which wine does not make";
+#endif
+    QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/vorlane-cache-XXXXXX"));
+    ASSERT_TRUE(scratch.isValid());
+    const QString bench = RecordedBench(scratch.path());
+    const QString store = scratch.path() + QStringLiteral("/store");
+    ASSERT_TRUE(QDir().mkpath(store));
+    // A first download tells the names the measurement and its cache get.
+    ASSERT_EQ(Cli({"download", "--all", "--data=" + store, "--virtual=" + bench}).code, 0);
+    const QStringList expected = Listed(store);
+    ASSERT_EQ(expected.size(), 1);
+    ASSERT_FALSE(expected[0].startsWith(QStringLiteral("2000-01-01"))) << expected[0].toStdString();
+    QString data, cache;
+    for (const QString& f : StoredFiles(store)) (f.endsWith(QLatin1String(".vl.cache")) ? cache : data) = f;
+    ASSERT_FALSE(data.isEmpty());
+    ASSERT_FALSE(cache.isEmpty());
+
+    // Again into the same place, the cache's name now a link to where nothing can be written.
+    ASSERT_TRUE(QFile::remove(data));
+    ASSERT_TRUE(QFile::remove(cache));
+    ASSERT_TRUE(QFile::link(scratch.path() + QStringLiteral("/no-such-folder/x.vl.cache"), cache));
+    const clitest::TRun r = Cli({"download", "--all", "--data=" + store, "--virtual=" + bench});
+    // Told as what it is: the measurement is stored, its cache is not (-3003).
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.endsWith(QString::fromUtf8("vorlane-cli: Ошибка в работе; Код: -3003\n").toUtf8())) << r.err.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(data));
+    EXPECT_FALSE(QFileInfo(cache).isSymLink());
+    EXPECT_FALSE(QFileInfo(cache).exists() && QFileInfo(cache).size() == 0);
+    EXPECT_EQ(Listed(store), expected);
+}
