@@ -348,16 +348,26 @@ VORLANE_CLI_COMMAND(cmdMeasureDump, "measure dump", "FILE [--json]",
     return 0;
 }
 
+namespace clidb {
+std::unique_ptr<TMeasureVideMFD> OpenForExport(const TCliContext& ctx, const QString& usage, int* rc)
+{
+    if (!ctx.needArgs(2, usage, rc)) return nullptr;
+    if (!cliout::CheckOutput(ctx, ctx.args[1], {ctx.args[0]}, rc)) return nullptr;
+    PrepareSensors();
+    int code = 0;
+    auto vide = mfdfile::LoadAny(ctx.args[0], &code);
+    if (vide && code == 0) return vide;
+    *rc = ctx.fail(cliout::ReadFailure(ctx.args[0], code));
+    return nullptr;
+}
+}  // namespace clidb
+
 VORLANE_CLI_COMMAND(cmdExportCsv, "export csv", "FILE OUT [--json]",
                     "Export a stored gauge measurement as a CSV table in physical units (UTF-8)")
 {
     int rc = 0;
-    if (!ctx.needArgs(2, QStringLiteral("export csv FILE OUT"), &rc)) return rc;
-    if (!cliout::CheckOutput(ctx, ctx.args[1], {ctx.args[0]}, &rc)) return rc;
-    clidb::PrepareSensors();
-    int code = 0;
-    const auto vide = mfdfile::LoadAny(ctx.args[0], &code);
-    if (!vide || code != 0) return ctx.fail(cliout::ReadFailure(ctx.args[0], code));
+    const auto vide = clidb::OpenForExport(ctx, QStringLiteral("export csv FILE OUT"), &rc);
+    if (!vide) return rc;
     TSafeFile out(ctx.args[1]);
     qint64 rows = 0;
     if (!out.Open() || !mfdexport::WriteCsv(*vide, out.Device(), &rows) || !out.Commit())

@@ -13,12 +13,8 @@ VORLANE_CLI_COMMAND(cmdExportLas, "export las", "FILE OUT [--json]",
                     "Export a stored gauge measurement as a LAS 2.0 file (time index, physical units, ASCII)")
 {
     int rc = 0;
-    if (!ctx.needArgs(2, QStringLiteral("export las FILE OUT"), &rc)) return rc;
-    if (!cliout::CheckOutput(ctx, ctx.args[1], {ctx.args[0]}, &rc)) return rc;
-    clidb::PrepareSensors();
-    int code = 0;
-    const auto vide = mfdfile::LoadAny(ctx.args[0], &code);
-    if (!vide || code != 0) return ctx.fail(cliout::ReadFailure(ctx.args[0], code));
+    const auto vide = clidb::OpenForExport(ctx, QStringLiteral("export las FILE OUT"), &rc);
+    if (!vide) return rc;
     TSafeFile out(ctx.args[1]);
     mfdexport::TLasSummary summary;
     if (!out.Open() || !mfdexport::WriteLas(*vide, out.Device(), &summary) || !out.Commit())

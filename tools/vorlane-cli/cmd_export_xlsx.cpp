@@ -13,12 +13,8 @@ VORLANE_CLI_COMMAND(cmdExportXlsx, "export xlsx", "FILE OUT [--json]",
                     "Export a stored gauge measurement as an Excel workbook (data, information, charts)")
 {
     int rc = 0;
-    if (!ctx.needArgs(2, QStringLiteral("export xlsx FILE OUT"), &rc)) return rc;
-    if (!cliout::CheckOutput(ctx, ctx.args[1], {ctx.args[0]}, &rc)) return rc;
-    clidb::PrepareSensors();
-    int code = 0;
-    const auto vide = mfdfile::LoadAny(ctx.args[0], &code);
-    if (!vide || code != 0) return ctx.fail(cliout::ReadFailure(ctx.args[0], code));
+    const auto vide = clidb::OpenForExport(ctx, QStringLiteral("export xlsx FILE OUT"), &rc);
+    if (!vide) return rc;
     mfdexport::TXlsxSummary summary;
     mfdexport::TXlsxFailure failure;
     if (!mfdexport::WriteXlsx(*vide, ctx.args[1], &summary, &failure)) {
