@@ -1,11 +1,23 @@
 # Shared build settings and helpers for every Vorlane target.
 
 # Adds each named folder under BASE that has a CMakeLists.txt; areas not yet built are skipped.
+# vorlane_add_areas(BASE [ALLOW_MISSING] AREA...): each area folder's CMakeLists.txt. A listed area
+# without one stops the configure (a deleted tests/<area>/CMakeLists.txt would otherwise drop that
+# area's tests with everything green); ALLOW_MISSING is for lists where an area may have nothing
+# (benchmarks).
 function(vorlane_add_areas base)
-  foreach(area IN LISTS ARGN)
+  set(areas ${ARGN})
+  set(allowMissing OFF)
+  if(areas AND "${ARGV1}" STREQUAL "ALLOW_MISSING")
+    set(allowMissing ON)
+    list(REMOVE_AT areas 0)
+  endif()
+  foreach(area IN LISTS areas)
     if(EXISTS "${base}/${area}/CMakeLists.txt")
       file(RELATIVE_PATH rel "${CMAKE_SOURCE_DIR}" "${base}/${area}")
       add_subdirectory("${base}/${area}" "${CMAKE_BINARY_DIR}/${rel}")
+    elseif(NOT allowMissing)
+      message(FATAL_ERROR "area '${area}' is listed but ${base}/${area}/CMakeLists.txt does not exist")
     endif()
   endforeach()
 endfunction()
