@@ -419,6 +419,12 @@ UsbResult VirtualUsbDevice::readPipe(std::uint8_t pipeId, void* buffer, std::uin
     return result;
 }
 
+int VirtualUsbDevice::waitingReaders() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_waitingReaders;
+}
+
 void VirtualUsbDevice::abortPipe()
 {
     QMutexLocker lock(&m_mutex);

@@ -108,6 +108,8 @@ public:
     UsbResult readPipe(std::uint8_t pipeId, void* buffer, std::uint32_t length, std::uint32_t timeoutMs,
                        std::uint32_t* transferred);
     void abortPipe();
+    // Reads waiting in readPipe now: an abort reaches only those (a test waits for one to start).
+    int waitingReaders() const;
 
 protected:
     // One frame through the device's core.

@@ -6,6 +6,7 @@
 
 #include "unitCore_DeviceTime.h"
 
+#include <QDeadlineTimer>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -275,9 +276,11 @@ TEST_F(UsbBusTest, ReadContract)
     h->writePipe(0x01, req2.constData(), std::uint32_t(req2.size()), 0, &n);
     EXPECT_EQ(h->readPipe(0x81, buf.data(), 64, 100, &n), UsbResult::Ok);
     EXPECT_EQ(n, 7u);
-    // An abort ends a waiting read.
+    // An abort ends a waiting read. It is sent once the read waits: the bench forgets an abort
+    // that finds no read, so a fixed delay could lose it on a slow machine.
     QThread* t = QThread::create([&] {
-        QThread::msleep(30);
+        const QDeadlineTimer limit(5000);
+        while (direct->waitingReaders() == 0 && !limit.hasExpired()) QThread::yieldCurrentThread();
         h->abortPipe(0x81);
     });
     t->start();
