@@ -104,7 +104,7 @@ public:
     std::uint32_t WritePosition() const { return measureList ? measureList->WritePosition : 0; }
     std::uint32_t ChannelMask() const { return channelMask; }
     bool LocationsSupported() const { return m_locations; }
-    // Owner (shop, crew) and object (area, brush, pore) identifiers as last read from the gauge
+    // Owner (shop, crew) and object (field, pad, well: Area, Brush, Pore) identifiers as last read from the gauge
     // (ReadOwner / ReadObject / the poll cycle); `...Read` false before the first read.
     const std::array<std::uint32_t, 2>& OwnerIds() const { return m_ownerIds; }
     const std::array<std::uint32_t, 3>& ObjectIds() const { return m_objectIds; }
