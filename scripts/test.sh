@@ -23,8 +23,8 @@ run_ctest() {
   local preset=$1; shift
   local log; log=$(mktemp)
   local rc=0
+  # Under pipefail the pipe's status is ctest's when it fails (tee does not).
   ctest --preset "$preset" -j "$jobs" "$@" 2>&1 | tee "$log" || rc=$?
-  [ "${PIPESTATUS[0]}" -eq 0 ] || rc=1
   local line; line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1 || true)
   if [ -n "$line" ]; then
     local total nfail
