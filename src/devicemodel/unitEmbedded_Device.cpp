@@ -51,8 +51,7 @@ TEDevice::TEDevice(const TEGUID& masterGuid, QObject* parent) : QObject(parent)
 
 TEDevice::~TEDevice()
 {
-    DetachLink();
-    for (TEVidget* w : m_vidgets) (void)w;  // widgets belong to their windows
+    DetachLink();  // the widgets in m_vidgets belong to their windows, which free them
 }
 
 void TEDevice::SetIdentity(std::unique_ptr<TEDeviceIdentify> identity)
