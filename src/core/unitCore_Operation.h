@@ -28,4 +28,14 @@ struct TOperationContext {
         return other || button;
     }
     bool ConfirmAbort(const QString& question) const { return confirmAbort ? confirmAbort(question) : true; }
+    // A stop asked for and confirmed with `question`: the progress hides while the question is
+    // open and shows again when the answer is no.
+    bool StopConfirmed(const QString& question) const
+    {
+        if (!TakeAbort()) return false;
+        if (progress) progress->Hide();
+        if (ConfirmAbort(question)) return true;
+        if (progress) progress->Show();
+        return false;
+    }
 };

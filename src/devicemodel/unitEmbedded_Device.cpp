@@ -7,7 +7,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -185,13 +184,6 @@ void TEDevice::FinishScript(int st, int result)
     // A script that ends before its start step was taken must not start later.
     if (m_scriptRunning) m_protocol->execute.start = 0;
     m_scriptRunning = false;
-}
-
-void TEDevice::PumpEvents()
-{
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    QCoreApplication::sendPostedEvents();
-    QThread::msleep(1);
 }
 
 bool WaitUntil(const std::function<bool()>& done, int ms)

@@ -164,8 +164,6 @@ protected:
     int ConnectLink();
     // Runs the script at `step` and waits for its end; -1 when no script can start.
     int RunScript(int step);
-    // One bounded wait round: processes window messages, sleeping until one comes (at most 20 ms).
-    static void PumpEvents();
 
     virtual std::unique_ptr<TProtocolModBus> NewProtocol() { return std::make_unique<TProtocolModBus>(); }
 

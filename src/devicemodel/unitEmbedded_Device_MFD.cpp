@@ -180,6 +180,7 @@ void TEDeviceMFD::PrepareNext()
     const int step = Step();
     if (step == kScriptDisconnect + 99) return;  // waiting for the link to report "Отключено"
     m_pollResting = false;
+    m_stepRestMs = 0;
     if (step >= 5000 && step <= 5017) {
         PrepareFirmwareStep(step);
     } else {
@@ -221,11 +222,12 @@ void TEDeviceMFD::PrepareNext()
         m_emptyStep = step;
         m_emptyRepeats = 0;
     }
-    const bool idle = step == 0 || m_pollResting || ++m_emptyRepeats > 2;
-    // A resting poll round (or no script at all) has nothing to send until the next round is due:
-    // the link sleeps until then instead of coming back every protocol period. Starting a script
-    // wakes it.
+    const bool idle = step == 0 || m_pollResting || m_stepRestMs != 0 || ++m_emptyRepeats > 2;
+    // A resting poll round (or no script at all) has nothing to send until the next round is due,
+    // and a step that waits out a rest has nothing before the rest is over: the link sleeps until
+    // then instead of coming back every protocol period. Starting a script wakes it.
     if (m_pollResting) link->SetIdleRest(PollRestLeftMs());
+    else if (m_stepRestMs != 0) link->SetIdleRest(m_stepRestMs);
     else if (step == 0) link->SetIdleRest(kPollRoundMs);
     link->PostRequest(rkCancel);
     if (!idle) link->Wake();

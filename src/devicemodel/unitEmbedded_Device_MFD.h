@@ -191,6 +191,7 @@ protected:
     std::uint64_t m_locateStart = 0;
     int m_emptyStep = -1;           // the step that last went without an exchange
     std::uint32_t m_emptyRepeats = 0;  // how many times in a row it did
+    std::uint32_t m_stepRestMs = 0;    // the present step sends nothing for this long (a loader's rest)
     TFirmwareUpdate m_firmware;
 };
 

@@ -196,8 +196,13 @@ void TEDeviceMFD::PrepareFirmwareStep(int step)
     fw.exchanged = false;
     if (fw.restUntil != 0) {
         // The loader writes the chunk just sent: no exchange until its rest is over (the engine
-        // still reports the empty step, and its handling leaves the step as it is).
-        if (TickMs() < fw.restUntil) return;
+        // still reports the empty step, and its handling leaves the step as it is). The link
+        // sleeps out the rest instead of asking again every protocol period.
+        const std::uint64_t now = TickMs();
+        if (now < fw.restUntil) {
+            m_stepRestMs = std::uint32_t(std::min<std::uint64_t>(fw.restUntil - now, std::uint64_t(kStatusWaitMs)));
+            return;
+        }
         fw.restUntil = 0;
     }
     TDeviceTimeOuts& timing = link->TimeOuts();

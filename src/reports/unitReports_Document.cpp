@@ -2,8 +2,10 @@
 
 #include "unitReports_Fonts.h"
 
+#include "unitCore_Operation.h"
 #include "unitCore_SafeFile.h"
 
+#include <QCoreApplication>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -200,8 +202,10 @@ static QPageLayout pageLayout(const TReportPage& page)
                        QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
 
-bool TReportDocument::Print(QPagedPaintDevice& device, int first, int last, QString* error) const
+bool TReportDocument::Print(QPagedPaintDevice& device, int first, int last, QString* error,
+                            const TOperationContext* operation, bool* stopped) const
 {
+    if (stopped) *stopped = false;
     if (PageCount() == 0) {
         if (error) *error = QStringLiteral("the report has no pages");
         return false;
@@ -218,7 +222,27 @@ bool TReportDocument::Print(QPagedPaintDevice& device, int first, int last, QStr
         if (error) *error = QStringLiteral("the output cannot be opened for drawing");
         return false;
     }
+    IProcess* progress = operation ? operation->progress.get() : nullptr;
+    if (progress) {
+        progress->TakeAbortClicked();  // a click left from before is not this one's
+        TProcessParams p = progress->GetParams();
+        p.minimum = 0;
+        p.maximum = last - first + 1;
+        p.position = 0;
+        p.abortButton = true;
+        progress->ShowWith(p);
+    }
     for (int i = first - 1; i < last; ++i) {
+        if (operation && i > first - 1) {
+            // The progress paints and its abort button takes its click between two pages.
+            QCoreApplication::processEvents();
+        }
+        if (operation && i > first - 1 && operation->StopConfirmed(QString::fromUtf8("Прервать экспорт?"))) {
+            if (stopped) *stopped = true;
+            if (error) *error = QStringLiteral("stopped by the operator after %1 of %2 pages").arg(i - first + 1).arg(last - first + 1);
+            painter.end();
+            return false;
+        }
         if (i > first - 1) {
             // The orientation of the next sheet is set before it is started.
             device.setPageLayout(pageLayout(Page(i)));
@@ -234,12 +258,15 @@ bool TReportDocument::Print(QPagedPaintDevice& device, int first, int last, QStr
         painter.resetTransform();
         painter.translate(-paint.left(), -paint.top());
         DrawPage(painter, i, device.logicalDpiX());
+        if (progress) progress->Step(1);
     }
     return painter.end();
 }
 
-bool TReportDocument::ExportPdf(const QString& fileName, QString* error) const
+bool TReportDocument::ExportPdf(const QString& fileName, QString* error, const TOperationContext* operation,
+                                bool* stopped) const
 {
+    if (stopped) *stopped = false;
     TSafeFile file(fileName);
     if (!file.Open()) {
         if (error) *error = QStringLiteral("cannot write %1: %2").arg(fileName, file.ErrorString());
@@ -250,7 +277,7 @@ bool TReportDocument::ExportPdf(const QString& fileName, QString* error) const
         writer.setResolution(600);
         writer.setCreator(QStringLiteral("Vorlane"));
         writer.setTitle(Title);
-        if (!Print(writer, 0, 0, error)) {
+        if (!Print(writer, 0, 0, error, operation, stopped)) {
             file.Cancel();
             return false;
         }

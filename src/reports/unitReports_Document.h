@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+struct TOperationContext;
 class QPagedPaintDevice;
 class QPainter;
 class QPrinter;
@@ -50,10 +51,15 @@ public:
     void DrawPage(QPainter& painter, int index, double dpi) const;
     // The page as an image at `zoom` (1 = 96 dots per inch).
     QImage PageImage(int index, double zoom = 1.0) const;
-    // Writes every page into a PDF file (written whole, then renamed into place).
-    bool ExportPdf(const QString& fileName, QString* error = nullptr) const;
-    // Prints pages first..last (1-based, 0 = from the start / to the end) on a paged device.
-    bool Print(QPagedPaintDevice& device, int first = 0, int last = 0, QString* error = nullptr) const;
+    // Writes every page into a PDF file (written whole, then renamed into place). With an
+    // operation, its progress counts the pages and a stop it confirms ("Прервать экспорт?") between
+    // two pages ends the export with false and `*stopped` set: no file is written (nor replaced).
+    bool ExportPdf(const QString& fileName, QString* error = nullptr, const TOperationContext* operation = nullptr,
+                   bool* stopped = nullptr) const;
+    // Prints pages first..last (1-based, 0 = from the start / to the end) on a paged device; the
+    // operation as for ExportPdf.
+    bool Print(QPagedPaintDevice& device, int first = 0, int last = 0, QString* error = nullptr,
+               const TOperationContext* operation = nullptr, bool* stopped = nullptr) const;
 
     // The memo text as drawn on page `index` ([PAGE#] and [TOTALPAGES#] filled).
     QString PageText(const TReportPlaced& placed, int index) const;

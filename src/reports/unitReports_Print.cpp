@@ -161,7 +161,7 @@ TMeasurementReport PrintMeasurementReport(TExChart& chart, const TMeasurementRep
         return QDir(dir).filePath(QStringLiteral("repp-%1.jpg").arg(number));
     };
 
-    std::shared_ptr<IProcess> process = options.Process ? options.Process : GetProcess();
+    const std::shared_ptr<IProcess>& process = options.Operation.progress;
     TProgressGuard progressGuard;
     if (process) {
         TProcessParams params;
@@ -172,6 +172,8 @@ TMeasurementReport PrintMeasurementReport(TExChart& chart, const TMeasurementRep
         params.minimum = 0;
         params.maximum = int(std::min<std::int64_t>(length > 0 ? (dataEnd - dataBegin) / length + 1 : 1, INT32_MAX));
         params.position = 0;
+        params.abortButton = true;
+        process->TakeAbortClicked();  // a click left from before is not this report's
         process->ShowWith(params);
         progressGuard.process = process.get();
     }
@@ -204,9 +206,15 @@ TMeasurementReport PrintMeasurementReport(TExChart& chart, const TMeasurementRep
                 return result;
             }
             if (process) process->Step(1);
-            // The progress window and the owner keep painting between pictures.
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            // The progress window and the owner keep painting between pictures (and its abort
+            // button takes its click).
+            QCoreApplication::processEvents();
             chart.SetShowScales(false);
+            if (i < pictures && options.Operation.StopConfirmed(text("Прервать построение отчета?"))) {
+                result.Code = reportcode::kAborted;
+                result.Error = QStringLiteral("the report was stopped after %1 of %2 chart pages").arg(i).arg(pictures);
+                return result;  // the folder and the pictures in it go with it
+            }
         }
     }
 

@@ -5,9 +5,11 @@
 // the template of the chart's direction. The result is a prepared document the caller previews,
 // prints or exports; the temporary pictures live as long as that document.
 //
-// GUI-free: error boxes and the "many pages" question go through callbacks, the progress through
-// IProcess.
+// GUI-free: error boxes and the "many pages" question go through callbacks, the progress and the
+// operator's stop through the caller's TOperationContext.
 #include "unitReports_Document.h"
+
+#include "unitCore_Operation.h"
 
 #include <QImage>
 #include <QString>
@@ -16,7 +18,6 @@
 #include <functional>
 #include <memory>
 
-class IProcess;
 class TExChart;
 
 // The organization card as the report needs it (the caller fills it from IOrganization).
@@ -48,7 +49,10 @@ struct TMeasurementReportOptions {
     // Shows an error box (blocking until closed); the text then goes to the dead log.
     std::function<void(const QString& text)> OnErrorBox;
     bool WriteDeadLog = true;
-    std::shared_ptr<IProcess> Process;  // null: GetProcess()
+    // Where the progress shows (with its abort button) and how the operator stops the building:
+    // a confirmed stop between two pictures ends it with kAborted, leaving no pictures and no
+    // document. No progress: none is shown.
+    TOperationContext Operation;
 };
 
 namespace reportcode {
@@ -59,6 +63,7 @@ constexpr int kPictureViewSearch = -3;
 constexpr int kCancelled = -4;       // the operator declined a report of many pages
 constexpr int kPictureNotWritten = -5;
 constexpr int kNothingToDraw = -6;   // the chart has no size to draw (picture view of size 0)
+constexpr int kAborted = -7;         // the operator stopped the building at the progress window
 }  // namespace reportcode
 
 namespace reportids {

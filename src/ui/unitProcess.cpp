@@ -37,7 +37,7 @@ TProcess::TProcess()
     setFocusPolicy(Qt::NoFocus);
     setObjectName(QStringLiteral("TProcess"));
     m_timer.setInterval(10);
-    connect(&m_timer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    connect(&m_timer, &QTimer::timeout, this, [this] { onTick(); });
     connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] { onFocusWindowChanged(); });
     relayout();
 }
@@ -120,6 +120,25 @@ QColor TProcess::color(TColorRef c, int systemRole) const
     return palette().color(QPalette::ColorRole(systemRole));
 }
 
+qint64 TProcess::AnimationFrame(qint64 elapsedMs) const
+{
+    const Icon* moving = findIcon(m_params.animatedIcon);
+    if (!moving) return -1;
+    const TProcessIconAnimation& a = moving->animation;
+    const qint64 tick = elapsedMs / std::max(1, a.periodMs);
+    if (a.mode == TProcessIconAnimation::kCircling && !moving->circle.isEmpty()) return tick % moving->circle.size();
+    if (a.mode == TProcessIconAnimation::kBlinking) return tick % 2;
+    return -1;
+}
+
+// The repaint timer runs while the panel shows; a tick repaints only when the animation has moved
+// on (a blinking icon changes twice a second, not at every tick). Everything else that changes the
+// picture repaints when it changes.
+void TProcess::onTick()
+{
+    if (AnimationFrame(m_clock.isValid() ? m_clock.elapsed() : 0) != m_paintedFrame) update();
+}
+
 QImage TProcess::Render(qint64 elapsedMs) const
 {
     QImage image(m_layout.size, QImage::Format_ARGB32_Premultiplied);
@@ -175,7 +194,10 @@ QImage TProcess::Render(qint64 elapsedMs) const
 void TProcess::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.drawImage(0, 0, Render(m_clock.isValid() ? m_clock.elapsed() : 0));
+    const qint64 elapsed = m_clock.isValid() ? m_clock.elapsed() : 0;
+    m_paintedFrame = AnimationFrame(elapsed);
+    ++m_paints;
+    p.drawImage(0, 0, Render(elapsed));
 }
 
 void TProcess::follow(QWidget* owner)

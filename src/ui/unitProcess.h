@@ -60,6 +60,10 @@ public:
     const TProcessLayout& Layout() const { return m_layout; }
     // The panel's picture as painted at `elapsedMs` into the animations.
     QImage Render(qint64 elapsedMs) const;
+    // Which picture of its animation the animated icon shows at `elapsedMs` (-1: it does not move).
+    qint64 AnimationFrame(qint64 elapsedMs) const;
+    // Paint events the panel has had (tests, benchmarks).
+    int PaintCount() const { return m_paints; }
     // The window the panel follows now (none while no window is active).
     QWidget* Owner() const { return m_owner; }
 
@@ -87,6 +91,7 @@ private:
     void placeOnOwner();
     void appear();
     void onFocusWindowChanged();
+    void onTick();
     QColor color(TColorRef c, int systemRole) const;
 
     TProcessParams m_params;
@@ -98,6 +103,8 @@ private:
     QPointer<QWidget> m_owner;
     QPoint m_dragFrom;
     bool m_movedByUser = false;
+    qint64 m_paintedFrame = -1;  // the animation frame last painted
+    int m_paints = 0;
 };
 
 namespace services {

@@ -337,3 +337,29 @@ TEST_F(FirmwareBench, BusyLoaderIsWaitedFor)
         if (std::uint8_t(e.bytes[3]) == 7) chunkAt = e.atMs;
     }
 }
+
+// The rest after each chunk is slept out by the link: the window thread gets a report or two for
+// it, not one every protocol period. The window's share of the update is its reports: about two
+// per exchange, counted here by a widget of the device.
+TEST_F(FirmwareBench, ChunkRestIsSleptOutByTheLink)
+{
+    struct CountingVidget : TEVidget {
+        int updates = 0;
+        void UpdateVidget() override { ++updates; }
+    } vidget;
+    bench->gauges[0]->edit([](vsim::GaugeState& s) { s.knobs.loaderChunkBytes = 512; });
+    firmware::SetChunkRestMs(300);
+    const QString file = File(0, 3000);
+    auto device = MakeDevice(bench->paths[0], ckUSB);
+    ASSERT_EQ(device->Connect(), 0);
+    device->AddVidget(&vidget);
+    bench->bus->trace().clear();
+    EXPECT_EQ(device->UpdateFirmware(file), firmware::kOk);
+    device->RemoveVidget(&vidget);
+    EXPECT_EQ(Software(0), kNewVersion);
+    const LoaderStats s = Loader(bench->bus->trace());
+    ASSERT_EQ(s.chunks, 6);  // 3064 bytes in chunks of 512
+    // Each exchange is reported when done and at the pause after it; each rest adds a few reports
+    // (the empty step, its pause), wherever the link's protocol period is.
+    EXPECT_LE(vidget.updates, 3 * s.frames + 6 * s.chunks + 10) << s.frames << " loader frames, " << vidget.updates << " reports";
+}

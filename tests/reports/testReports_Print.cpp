@@ -31,7 +31,7 @@ struct TReportRun {
     TReportRun()
     {
         options.ImagesFolder = images.path();
-        options.Process = process;
+        options.Operation.progress = process;
         options.Copyright = QStringLiteral("(c) Vorlane");
         options.OnErrorBox = [this](const QString& text) { boxes << text; };
     }
@@ -334,3 +334,115 @@ TEST(reportbinding, DictionaryItemsAreWrittenAsNumberAndCaption)
 }
 
 }  // namespace
+
+namespace {
+// The operator at the progress window: clicks "Прервать" once the position reaches `clickAt`.
+class ClickingProcess : public TNullProcess {
+public:
+    int clickAt = -1;
+    int clicks = 0;
+    void Step(int n) override
+    {
+        TNullProcess::Step(n);
+        if (clickAt >= 0 && GetParams().position >= clickAt && clicks == 0) {
+            ++clicks;
+            ClickAbort();
+        }
+    }
+};
+}  // namespace
+
+// A click on "Прервать" while the pictures are made asks "Прервать построение отчета?": a yes ends
+// the building with kAborted, leaving no document and no pictures, the chart as it was; a no goes
+// on to the whole report. The panel shows its abort button.
+TEST(PrintMeasurementReport, AStopConfirmedDuringTheBuildingLeavesNothing)
+{
+    const TChartTime begin = At(2025, 4, 11, 0);
+    TChartFixture f(begin, begin + 12 * kDay, 12 * 24 + 1);
+    f.chart.Window.Set(begin, begin + kDay);  // 12 chart pages
+    for (bool confirm : {true, false}) {
+        SCOPED_TRACE(confirm);
+        TReportRun run;
+        auto process = std::make_shared<ClickingProcess>();
+        process->clickAt = 3;
+        run.options.Operation.progress = process;
+        QStringList asked;
+        run.options.Operation.confirmAbort = [&](const QString& q) {
+            asked << q;
+            EXPECT_FALSE(process->IsShown());  // the question is not under the panel
+            return confirm;
+        };
+        TMeasurementReport report = PrintMeasurementReport(f.chart, run.options);
+        EXPECT_EQ(asked, QStringList{U("Прервать построение отчета?")});
+        EXPECT_TRUE(process->GetParams().abortButton);
+        EXPECT_FALSE(process->IsShown());
+        EXPECT_EQ(f.chart.Window.Begin(), begin);
+        EXPECT_EQ(f.chart.Window.End(), begin + kDay);
+        if (confirm) {
+            EXPECT_EQ(report.Code, reportcode::kAborted);
+            EXPECT_FALSE(report.Document);
+            EXPECT_EQ(process->GetParams().position, 3);  // no picture after the stop
+            EXPECT_TRUE(run.Left().isEmpty());
+        } else {
+            EXPECT_EQ(report.Code, reportcode::kOk);
+            ASSERT_TRUE(report.Document);
+            EXPECT_EQ(report.Pictures, 12);
+        }
+    }
+}
+
+// The PDF export counts the pages on the panel; a stop confirmed between two pages writes no file
+// and leaves a file already there as it was.
+TEST(PrintMeasurementReport, AStoppedPdfExportWritesNoFile)
+{
+    const TChartTime begin = At(2025, 4, 11, 0);
+    TChartFixture f(begin, begin + 6 * kDay, 6 * 24 + 1);
+    f.chart.Window.Set(begin, begin + kDay);
+    TReportRun run;
+    TMeasurementReport report = PrintMeasurementReport(f.chart, run.options);
+    ASSERT_EQ(report.Code, reportcode::kOk);
+    const int pages = report.Document->PageCount();
+    ASSERT_GE(pages, 6);
+    QTemporaryDir out;
+    const QString fresh = out.filePath(QStringLiteral("fresh.pdf"));
+    const QString kept = out.filePath(QStringLiteral("kept.pdf"));
+    {
+        QFile k(kept);
+        ASSERT_TRUE(k.open(QIODevice::WriteOnly));
+        k.write("old report");
+    }
+    for (const QString& file : {fresh, kept}) {
+        SCOPED_TRACE(file.toStdString());
+        auto process = std::make_shared<ClickingProcess>();
+        process->clickAt = 2;
+        TOperationContext operation;
+        operation.progress = process;
+        QStringList asked;
+        operation.confirmAbort = [&](const QString& q) {
+            asked << q;
+            return true;
+        };
+        QString error;
+        bool stopped = false;
+        EXPECT_FALSE(report.Document->ExportPdf(file, &error, &operation, &stopped));
+        EXPECT_TRUE(stopped);
+        EXPECT_EQ(asked, QStringList{U("Прервать экспорт?")});
+        EXPECT_EQ(process->GetParams().maximum, pages);
+        EXPECT_EQ(process->GetParams().position, 2);
+    }
+    EXPECT_FALSE(QFile::exists(fresh));
+    QFile k(kept);
+    ASSERT_TRUE(k.open(QIODevice::ReadOnly));
+    EXPECT_EQ(k.readAll(), QByteArray("old report"));
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files), QStringList{QStringLiteral("kept.pdf")});
+
+    // Without a click the export is whole.
+    auto process = std::make_shared<ClickingProcess>();
+    TOperationContext operation;
+    operation.progress = process;
+    bool stopped = true;
+    EXPECT_TRUE(report.Document->ExportPdf(fresh, nullptr, &operation, &stopped));
+    EXPECT_FALSE(stopped);
+    EXPECT_EQ(process->GetParams().position, pages);
+    EXPECT_GT(QFileInfo(fresh).size(), 1000);
+}

@@ -4,6 +4,8 @@
 
 #include "unitApplicationDB.h"
 #include "unitEDevice_MFD_ZORV_Dialog_ChartView.h"
+#include "unitProcess.h"
+#include "unitRES_Question.h"
 #include "unitReportChartView.h"
 #include "unitSensors_Register.h"
 #include "unitSensors_Strings.h"
@@ -11,10 +13,15 @@
 #include "unitTestSupport.h"
 #include "unitUI_Boxes.h"
 
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
-#include <QAction>
 #include <QElapsedTimer>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -111,6 +118,79 @@ TEST(ChartViewReport, AReportThatCannotBeMadeIsToldNotSwallowed)
                             QString::number(reportcode::kPictureNotWritten));
     EXPECT_EQ(chartreport::ReportFailureText(reportcode::kCancelled),
               QString::fromUtf8("Ошибка в работе\nОтчет содержит слишком много страниц графика\nКод: -4"));
+}
+
+// "Прервать" on the program's progress panel while a report of many pages is made: the panel
+// takes the click (the chart window under it takes none meanwhile), "Прервать построение отчета?"
+// is asked, and a yes leaves no report, no pictures and no word; the window keeps its view.
+TEST(ChartViewReport, TheAbortButtonStopsAManyPageReportAndLeavesNothing)
+{
+    TSampleChartWindow s("chart-report-abort");
+    W* w = s.w.get();
+    ASSERT_TRUE(w->IsReady());
+    auto panel = std::make_shared<TProcess>();
+    services::InstallProcess(panel);
+    const QStringList before = QDir::temp().entryList({QStringLiteral("repp-*")}, QDir::Dirs);
+    const TChartTime begin = w->Chart().DataRange.Begin();
+    w->Chart().Window.Set(begin, begin + 600000);  // 36 chart pages
+
+    struct InputSeen : QObject {
+        int presses = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::MouseButtonPress) ++presses;
+            return false;
+        }
+    } seen;
+    w->installEventFilter(&seen);
+    QStringList asked;
+    question::SetHook([&](QMessageBox& box) {
+        asked << box.text();
+        box.button(QMessageBox::Yes)->click();
+    });
+    int clickedAt = -1;
+    QTimer operatorHand;
+    QObject::connect(&operatorHand, &QTimer::timeout, [&] {
+        if (clickedAt >= 0 || !panel->isVisible() || panel->GetParams().position < 2) return;
+        clickedAt = panel->GetParams().position;
+        // A click into the chart window first: it does not arrive while the report is made.
+        auto press = [](QWidget* to, QPoint at, QEvent::Type type) {
+            QMouseEvent e(type, QPointF(at), QPointF(to->mapToGlobal(at)), Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(to, &e);
+        };
+        press(w, QPoint(100, 100), QEvent::MouseButtonPress);
+        press(w, QPoint(100, 100), QEvent::MouseButtonRelease);
+        const QPoint abort = panel->Layout().abort.center();
+        press(panel.get(), abort, QEvent::MouseButtonPress);
+        press(panel.get(), abort, QEvent::MouseButtonRelease);
+    });
+    operatorHand.start(1);
+    std::vector<QString> boxes;
+    uibox::SetHook([&](uibox::Kind, const QString& text) { boxes.push_back(text); });
+    chartreport::PrintChartView(*w);  // the hook of "Печать графика"
+    operatorHand.stop();
+    uibox::SetHook({});
+    question::SetHook({});
+    w->removeEventFilter(&seen);
+
+    EXPECT_GE(clickedAt, 2);
+    EXPECT_EQ(asked, QStringList{QString::fromUtf8("Прервать построение отчета?")});
+    EXPECT_EQ(seen.presses, 0);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_LT(panel->GetParams().position, 36);
+    EXPECT_EQ(QDir::temp().entryList({QStringLiteral("repp-*")}, QDir::Dirs), before);
+    EXPECT_EQ(w->Chart().Window.Begin(), begin);
+    EXPECT_EQ(w->Chart().Window.End(), begin + 600000);
+    // After the report the window takes its input again.
+    QMouseEvent e(QEvent::MouseButtonPress, QPointF(100, 100), QPointF(w->mapToGlobal(QPoint(100, 100))), Qt::LeftButton,
+                  Qt::LeftButton, Qt::NoModifier);
+    w->installEventFilter(&seen);
+    QApplication::sendEvent(w, &e);
+    w->removeEventFilter(&seen);
+    EXPECT_EQ(seen.presses, 1);
+    services::ReleaseProcess();
 }
 
 }  // namespace

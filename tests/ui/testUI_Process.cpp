@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QWindow>
@@ -387,4 +388,31 @@ TEST(ProcessPanel, TakesTheMouseWhileTheModalDialogThatStartedTheWorkRuns)
     ASSERT_EQ(owner, &dialog);
     EXPECT_TRUE(clicked);
     EXPECT_EQ(after - before, QPoint(40, 20));
+}
+
+// The repaint timer ticks every 10 ms while the panel shows, but a tick repaints only when the
+// animated icon has moved on: a blinking icon (500 ms) costs two paints a second, not a hundred,
+// and the blink itself is still painted.
+TEST(ProcessPanel, TicksRepaintOnlyWhenTheAnimationMoves)
+{
+    TProcess panel;
+    panel.RegisterIconImage(1, solid(48, 48, Qt::white));
+    panel.RegisterIconImage(7, solid(24, 24, Qt::blue));
+    TProcessIconAnimation blink;
+    blink.mode = TProcessIconAnimation::kBlinking;
+    blink.periodMs = 500;
+    panel.SetIconAnimation(7, blink);
+    TProcessParams p;
+    p.staticIcon = 1;
+    p.animatedIcon = 7;
+    panel.ShowWith(p);
+    QElapsedTimer clock;
+    clock.start();
+    // Two blinks go by (the frame the panel shows changes at 500 and 1000 ms).
+    while (clock.elapsed() < 1100) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    EXPECT_EQ(panel.AnimationFrame(0), 0);
+    EXPECT_EQ(panel.AnimationFrame(600), 1);
+    EXPECT_GE(panel.PaintCount(), 2);
+    EXPECT_LE(panel.PaintCount(), 8);  // 110 ticks went by
+    panel.Hide();
 }

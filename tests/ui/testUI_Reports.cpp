@@ -44,7 +44,7 @@ struct TPreviewFixture {
         f.chart.Window.Set(begin, begin + 3600000);
         TMeasurementReportOptions o;
         o.ImagesFolder = images.path();
-        o.Process = std::make_shared<TNullProcess>();
+        o.Operation.progress = std::make_shared<TNullProcess>();
         o.Measurement.DeviceName = U("МТ-25");
         TMeasurementReport r = PrintMeasurementReport(f.chart, o);
         EXPECT_EQ(r.Code, 0);

@@ -5,7 +5,9 @@
 // --window or --page-hours say; --whole makes one page of it all.
 #include "unitCli_ChartTime.h"
 #include "unitCli_Command.h"
+#include "unitCli_Console.h"
 #include "unitCli_Output.h"
+#include "unitCli_Progress.h"
 
 #include "unitCore_DeviceTime.h"
 #include "unitExChart_Set.h"
@@ -142,6 +144,10 @@ VORLANE_CLI_DRAWING_COMMAND(cmdReport, "report",
     };
     QString box;
     options.OnErrorBox = [&box](const QString& text) { box = text; };
+    // On a terminal the chart pages, and then the PDF's pages, count on a progress line.
+    TOperationContext progress;
+    if (!ctx.json && cliout::ErrorIsTerminal()) progress.progress = std::make_shared<TCliProgressLine>(QStringLiteral("pages"));
+    options.Operation = progress;
 
     const TExChartInterval shown = chart.Window;
     TMeasurementReport report = PrintMeasurementReport(chart, options);
@@ -154,7 +160,7 @@ VORLANE_CLI_DRAWING_COMMAND(cmdReport, "report",
         return ctx.fail(QStringLiteral("report: %1").arg(why));
     }
     QString error;
-    if (!report.Document->ExportPdf(out, &error)) return ctx.fail(QStringLiteral("report: %1").arg(error));
+    if (!report.Document->ExportPdf(out, &error, &progress)) return ctx.fail(QStringLiteral("report: %1").arg(error));
 
     const int pages = report.Document->PageCount();
     const QString title = report.Document->Title;

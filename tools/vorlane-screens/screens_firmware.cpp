@@ -1,9 +1,11 @@
-// The firmware update's progress panel half-way through a real update of a wellhead gauge. The
-// bench's own gauges are at work after the demo road (a working gauge refuses its loader), so the
-// screen plugs a stopped gauge of its own for the while and takes it away after. The panel is
-// pictured half-way; then its abort button is clicked and the question answered yes.
+// The firmware update's progress panel, with its abort button, half-way through a real update of a
+// wellhead gauge. The bench's own gauges are at work after the demo road (a working gauge refuses
+// its loader), so the screen plugs a stopped gauge of its own for the while and takes it away
+// after. The panel is pictured half-way; then its abort button is clicked and the question
+// answered yes: the update must end abandoned, or the screen fails (the button does nothing).
 #include "unitScreens.h"
 
+#include "unitEmbedded_Device_MFD_Firmware.h"
 #include "unitFirmware_Update.h"
 #include "unitProcess.h"
 
@@ -62,7 +64,7 @@ void ClickAt(QWidget& w, QPoint local)
 }  // namespace
 
 VORLANE_SCREEN(screenFirmwareProgress, "gauge_firmware_progress",
-               "Firmware update of a wellhead gauge, half the file sent")
+               "The progress window of a firmware update with its abort button, half the file sent")
 {
     if (!ctx.bench) {
         ctx.failure = "the tour runs without a bench";
@@ -98,7 +100,8 @@ VORLANE_SCREEN(screenFirmwareProgress, "gauge_firmware_progress",
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         const TProcessParams p = panel->GetParams();
-        if (!picture.isNull() || !panel->isVisible() || p.maximum <= 0 || p.position * 2 < p.maximum) return;
+        if (!picture.isNull() || !panel->isVisible() || !p.abortButton || p.maximum <= 0 || p.position * 2 < p.maximum)
+            return;
         picture = panel->grab();
         ClickAt(*panel, panel->Layout().abort.center());
     });
@@ -108,7 +111,11 @@ VORLANE_SCREEN(screenFirmwareProgress, "gauge_firmware_progress",
     firmwareui::Hooks() = {};
     watch.stop();
     if (picture.isNull()) {
-        ctx.failure = QStringLiteral("the update never reached half-way (%1)").arg(result);
+        ctx.failure = QStringLiteral("the update never reached half-way with the abort button shown (%1)").arg(result);
+        return nullptr;
+    }
+    if (result != firmware::kAbandoned) {
+        ctx.failure = QStringLiteral("the abort button did not stop the update (%1)").arg(result);
         return nullptr;
     }
     auto* label = new QLabel;

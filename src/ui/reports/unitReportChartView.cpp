@@ -3,6 +3,7 @@
 #include "unitRES_Question.h"
 #include "unitEDevice_MFD_ZORV_Dialog_ChartView.h"
 #include "unitOrganization.h"
+#include "unitReportOperation.h"
 #include "unitReportPreview.h"
 #include "unitReports_Measurement.h"
 #include "unitReports_Print.h"
@@ -48,6 +49,10 @@ TMeasurementReport MakeChartViewReport(TfrmEDevice_MFD_ZORV_Dialog_ChartView& wi
         if (declined) *declined = !yes;
         return yes;
     };
+    // The pictures are counted on the panel; its abort button stops the building between two
+    // pictures (kAborted: nothing is left).
+    TReportOperation operation(&window);
+    o.Operation = operation.Context();
     return PrintMeasurementReport(window.Chart(), o);
 }
 
@@ -72,7 +77,12 @@ void PrintChartView(TfrmEDevice_MFD_ZORV_Dialog_ChartView& window)
         TfrmReportPreview::Preview(std::move(report.Document), &window);
         return;
     }
-    // The template errors have had their box; a report the operator declined needs no word.
+    // The template errors have had their box; a report the operator declined, or stopped and
+    // confirmed the stop of, needs no word.
+    if (report.Code == reportcode::kAborted) {
+        if (auto log = GetSystemLog()) log->Write(kLogCode, QStringLiteral("Report stopped: ") + report.Error, 0);
+        return;
+    }
     if (boxShown || (report.Code == reportcode::kCancelled && declined)) return;
     if (auto log = GetSystemLog()) log->Write(kLogCode, QStringLiteral("Report not made: ") + report.Error, 0);
     uibox::Show(uibox::Kind::Error, ReportFailureText(report.Code), &window);

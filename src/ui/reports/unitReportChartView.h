@@ -10,10 +10,11 @@ namespace chartreport {
 void InstallChartViewReport();
 // What the hook does: the report of `window`'s chart in its current window, then the preview; a
 // report that cannot be made is told in an error box (unless its own box was shown or the
-// operator declined it).
+// operator declined or stopped it).
 void PrintChartView(TfrmEDevice_MFD_ZORV_Dialog_ChartView& window);
 // The report alone (no preview): the organization card, the measurement's names and bindings,
-// the configured Images folder, the window's error box and "many pages" question. `declined`:
+// the configured Images folder, the window's error box and "many pages" question, the progress
+// panel with its abort button (TReportOperation). `declined`:
 // the operator said no to the many pages; `boxShown`: a template error box was shown.
 TMeasurementReport MakeChartViewReport(TfrmEDevice_MFD_ZORV_Dialog_ChartView& window, bool* declined = nullptr,
                                        bool* boxShown = nullptr);

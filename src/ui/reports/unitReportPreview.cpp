@@ -1,5 +1,6 @@
 #include "unitReportPreview.h"
 
+#include "unitReportOperation.h"
 #include "unitRES_controls.h"
 #include "unitReports_Document.h"
 
@@ -360,7 +361,10 @@ bool TfrmReportPreview::ExportPdf()
     if (file.isEmpty()) return false;  // the name as the dialog settled it (suffix included)
     if (dirs) dirs->SetReportPath(QFileInfo(file).absolutePath());
 
-    std::shared_ptr<IProcess> process = GetProcess();
+    // The pages are counted on the panel; its abort button stops the export between two pages,
+    // and then no file is written (nor one there replaced) and nothing more is said.
+    TReportOperation operation(this);
+    const std::shared_ptr<IProcess>& process = operation.Context().progress;
     if (process) {
         TProcessParams params;
         params.caption = T("Экспорт");
@@ -371,8 +375,13 @@ bool TfrmReportPreview::ExportPdf()
     }
     QCoreApplication::processEvents();
     QString error;
-    const bool written = m_document->ExportPdf(file, &error);
+    bool stopped = false;
+    const bool written = m_document->ExportPdf(file, &error, &operation.Context(), &stopped);
     if (process) process->Hide();
+    if (stopped) {
+        LogFailure(QStringLiteral("Report export stopped"), error);
+        return false;
+    }
     if (!written) {
         LogFailure(QStringLiteral("Report not exported"), error);
         if (ShowMessage) ShowMessage(T("Не удалось сохранить отчет в файл") + QLatin1Char('\n') + QDir::toNativeSeparators(file));
