@@ -6,6 +6,7 @@
 #include "unitApplicationDB.h"
 #include "unitCore_ProgramEnd.h"
 #include "unitCore_SystemLocale.h"
+#include "unitTestMarkingLocale.h"
 #include "unitEDevice_MFD_ZORV_Dialog_ChartSetup.h"
 #include "unitEDevice_MFD_ZORV_Dialog_ChartView.h"
 #include "unitMarker_Edit.h"
@@ -31,6 +32,8 @@
 #include <QSpinBox>
 #include <QTimeEdit>
 #include <QLabel>
+#include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 
 using namespace chartstest;
@@ -512,6 +515,58 @@ TEST_F(ChartWindow, MarkerDialogKeepsAnOpenEndOpen)
         dialog.Store(back);
         EXPECT_EQ(back.Begin, begin) << c.what;
         EXPECT_EQ(back.End, c.expectEnd) << c.what;
+    }
+}
+
+// The tool bar's groups carry their panels' captions; refresh, all data and print show their texts
+// ("Печать" on the button, the menu entry keeps "Печать графика"); the captions follow the language.
+TEST_F(ChartWindow, TheToolBarShowsThePanelCaptionsAndTheButtonTexts)
+{
+    TStore store(QStringLiteral("chartwin-captions"));
+    TWindow t(store);
+    ASSERT_TRUE(t.w->IsReady());
+    auto* tools = t.w->findChild<QToolBar*>();
+    ASSERT_NE(tools, nullptr);
+    const auto captions = [&] {
+        QStringList texts;
+        for (QAction* a : tools->actions())
+            if (auto* label = qobject_cast<QLabel*>(tools->widgetForAction(a)); label && label->objectName() == QLatin1String("PanelCaption"))
+                texts << label->text();
+        return texts;
+    };
+    EXPECT_EQ(captions(), (QStringList{QStringLiteral("Перемещение"), QStringLiteral("Масштаб"), QStringLiteral("Маркеры"),
+                                       QStringLiteral("Параметры"), QStringLiteral("Отчеты")}));
+    const struct {
+        const char* action;
+        QString text;
+    } buttons[] = {{"actRefresh", QStringLiteral("Обновить")}, {"actWholeMeasurement", QStringLiteral("Все данные")},
+                   {"actPrint", QStringLiteral("Печать")}};
+    for (const auto& b : buttons) {
+        auto* button = qobject_cast<QToolButton*>(tools->widgetForAction(t.w->Action(QLatin1String(b.action))));
+        ASSERT_NE(button, nullptr) << b.action;
+        EXPECT_EQ(button->text(), b.text) << b.action;
+        EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonTextBesideIcon) << b.action;
+    }
+    EXPECT_EQ(t.w->Action(QStringLiteral("actPrint"))->text(), QStringLiteral("Печать графика"));
+    // The print group's caption stands right before the print button.
+    const QList<QAction*> all = tools->actions();
+    const qsizetype at = all.indexOf(t.w->Action(QStringLiteral("actPrint")));
+    ASSERT_GT(at, 0);
+    auto* before = qobject_cast<QLabel*>(tools->widgetForAction(all[at - 1]));
+    EXPECT_TRUE(before && before->text() == QStringLiteral("Отчеты"));
+
+    {
+        testsupport::MarkingLocaleInPlace marking(testsupport::scratchDir(QStringLiteral("chartwin-captions-languages")));
+        TWindow other(store);
+        ASSERT_TRUE(other.w->IsReady());
+        testsupport::MarkingLocaleInPlace::Select(9);
+        auto* bar = other.w->findChild<QToolBar*>();
+        QStringList shown;
+        for (QLabel* label : bar->findChildren<QLabel*>(QStringLiteral("PanelCaption"))) shown << label->text();
+        EXPECT_TRUE(shown.contains(QStringLiteral("EN:Масштаб"))) << shown.join(',').toStdString();
+        auto* print = qobject_cast<QToolButton*>(bar->widgetForAction(other.w->Action(QStringLiteral("actPrint"))));
+        EXPECT_TRUE(print && print->text() == QStringLiteral("EN:Печать"));
+        testsupport::MarkingLocaleInPlace::Select(25);
     }
 }
 

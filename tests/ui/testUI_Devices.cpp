@@ -14,6 +14,7 @@
 #include "unitMain.h"
 #include "unitSim_Control.h"
 #include "unitUI_Boxes.h"
+#include "unitRES_controls.h"
 
 #include "unitTestSupport.h"
 #include "unitTestWait.h"
@@ -32,6 +33,7 @@ namespace {
 using testsupport::WaitFor;
 
 void Settle(int ms) { WaitFor([] { return false; }, ms); }
+QString U8(const char* s) { return QString::fromUtf8(s); }
 
 class DeviceWidgets : public ::testing::Test {
 protected:
@@ -231,6 +233,32 @@ TEST_F(DeviceWidgets, ARefreshWithNothingChangedRepaintsNothingAndKeepsThePictur
     gauge->StartPolling();
 }
 
+// Each of the six buttons has a picture of its own (none the generic one), and the start/stop
+// button shows the start or the stop picture by the gauge's work mode.
+TEST_F(DeviceWidgets, TheButtonsShowPicturesOfTheirOwn)
+{
+    auto devices = ConnectAll();
+    ASSERT_FALSE(devices.empty());
+    auto* gauge = qobject_cast<TEDeviceZORV*>(devices[0].data());
+    ASSERT_NE(gauge, nullptr);
+    TEDeviceZORV_Vidget w(gauge, 1);
+    const auto picture = [](const QIcon& icon) { return icon.pixmap(16, 16).toImage(); };
+    const QImage generic = picture(ActionIcon(99999));
+    std::vector<QImage> shown;
+    for (int tag = 1; tag <= 6; ++tag) {
+        const QImage image = picture(w.ButtonOf(tag)->icon());
+        EXPECT_FALSE(image.isNull()) << tag;
+        EXPECT_NE(image, generic) << tag;
+        for (size_t i = 0; i < shown.size(); ++i) EXPECT_NE(image, shown[i]) << tag << " and " << i + 1;
+        shown.push_back(image);
+    }
+    const QImage start = picture(ActionIcon(12)), stop = picture(ActionIcon(13));
+    EXPECT_NE(start, stop);
+    EXPECT_NE(stop, generic);
+    w.RefreshView();
+    EXPECT_EQ(picture(w.ButtonOf(TEDeviceZORV_Vidget::btnStartStop)->icon()), gauge->WorkEngaged() ? stop : start);
+}
+
 TEST_F(DeviceWidgets, AGaugeThatStopsAnsweringShowsSoAndRecovers)
 {
     TEVidgetView::SetSilenceLimitMs(300);
@@ -289,8 +317,14 @@ TEST_F(DeviceWidgets, MainWindowPanelGetsGaugeWidgetsThatFollowPlugAndUnplug)
 #include "unitEmbedded_Device_Identify.h"
 #include "unitEmbedded_Device_SelectDevice.h"
 
+#include <QAction>
+#include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTreeWidget>
+
+#include "unitCore_StringTable.h"
 
 namespace {
 
@@ -534,6 +568,90 @@ TEST_F(DeviceWidgets, WizardFindsAGaugeBehindEachConnectionKind)
     selectdevice::SetRunHook({});
 }
 
+// The wizard's fixed texts: the welcome page from strings 5001 and 5005; the log's result column in
+// bold, "Error" in red only for a failed step without a result text, as wide as its widest text + 32
+// (at least 128) with the step column taking the rest; the last page's outcome texts for a start
+// that works and one that fails (the gauge unplugged between the search and the start).
+TEST_F(DeviceWidgets, WizardShowsItsFixedTextsAndTheLogByItsRules)
+{
+    selectdevice::SetRunHook([](TfrmEDevice_SelectDevice& d) {
+        d.Grid()->selectRow(0);
+        return int(QDialog::Accepted);
+    });
+    const QString q = QStringLiteral("\"");
+    const QString started = U8("Подключение к прибору выполнено успешно\nПросмотрите текущие данные прибора и, если все верно,\n"
+                               "нажмите ") + q + U8("Готово") + q + U8(" для работы с прибором\n\n\nЕсли данные прибора не "
+                               "соответствуют необходимому\nнажмите ") + q + U8("Назад") + q + U8(" для поиска другого прибора\n\n\n"
+                               "Нажмите ") + q + U8("Отмена") + q + U8(" для отказа от работы с прибором");
+    const QString failed = U8("Не удалось подключиться к прибору\n\n\nНажмите ") + q + U8("Назад") + q +
+                           U8(" для поиска другого прибора\n\n\nНажмите ") + q + U8("Отмена") + q + U8(" для отказа от работы с прибором");
+    for (const bool unplug : {false, true}) {
+        SCOPED_TRACE(unplug ? "unplugged before the start" : "started");
+        QString path;
+        connectwizard::SetRunHook([&](TfrmEDevice_Connect& w) {
+            w.resize(620, 440);
+            w.show();
+            auto* explain = w.findChild<QLabel*>(QStringLiteral("lblExplain"));
+            auto* proceed = w.findChild<QLabel*>(QStringLiteral("lblProceed"));
+            EXPECT_TRUE(explain && explain->text() == QString(BuiltinString(5001)).replace(QLatin1Char('\r'), QLatin1Char('\n')));
+            EXPECT_TRUE(explain && explain->text().startsWith(U8("Этот мастер помогает выполнить все необходимые операции\n")));
+            EXPECT_TRUE(explain && explain->text().endsWith(U8("\n\n• регистрация прибора в системе")));
+            EXPECT_TRUE(proceed && proceed->text() == U8("Для продолжения нажмите кнопку 'Далее >'"));
+            w.Next();
+            w.SetSeek(true);
+            w.Next();
+            w.TickSocketType(0, true);
+            w.Next();
+            EXPECT_TRUE(WaitFor([&] { return w.PendingAction() == 0 && !w.Busy(); }, 30000));
+            QTreeWidget* log = w.LogView();
+            EXPECT_EQ(log->topLevelItemCount(), int(w.Log().size()));
+            QFont bold = log->font();
+            bold.setBold(true);
+            int widest = 0;
+            for (int i = 0; i < log->topLevelItemCount(); ++i) {
+                const auto& row = w.Log()[size_t(i)];
+                QTreeWidgetItem* item = log->topLevelItem(i);
+                const QString expected = !row.result.isEmpty() ? row.result
+                                         : row.code < 0        ? QStringLiteral("Error")
+                                         : row.code > 0        ? QStringLiteral("OK")
+                                                               : QString();
+                EXPECT_EQ(item->text(0), row.step);
+                EXPECT_EQ(item->text(1), expected) << i;
+                EXPECT_TRUE(item->font(1).bold()) << i;
+                const bool red = item->foreground(1).color() == QColor(Qt::red);
+                EXPECT_EQ(red, row.result.isEmpty() && row.code < 0) << i;
+                widest = std::max(widest, QFontMetrics(bold).horizontalAdvance(expected));
+            }
+            EXPECT_EQ(log->columnWidth(1), std::max(widest + 32, 128));
+            EXPECT_EQ(log->columnWidth(0), log->viewport()->width() - log->columnWidth(1));
+            if (!w.Device()) return int(QDialog::Rejected);
+            path = w.Device()->Link()->Point().path;
+            if (unplug) {
+                EXPECT_TRUE(s_bench->unplug(path));
+                WaitFor([&] { return !w.Device() || !w.Device()->status.Any(TEDevice::kConnected); }, 3000);
+            }
+            w.Next();
+            EXPECT_TRUE(WaitFor([&] { return w.PendingAction() == 0 && !w.Busy(); }, 30000));
+            EXPECT_EQ(w.ConnectedDevice()->text(), unplug ? failed : started);
+            EXPECT_FALSE(w.OutcomePicture()->pixmap().isNull());
+            EXPECT_EQ(w.FinishButton()->isEnabled(), !unplug);
+            EXPECT_EQ(w.Device() == nullptr, unplug);
+            EXPECT_EQ(w.Vidget() == nullptr, unplug);
+            if (unplug) return int(QDialog::Rejected);
+            w.FinishWizard();
+            return w.result();
+        });
+        QPointer<TEDevice> device = RunConnectWizard();
+        ASSERT_FALSE(path.isEmpty());
+        EXPECT_EQ(device.isNull(), unplug);
+        if (device) GetConnectDevices()->ReleaseDevice(device);
+        if (unplug) EXPECT_TRUE(s_bench->plug(path));
+        EXPECT_TRUE(WaitFor([&] { return GetConnectDevices()->DeviceCount() == 0; }, 10000));
+    }
+    connectwizard::SetRunHook({});
+    selectdevice::SetRunHook({});
+}
+
 // ---- The measurement list working with a connected gauge -------------------------------------------
 
 #include "unitDictionary_View.h"
@@ -542,6 +660,34 @@ TEST_F(DeviceWidgets, WizardFindsAGaugeBehindEachConnectionKind)
 #include "unitGauge_Dialogs.h"
 #include "unitMeasureDataVide_ZORV.h"
 #include "unitZORV_Resource.h"
+
+// A click on the dictionary's header changes the sort; the main window's ascending and descending
+// ticks follow it at once.
+TEST_F(DeviceWidgets, ADictionaryHeaderClickMovesTheMainWindowsSortTicks)
+{
+    InstallDictionaryWindow();
+    auto w = std::make_unique<TfrmMain>();
+    w->SetSearchOnStartup(false);
+    w->show();
+    ASSERT_TRUE(WaitFor([&] { return w->StartupDone(); }, 60000));
+    auto* dictionary = dynamic_cast<TDictionaryView*>(w->Dictionary());
+    ASSERT_NE(dictionary, nullptr);
+    QAction* asc = w->Action(QStringLiteral("actDictOrderByAsc"));
+    QAction* desc = w->Action(QStringLiteral("actDictOrderByDesc"));
+    ASSERT_TRUE(asc && desc);
+    QHeaderView* header = dictionary->Tree()->header();
+    const int column = dictionary->SortBy();
+    for (int click = 0; click < 2; ++click) {
+        const bool wasAscending = dictionary->Ascending();
+        emit header->sectionClicked(column);
+        EXPECT_EQ(dictionary->Ascending(), !wasAscending) << click;
+        EXPECT_EQ(asc->isChecked(), dictionary->Ascending()) << click;
+        EXPECT_EQ(desc->isChecked(), !dictionary->Ascending()) << click;
+    }
+    w->close();
+    EXPECT_TRUE(WaitFor([&] { return w->isHidden(); }, 10000));
+    w.reset();
+}
 
 // "Из прибора" and "Загрузить" of the measurement list: several connected gauges give the device
 // choice, one is taken at once, none asks whether to search (and a gauge found by hand is taken);

@@ -5,11 +5,14 @@
 #include "unitLocation_Setup.h"
 #include "unitOrganization.h"
 #include "unitOrganization_Card.h"
+#include "unitTestMarkingLocale.h"
 #include "unitTestSupport.h"
 #include "unitUI_Boxes.h"
 
 #include <QAction>
 #include <QDir>
+#include <QGroupBox>
+#include <QPushButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QCoreApplication>
@@ -179,4 +182,53 @@ TEST(OrganizationCard, LogoPreviewAndStore)
     EXPECT_EQ(GetOrganization()->Name(), QStringLiteral("ООО Скважина"));
     EXPECT_TRUE(GetOrganization()->HasLogo());
     services::ReleaseOrganization();
+}
+
+// Switching the language re-translates the open setup window and the organization card: their
+// texts go through the locale service and follow its change notification.
+TEST(LocationWindows, SwitchingTheLanguageReTranslatesTheOpenWindows)
+{
+    const QString folder = testsupport::scratchDir("location-languages");
+    testsupport::MarkingLocaleInPlace marking(folder);
+    ASSERT_EQ(GetSystemLocale()->Count(), 2);
+    auto manager = MakeLocationObjectManager(testsupport::scratchDir("setup-language"), QStringLiteral("vl.lobj"));
+    manager->Load();
+    TfrmLocation_Setup window(modelOf(manager), true);
+    services::InstallOrganization(std::make_shared<TOrganization>());
+    TfrmOrganization_Card card;
+    const auto groupTitles = [&] {
+        QStringList titles;
+        for (QGroupBox* g : card.findChildren<QGroupBox*>()) titles << g->title();
+        return titles;
+    };
+    const auto buttonTexts = [&] {
+        QStringList texts;
+        for (QPushButton* b : card.findChildren<QPushButton*>()) texts << b->text();
+        return texts;
+    };
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Объекты учета"));
+    EXPECT_TRUE(card.windowTitle().endsWith(QStringLiteral(" [ Карточка предприятия ]")));
+
+    testsupport::MarkingLocaleInPlace::Select(9);
+    struct Case {
+        const char* what;
+        QString shown;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"setup title", window.windowTitle(), QStringLiteral("EN:Объекты учета")},
+        {"setup action", window.CloseAction()->text(), QStringLiteral("EN:Завершить работу")},
+        {"setup pick", window.PickAction()->text(), QStringLiteral("EN:Выбрать для работы")},
+        {"setup level", window.AddAction(2)->text(), QStringLiteral("EN:Куст")},
+        {"setup header", window.Tree()->headerItem()->text(1), QStringLiteral("EN:Наименование")},
+        {"card title", card.windowTitle().section(QStringLiteral(" [ "), 1), QStringLiteral("EN:Карточка предприятия ]")},
+        {"card group", groupTitles().contains(QStringLiteral("EN:Логотип организации")) ? QStringLiteral("yes") : QString(), QStringLiteral("yes")},
+        {"card button", buttonTexts().contains(QStringLiteral("EN:Сжать")) ? QStringLiteral("yes") : QString(), QStringLiteral("yes")},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.shown, c.expected) << c.what;
+
+    testsupport::MarkingLocaleInPlace::Select(25);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Объекты учета"));
+    EXPECT_EQ(window.Tree()->headerItem()->text(1), QStringLiteral("Наименование"));
+    EXPECT_TRUE(groupTitles().contains(QStringLiteral("Логотип организации")));
 }

@@ -22,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
+#include <QMenu>
 #include <QKeyEvent>
 #include <QListView>
 #include <QPushButton>
@@ -338,6 +339,32 @@ TEST(MeasureList, SortKeysAndHeaderClicks)
     const TMeasureListRow* focused = view->DisplayRow(3);
     view->Resource()->actMeasureOrderByAsc->trigger();
     EXPECT_EQ(view->DisplayRow(view->Focused()), focused);
+
+    // "Сортировать по" as the header: the current column's entry reverses the direction, another
+    // entry makes its column the sort column; the entry of the sort column stays ticked.
+    QMenu* sortMenu = view->Resource()->actMeasureSortBy->menu();
+    ASSERT_NE(sortMenu, nullptr);
+    const auto entry = [&](int key) -> QAction* {
+        for (QAction* a : sortMenu->actions())
+            if (a->data().toInt() == key) return a;
+        return nullptr;
+    };
+    ASSERT_NE(entry(kKeyName), nullptr);
+    ASSERT_NE(entry(kKeyStart), nullptr);
+    ASSERT_EQ(view->SortBy(), kKeyName);
+    ASSERT_EQ(view->SortDirect(), 0);
+    entry(kKeyName)->trigger();
+    EXPECT_EQ(view->SortBy(), kKeyName);
+    EXPECT_EQ(view->SortDirect(), 1);
+    EXPECT_TRUE(sortedBy(kKeyName, false));
+    EXPECT_TRUE(view->Resource()->actMeasureOrderByDesc->isChecked());
+    entry(kKeyName)->trigger();
+    EXPECT_EQ(view->SortDirect(), 0);
+    EXPECT_TRUE(entry(kKeyName)->isChecked());
+    entry(kKeyStart)->trigger();
+    EXPECT_EQ(view->SortBy(), kKeyStart);
+    EXPECT_EQ(view->SortDirect(), 0);
+    EXPECT_TRUE(entry(kKeyStart)->isChecked());
 }
 
 TEST(MeasureList, LayoutsAndTheSettingsFile)
@@ -775,10 +802,20 @@ TEST(MeasureList, EnterOpensTheFocusedMeasurement)
 TEST(MeasureList, CellTextsOfItemsAndMarks)
 {
     TMeasureInfoItem none;
-    EXPECT_EQ(measurevide::ItemText(none), QString());
-    TMeasureInfoItem pad{12, QStringLiteral("Куст")};
-    EXPECT_TRUE(measurevide::ItemText(pad).endsWith(QStringLiteral(",Куст")));
-    EXPECT_TRUE(measurevide::ItemText(pad).contains(QStringLiteral("12")));
+    EXPECT_EQ(measurevide::ItemText(none, true), QString());
+    // Pads and wells keep their letter, "_" for none; fields, shops and crews show none.
+    const struct {
+        std::int32_t id;
+        bool letter;
+        const char* text;
+    } items[] = {{12, true, "000012_,Куст"},
+                 {(1 << 24) + 123, true, "000123А,Куст"},
+                 {12, false, "000012,Куст"},
+                 {(2 << 24) + 5, false, "000005,Куст"}};
+    for (const auto& i : items) {
+        TMeasureInfoItem pad{i.id, QStringLiteral("Куст")};
+        EXPECT_EQ(measurevide::ItemText(pad, i.letter), QString::fromUtf8(i.text)) << i.text;
+    }
     TMeasureListRow loading;
     EXPECT_EQ(measurevide::CellText(loading, kKeyName), QStringLiteral("Loading"));
     TMeasureListRow missing;

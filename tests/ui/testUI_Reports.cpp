@@ -8,12 +8,15 @@
 #include "unitConfig_Directories.h"
 #include "unitCore_Process.h"
 #include "unitSystemConfig.h"
+#include "unitTestMarkingLocale.h"
+#include "unitTestSupport.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPrinter>
@@ -88,6 +91,36 @@ TEST(TfrmReportPreview, CaptionMenusAndPageList)
     EXPECT_EQ(f.window->Document().PageCount(), 4);
     EXPECT_EQ(f.window->findChild<QListView*>()->model()->rowCount(), 4);
     EXPECT_TRUE(f.Checked("actZoom_WholePage"));
+}
+
+// Switching the language re-translates the open preview: title, menus, actions, the page list and
+// the page counter; the page shown stays.
+TEST(TfrmReportPreview, SwitchingTheLanguageReTranslatesTheOpenWindow)
+{
+    testsupport::MarkingLocaleInPlace marking(testsupport::scratchDir("preview-languages"));
+    TPreviewFixture f;
+    f.window->SetCurrentPage(1);
+    QListView* pages = f.window->findChild<QListView*>();
+    auto* counter = f.window->findChild<QLabel*>(QStringLiteral("lblPage"));
+    ASSERT_TRUE(pages && counter);
+    const auto menus = [&] {
+        QStringList texts;
+        for (QAction* a : f.window->findChild<QMenuBar*>()->actions()) texts << a->text();
+        return texts;
+    };
+    testsupport::MarkingLocaleInPlace::Select(9);
+    EXPECT_EQ(f.window->windowTitle(), U("EN:Просмотр отчета"));
+    EXPECT_EQ(menus(), (QStringList{U("EN:Отчет"), U("EN:Масштаб"), U("EN:Навигация")}));
+    EXPECT_EQ(f.window->Action(QStringLiteral("actPrint"))->text(), U("EN:Печать"));
+    EXPECT_EQ(f.window->Action(QStringLiteral("actZoom_TwoPages"))->text(), U("EN:Две страницы"));
+    EXPECT_EQ(f.window->Action(QStringLiteral("actZoomPercent_150"))->text(), U("150%"));
+    EXPECT_EQ(pages->model()->index(0, 0).data().toString(), U("EN:Страница 1"));
+    EXPECT_EQ(counter->text(), U("EN:Стр. 2 из 4"));
+    EXPECT_EQ(f.window->CurrentPage(), 1);
+    testsupport::MarkingLocaleInPlace::Select(25);
+    EXPECT_EQ(f.window->windowTitle(), U("Просмотр отчета"));
+    EXPECT_EQ(pages->model()->index(0, 0).data().toString(), U("Страница 1"));
+    EXPECT_EQ(f.window->CurrentPage(), 1);
 }
 
 TEST(TfrmReportPreview, NavigationAndThePageListFollowEachOther)

@@ -32,6 +32,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -378,6 +379,22 @@ void TfrmEDevice_MFD_ZORV_Dialog_ChartView::buildUi()
     layout->addWidget(tools);
     layout->addWidget(split, 1);
 
+    // The tool bar's groups carry their panels' captions; refresh, all data and print show their
+    // texts beside the pictures (print as "Печать", its menu entry says more).
+    const std::pair<QAction*, const char*> panels[] = {
+        {home, "Перемещение"}, {zoomIn, "Масштаб"}, {m1, "Маркеры"}, {rotate, "Параметры"}, {print, "Отчеты"}};
+    for (const auto& [first, caption] : panels) {
+        if (first == print) tools->insertSeparator(print);
+        auto* label = m_texts->Kept(new QLabel(tools), caption);
+        label->setObjectName(QStringLiteral("PanelCaption"));
+        label->setContentsMargins(2, 0, 4, 0);
+        label->setEnabled(false);  // drawn as a caption, not as a value
+        tools->insertWidget(first, label);
+    }
+    print->setIconText(ChartViewText("Печать"));
+    for (QAction* a : {refresh, whole, print})
+        if (auto* button = qobject_cast<QToolButton*>(tools->widgetForAction(a))) button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+
     m_blinkTimer = new QTimer(this);
     m_blinkTimer->setInterval(500);
     connect(m_blinkTimer, &QTimer::timeout, this, [this] {
@@ -551,6 +568,7 @@ void TfrmEDevice_MFD_ZORV_Dialog_ChartView::gridCaptions()
 void TfrmEDevice_MFD_ZORV_Dialog_ChartView::retranslate()
 {
     gridCaptions();
+    if (QAction* print = Action(QStringLiteral("actPrint"))) print->setIconText(ChartViewText("Печать"));
     // The tree's captions come from the set's items, made in the language of the moment they were.
     if (m_set && !m_set->Items.empty() && m_set->Measurement()) {
         TExChartSetItem& root = m_set->Items[0];

@@ -273,6 +273,8 @@ void TDictionaryView::HeaderClicked(int column)
     if (column == m_sortBy) m_sortDirect = m_sortDirect == 0 ? 1 : 0;
     else m_sortBy = column;
     ApplySort();
+    // The main window's sort ticks follow the direction the header set.
+    if (OnSortChanged) OnSortChanged();
 }
 
 void TDictionaryView::fillInfo(const TDictionaryItem* item)
@@ -346,6 +348,7 @@ void InstallDictionaryWindow()
             area->Focused(raw->Focused());
             window.UpdateActions();
         };
+        raw->OnSortChanged = [&window] { window.UpdateActions(); };
         window.SetDictionary(std::move(view));
     });
 }

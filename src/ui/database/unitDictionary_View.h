@@ -58,6 +58,8 @@ public:
 
     // Called after the focus changed (the main window recomputes its actions).
     std::function<void()> OnFocusChanged;
+    // Called after a header click changed the sort (the main window recomputes its sort ticks).
+    std::function<void()> OnSortChanged;
     // Called when a device node gets the focus (the measurement list opens for it).
     std::function<void(const TDictionaryItem& device)> OnDeviceFocused;
 

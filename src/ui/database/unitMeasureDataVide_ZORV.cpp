@@ -357,10 +357,8 @@ void TMeasureDataVide_ZORV::buildWidgets()
         a->setCheckable(true);
         a->setData(column.key);
         sortGroup->addAction(a);
-        connect(a, &QAction::triggered, this, [this, key = column.key] {
-            if (key != m_sortBy) SortByKey(key);
-            else UpdateActions();
-        });
+        // As a header click: the current column reverses the direction.
+        connect(a, &QAction::triggered, this, [this, key = column.key] { SortByKey(key); });
     }
     m_res->actMeasureSortBy->setMenu(m_sortMenu);
     auto* orderMenu = new QMenu(this);

@@ -87,11 +87,10 @@ bool KeySorts(int key)
     return false;
 }
 
-QString ItemText(const TMeasureInfoItem& item)
+QString ItemText(const TMeasureInfoItem& item, bool showLetter)
 {
     if (item.ID == 0 && item.Caption.isEmpty()) return {};
-    const std::uint32_t id = std::uint32_t(item.ID);
-    return TDictItem::FormatID(id, (id >> 24) != 0) + QLatin1Char(',') + item.Caption;
+    return TDictItem::FormatID(std::uint32_t(item.ID), showLetter) + QLatin1Char(',') + item.Caption;
 }
 
 QString StartText(std::uint32_t onTime)
@@ -117,15 +116,15 @@ QString CellText(const TMeasureListRow& row, int key)
     case kKeyCount:
         return QString::number(info.MeasureCount);
     case kKeyShop:
-        return ItemText(info.Shop);
+        return ItemText(info.Shop, false);
     case kKeyCrew:
-        return ItemText(info.Crew);
+        return ItemText(info.Crew, false);
     case kKeyArea:
-        return ItemText(info.Area);
+        return ItemText(info.Area, false);
     case kKeyBrush:
-        return ItemText(info.Brush);
+        return ItemText(info.Brush, true);
     case kKeyPore:
-        return ItemText(info.Pore);
+        return ItemText(info.Pore, true);
     }
     return {};
 }
@@ -146,11 +145,11 @@ std::vector<TCardLine> CardLines(const TMeasureListRow& row)
         ok ? periodText(row) : QString(),
         ok ? channelsText(row) : QString(),
         ok ? QString::number(info->MeasureCount) : QString(),
-        ok ? ItemText(info->Shop) : QString(),
-        ok ? ItemText(info->Crew) : QString(),
-        ok ? ItemText(info->Area) : QString(),
-        ok ? ItemText(info->Brush) : QString(),
-        ok ? ItemText(info->Pore) : QString(),
+        ok ? ItemText(info->Shop, false) : QString(),
+        ok ? ItemText(info->Crew, false) : QString(),
+        ok ? ItemText(info->Area, false) : QString(),
+        ok ? ItemText(info->Brush, true) : QString(),
+        ok ? ItemText(info->Pore, true) : QString(),
     };
     for (size_t i = 0; i < std::size(captions); ++i) lines.push_back({ResText(captions[i]), values[i]});
     return lines;

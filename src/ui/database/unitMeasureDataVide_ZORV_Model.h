@@ -42,7 +42,8 @@ QString ColumnCaption(const TColumn& column);
 bool KeySorts(int key);
 
 // A dictionary item as the list shows it: its formatted ID, "," and its caption; empty when unset.
-QString ItemText(const TMeasureInfoItem& item);
+// Pads and wells show their letter ("_" for none), fields, shops and crews none.
+QString ItemText(const TMeasureInfoItem& item, bool showLetter);
 // OnTime as the short date followed by the long time.
 QString StartText(std::uint32_t onTime);
 // The text of a row's cell (the row's mark while it is loading or when it failed).

@@ -13,6 +13,9 @@
 #include "unitEmbedded_Device_Vidget.h"
 #include "unitEmbedded_Device_VidgetList.h"
 #include "unitRES_controls.h"
+#include "unitUI_Strings.h"
+
+#include "unitCore_StringTable.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -34,7 +37,57 @@ QString Tr(const char* text)
     return s;
 }
 
+// A numbered text of the wizard in the current language (the built-in table registered first).
+QString WizardString(int number)
+{
+    static const bool registered = (RegisterStrings_UI(), true);
+    (void)registered;
+    if (auto locale = GetSystemLocale()) return locale->GetString(number);
+    return BuiltinString(number);
+}
+
 std::shared_ptr<IConnectDevices> Manager() { return GetConnectDevices(); }
+
+// The outcome texts of the start; "\n" is the label's line break.
+QString StartFailedText()
+{
+    return Tr("Не удалось подключиться к прибору") + QStringLiteral("\n\n\n") + Tr("Нажмите ") + QLatin1Char('"') + Tr("Назад") +
+           QLatin1Char('"') + Tr(" для поиска другого прибора") + QStringLiteral("\n\n\n") + Tr("Нажмите ") + QLatin1Char('"') +
+           Tr("Отмена") + QLatin1Char('"') + Tr(" для отказа от работы с прибором");
+}
+
+QString StartedText()
+{
+    const QChar q = QLatin1Char('"');
+    const QString n = QStringLiteral("\n");
+    return Tr("Подключение к прибору выполнено успешно") + n + Tr("Просмотрите текущие данные прибора и, если все верно,") + n +
+           Tr("нажмите ") + q + Tr("Готово") + q + Tr(" для работы с прибором") + n + n + n +
+           Tr("Если данные прибора не соответствуют необходимому") + n + Tr("нажмите ") + q + Tr("Назад") + q +
+           Tr(" для поиска другого прибора") + n + n + n + Tr("Нажмите ") + q + Tr("Отмена") + q + Tr(" для отказа от работы с прибором");
+}
+
+// The outcome pictures of the 24x24 list: the start failed, the device works.
+constexpr int kFailedImage = 41;
+constexpr int kStartedImage = 44;
+QIcon LargeIcon(int index)
+{
+    TRES_controls* res = RES_controls();
+    return res ? res->LargeIcon(index) : QIcon();
+}
+
+// The result column: the result text in bold, or for an empty one "Error" in red (failed), "OK"
+// in green (passed), nothing (running).
+struct TResultCell {
+    QString text;
+    QColor colour;
+};
+TResultCell ResultCell(const TfrmEDevice_Connect::LogRow& row)
+{
+    if (!row.result.isEmpty()) return {row.result, QColor()};
+    if (row.code < 0) return {QStringLiteral("Error"), QColor(Qt::red)};
+    if (row.code > 0) return {QStringLiteral("OK"), QColor(0, 128, 0)};
+    return {};
+}
 }  // namespace
 
 void connectwizard::SetRunHook(std::function<int(TfrmEDevice_Connect&)> hook) { g_runHook = std::move(hook); }
@@ -91,17 +144,14 @@ void TfrmEDevice_Connect::BuildPages()
         f.setPointSize(12);
         title->setFont(f);
         col->addWidget(title);
-        const QString cr = QStringLiteral("\r");
-        QString text = Tr("Этот мастер помогает") + QLatin1Char(' ') + Tr("выполнить все необходимые операции") + cr +
-                       Tr("по подключению к известному прибору") + cr + Tr("или поиск прибора, если его параметры неизвестны") +
-                       cr + cr + cr + cr + Tr("При работе мастера будут выполнены следующие пункты:") + cr + cr +
-                       Tr("• выбор известного прибора и его подключения\r\r• поиск неизвестного подключенного прибора\r\r"
-                          "• подключение к прибору\r\r• регистрация прибора в системе");
-        auto* explain = new QLabel(QString(text).replace(cr, QStringLiteral("\n")), welcome);
+        // Strings 5001 and 5005 (the line breaks of the table's text are carriage returns).
+        auto* explain = new QLabel(WizardString(5001).replace(QLatin1Char('\r'), QLatin1Char('\n')), welcome);
         explain->setObjectName(QStringLiteral("lblExplain"));
         explain->setWordWrap(true);
         col->addWidget(explain, 1);
-        col->addWidget(new QLabel(Tr("Для продолжения нажмите кнопку 'Далее >'"), welcome));
+        auto* proceed = new QLabel(WizardString(5005), welcome);
+        proceed->setObjectName(QStringLiteral("lblProceed"));
+        col->addWidget(proceed);
         row->addLayout(col, 1);
     }
     AddPage(welcome);
@@ -200,7 +250,10 @@ void TfrmEDevice_Connect::BuildPages()
         m_editLog->setRootIsDecorated(false);
         m_editLog->setColumnCount(2);
         m_editLog->setHeaderLabels({Tr("Шаг"), Tr("Результат")});
-        m_editLog->header()->resizeSection(0, 330);
+        m_editLog->header()->setStretchLastSection(false);
+        m_editLog->header()->setSectionResizeMode(QHeaderView::Interactive);
+        m_editLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_editLog->viewport()->installEventFilter(this);
         col->addWidget(m_editLog, 1);
     }
     AddPage(work);
@@ -214,10 +267,17 @@ void TfrmEDevice_Connect::BuildPages()
         m_vidgetPlace->setObjectName(QStringLiteral("pnlVidget"));
         new QVBoxLayout(m_vidgetPlace);
         col->addWidget(m_vidgetPlace, 1);
+        auto* outcome = new QHBoxLayout;
+        m_imgOutcome = new QLabel(done);
+        m_imgOutcome->setObjectName(QStringLiteral("imgConnectedDevice"));
+        m_imgOutcome->setFixedSize(24, 24);
+        m_imgOutcome->setAlignment(Qt::AlignTop);
+        outcome->addWidget(m_imgOutcome, 0, Qt::AlignTop);
         m_lblConnectedDevice = new QLabel(done);
         m_lblConnectedDevice->setObjectName(QStringLiteral("lblConnectedDevice"));
         m_lblConnectedDevice->setWordWrap(true);
-        col->addWidget(m_lblConnectedDevice);
+        outcome->addWidget(m_lblConnectedDevice, 1);
+        col->addLayout(outcome);
     }
     AddPage(done, Tr("Работа завершена"));
 }
@@ -284,6 +344,8 @@ void TfrmEDevice_Connect::PageShown(int page)
         break;
     case pageDone:
         m_pending = actionStart;
+        m_imgOutcome->clear();
+        m_lblConnectedDevice->clear();
         break;
     default:
         m_pending = actionNone;
@@ -339,19 +401,41 @@ void TfrmEDevice_Connect::SetStepCode(int code)
 {
     if (m_log.empty()) return;
     m_log.back().code = code == 0 ? 1 : -1;
-    if (m_log.back().result.isEmpty()) m_log.back().result = code == 0 ? QStringLiteral("OK") : Tr("Ошибка");
     RefreshLogView();
 }
 
 void TfrmEDevice_Connect::RefreshLogView()
 {
     m_editLog->clear();
+    QFont bold = m_editLog->font();
+    bold.setBold(true);
     for (const LogRow& r : m_log) {
-        auto* item = new QTreeWidgetItem(m_editLog, {r.step, r.result});
-        if (r.code < 0) item->setForeground(1, QColor(192, 0, 0));
-        else if (r.code > 0) item->setForeground(1, QColor(0, 128, 0));
+        const TResultCell cell = ResultCell(r);
+        auto* item = new QTreeWidgetItem(m_editLog, {r.step, cell.text});
+        item->setFont(1, bold);
+        if (cell.colour.isValid()) item->setForeground(1, cell.colour);
     }
+    FitLogColumns();
     if (m_editLog->topLevelItemCount() > 0) m_editLog->scrollToItem(m_editLog->topLevelItem(m_editLog->topLevelItemCount() - 1));
+}
+
+void TfrmEDevice_Connect::FitLogColumns()
+{
+    // The result column as wide as its widest text + 32 (at least 128); the step column the rest.
+    QFont bold = m_editLog->font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    int widest = 0;
+    for (const LogRow& r : m_log) widest = std::max(widest, metrics.horizontalAdvance(ResultCell(r).text));
+    const int result = std::max(widest + 32, 128);
+    m_editLog->header()->resizeSection(1, result);
+    m_editLog->header()->resizeSection(0, std::max(0, m_editLog->viewport()->width() - result));
+}
+
+bool TfrmEDevice_Connect::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_editLog->viewport() && event->type() == QEvent::Resize) FitLogColumns();
+    return TWizardDialog::eventFilter(watched, event);
 }
 
 void TfrmEDevice_Connect::RunPending()
@@ -409,22 +493,21 @@ void TfrmEDevice_Connect::RunPending()
     }
     if (action == actionConnect || action == actionSearch) m_device = found;
     if (action == actionStart) {
-        QString outcome;
-        if (m_device && manager) {
-            const int rc = manager->StartDevice(m_device);
-            if (!self) return;
-            if (rc != 0 || !m_device) {
-                outcome = Tr("Прибор не отвечает");
-                DropDevice();
-            } else {
-                ShowVidget();
-                outcome = Tr("Подключен прибор ") + m_device->Identity().name.Name + QStringLiteral(" №") +
-                          QString::number(m_device->factory.serial);
-            }
+        m_lblConnectedDevice->setText(Tr("Выполняется подключение к прибору и его регистрация в системе"));
+        QCoreApplication::processEvents();
+        const int rc = self && m_device && manager ? manager->StartDevice(m_device) : -1;
+        if (!self) return;
+        if (rc != 0 || !m_device) {
+            m_imgOutcome->setPixmap(LargeIcon(kFailedImage).pixmap(24, 24));
+            m_lblConnectedDevice->setText(StartFailedText());
+            DropDevice();
         } else {
-            outcome = Tr("Прибор не найден");
+            m_imgOutcome->setPixmap(LargeIcon(kStartedImage).pixmap(24, 24));
+            m_lblConnectedDevice->setText(StartedText());
+            m_device->StartPolling();
+            if (!self) return;
+            if (m_device) ShowVidget();
         }
-        m_lblConnectedDevice->setText(outcome);
     }
     m_busy = false;
     ApplyButtonRules();

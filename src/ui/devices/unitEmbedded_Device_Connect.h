@@ -56,6 +56,8 @@ public:
     QListWidget* SocketTypes() const { return m_editSelectSocketType; }
     QTreeWidget* LogView() const { return m_editLog; }
     QLabel* ConnectedDevice() const { return m_lblConnectedDevice; }
+    // The outcome's picture beside it (41 of the 24x24 list on failure, 44 on success).
+    QLabel* OutcomePicture() const { return m_imgOutcome; }
     TEVidgetView* Vidget() const { return m_vidget.data(); }
 
 protected:
@@ -63,6 +65,7 @@ protected:
     int NextPageOf(int page) const override;
     void PageShown(int page) override;
     bool FinishEnabled(int page) const override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildPages();
@@ -72,6 +75,7 @@ private:
     void SetStepResult(const QString& text);
     void SetStepCode(int code);
     void RefreshLogView();
+    void FitLogColumns();
     void ShowVidget();
 
     QPointer<TEDevice> m_device;
@@ -89,6 +93,7 @@ private:
     QListWidget* m_editSelectSocketType = nullptr;
     QTreeWidget* m_editLog = nullptr;
     QLabel* m_lblConnectedDevice = nullptr;
+    QLabel* m_imgOutcome = nullptr;
     QWidget* m_vidgetPlace = nullptr;
 };
 

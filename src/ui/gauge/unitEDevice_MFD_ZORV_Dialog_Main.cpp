@@ -82,6 +82,26 @@ QString StatusText(std::uint16_t w)
     return Tr("Остановлен");
 }
 
+// The first battery or clock value the dialog needs that the gauge's sensors lack (0: none).
+int MissingSensorValue(const TEDeviceZORV& d)
+{
+    using D = TfrmEDevice_MFD_ZORV_Dialog_Main;
+    const TSensor* pwr = d.sensors.FindByKind(sensorkind::kPWR);
+    const TSensor* rtc = d.sensors.FindByKind(sensorkind::kRTC);
+    const auto has = [](const TSensor* sensor, const char* name) { return sensor && sensor->Value(QString::fromLatin1(name)); };
+    const struct {
+        const TSensor* sensor;
+        const char* name;
+        int code;
+    } needed[] = {{pwr, "Present", D::kNoPresent}, {pwr, "PercentRemaining", D::kNoPercentRemaining},
+                  {pwr, "Nominal", D::kNoNominal},  {pwr, "Minimum", D::kNoMinimum},
+                  {rtc, "Counter", D::kNoCounter},  {rtc, "Date", D::kNoDateTime},
+                  {rtc, "Time", D::kNoDateTime}};
+    for (const auto& n : needed)
+        if (!has(n.sensor, n.name)) return n.code;
+    return 0;
+}
+
 QString ItemText(const std::vector<TDictItem>& items, size_t i)
 {
     if (i >= items.size() || items[i].ID == 0) return QStringLiteral("---");
@@ -236,6 +256,7 @@ int TfrmEDevice_MFD_ZORV_Dialog_Main::Prepare()
     if (!d->sensors.FindByKind(sensorkind::kRTC)) return kNoRTC;
     if (!d->sensors.FindByKind(sensorkind::kT)) return kNoT;
     if (!d->sensors.FindByKind(sensorkind::kP)) return kNoP;
+    if (const int missing = MissingSensorValue(*d)) return missing;
     m_device = d;
     m_deviceKey = d;
     // The model's full name (its long name when the full one is not given).
@@ -513,9 +534,10 @@ void TfrmEDevice_MFD_ZORV_Dialog_Main::SyncTime()
         QPointer<TEDeviceZORV> device(&d);
         device->StopPolling();
         if (!device) return;
-        int rc = device->SetCommandValue(203, &seconds);
-        if (rc == 0 && device) rc = device->ExecuteCommand(203);
-        if (rc == 0) uibox::Show(uibox::Kind::Information, Tr("Дата и время успешно установлены"), this);
+        // A value the gauge refuses is the operator's; a command that fails is the gauge's.
+        if (device->SetCommandValue(203, &seconds) != 0) Fail(Tr("Неверное значение времени"));
+        else if (device && device->ExecuteCommand(203) == 0)
+            uibox::Show(uibox::Kind::Information, Tr("Дата и время успешно установлены"), this);
         else Fail(Tr("Не удалось установить новое время"));
         if (device) device->StartPolling();
     });

@@ -38,6 +38,9 @@ public:
     // The opening checks.
     static constexpr int kNotDevice = -1, kNotGauge = -2, kNoIdentification = -3, kNoFactory = -4,
                          kNoMeasureList = -5, kNoSheme = -6, kNoPWR = -11, kNoRTC = -12, kNoT = -13, kNoP = -14;
+    // The values the dialog reads from the battery and the clock (as the run-to-work wizard checks them).
+    static constexpr int kNoPresent = -301, kNoPercentRemaining = -302, kNoNominal = -303, kNoMinimum = -304,
+                         kNoCounter = -311, kNoDateTime = -312;
     static QString SubscriptionName() { return QStringLiteral("ZORV Main Dialog"); }
     static QString ErrorPlaceId() { return QStringLiteral("{84214BBB-7F51-4DB3-9FD0-2111295B1F0D}"); }
     static QString ObjectPlaceId() { return QStringLiteral("{4D3771C9-FBBB-42CF-B119-A1EAD85C7B41}"); }

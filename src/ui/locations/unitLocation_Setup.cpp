@@ -5,7 +5,9 @@
 #include "unitLocation_Services.h"
 #include "unitLocation_Store.h"
 #include "unitLocation_Strings.h"
+#include "unitRES_TextKeeper.h"
 #include "unitRES_controls.h"
+#include "unitCore_SystemLocale.h"
 #include "unitUI_Boxes.h"
 #include "unitUI_FormPlace.h"
 
@@ -65,7 +67,9 @@ TfrmLocation_Setup::TfrmLocation_Setup(TLocationSetupModel model, bool picker, Q
     : QDialog(parent), m_model(std::move(model)), m_picker(picker)
 {
     setObjectName(m_model.owner ? QStringLiteral("frmLocation_OwnerSetup") : QStringLiteral("frmLocation_ObjectSetup"));
-    setWindowTitle(m_model.owner ? QStringLiteral("Исполнители") : QStringLiteral("Объекты учета"));
+    // The texts follow the language switch; those made from numbers and levels are set in retranslate().
+    m_texts = new TTextKeeper(this, [this] { retranslate(); });
+    m_texts->Keep(this, m_model.owner ? "Исполнители" : "Объекты учета");
     resize(640, 420);
     if (m_model.settings) {
         m_sortOrder = qBound(0, m_model.settings->m_sortOrder, 2);
@@ -79,28 +83,30 @@ TfrmLocation_Setup::TfrmLocation_Setup(TLocationSetupModel model, bool picker, Q
     auto* addMenu = new QMenu(this);
     const int levels = m_model.store ? m_model.store->Levels() : 0;
     for (int l = 1; l <= levels; ++l) {
-        QAction* a = addMenu->addAction(icon(m_model.owner ? kOwnerImages[l - 1] : kObjectImages[l - 1]), levelText(l));
+        QAction* a = addMenu->addAction(icon(m_model.owner ? kOwnerImages[l - 1] : kObjectImages[l - 1]), QString());
         connect(a, &QAction::triggered, this, [this, l] { addLevel(l); });
         m_add.push_back(a);
     }
     auto* addButton = new QToolButton(this);
-    addButton->setText(locstrings::Text(locstrings::kAdd, "Добавить"));
+    m_addButton = addButton;
     addButton->setMenu(addMenu);
     addButton->setPopupMode(QToolButton::InstantPopup);
     addButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
     bar->addWidget(addButton);
-    m_edit = bar->addAction(QStringLiteral("Изменить"), this, [this] { editFocused(); });
-    m_delete = bar->addAction(QStringLiteral("Удалить"));
+    m_edit = m_texts->Kept(bar->addAction(QString(), this, [this] { editFocused(); }), "Изменить");
+    m_delete = m_texts->Kept(bar->addAction(QString()), "Удалить");
     bar->addSeparator();
-    m_pick = bar->addAction(QStringLiteral("Выбрать для работы"), this, [this] {
-        m_chosen = Focused();
-        if (m_chosen) accept();
-    });
-    m_close = bar->addAction(QStringLiteral("Завершить работу"), this, [this] { reject(); });
+    m_pick = m_texts->Kept(bar->addAction(QString(), this,
+                                          [this] {
+                                              m_chosen = Focused();
+                                              if (m_chosen) accept();
+                                          }),
+                           "Выбрать для работы");
+    m_close = m_texts->Kept(bar->addAction(QString(), this, [this] { reject(); }), "Завершить работу");
     m_pick->setVisible(m_picker);
 
     m_tree = new QTreeWidget(this);
-    m_tree->setHeaderLabels({QStringLiteral("Номер"), QStringLiteral("Наименование"), QStringLiteral("Описание")});
+    m_tree->setColumnCount(3);
     m_tree->setRootIsDecorated(true);
     m_tree->setExpandsOnDoubleClick(false);
     m_tree->header()->setSectionsClickable(true);
@@ -116,15 +122,25 @@ TfrmLocation_Setup::TfrmLocation_Setup(TLocationSetupModel model, bool picker, Q
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(bar);
     layout->addWidget(m_tree, 1);
+    retranslate();
     if (res) res->PrepareForm(this);
     Refill();
+}
+
+void TfrmLocation_Setup::retranslate()
+{
+    m_tree->setHeaderLabels({ResText("Номер"), ResText("Наименование"), ResText("Описание")});
+    m_addButton->setText(locstrings::Text(locstrings::kAdd, "Добавить"));
+    for (size_t i = 0; i < m_add.size(); ++i) m_add[i]->setText(levelText(int(i) + 1));
 }
 
 TfrmLocation_Setup::~TfrmLocation_Setup() = default;
 
 QString TfrmLocation_Setup::levelText(int level) const
 {
-    return m_model.owner ? locationlevel::OwnerLevelText(level) : locationlevel::ObjectLevelText(level);
+    const QString text = m_model.owner ? locationlevel::OwnerLevelText(level) : locationlevel::ObjectLevelText(level);
+    auto locale = GetSystemLocale();
+    return locale ? locale->Translate(text) : text;
 }
 
 void TfrmLocation_Setup::showEvent(QShowEvent* event)

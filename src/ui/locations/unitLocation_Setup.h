@@ -20,6 +20,7 @@ class QTreeWidgetItem;
 class TConfigItemLocationSetup;
 class TLocationStore;
 class TfrmLocation_Edit;
+class TTextKeeper;
 
 // What the window needs of one manager.
 struct TLocationSetupModel {
@@ -67,10 +68,13 @@ private:
     void editFocused();
     void storeSettings();
     QString levelText(int level) const;
+    void retranslate();
 
     TLocationSetupModel m_model;
     bool m_picker;
     QTreeWidget* m_tree;
+    QToolButton* m_addButton = nullptr;
+    TTextKeeper* m_texts = nullptr;
     std::vector<QAction*> m_add;
     QAction* m_edit;
     QAction* m_delete;

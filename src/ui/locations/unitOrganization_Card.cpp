@@ -2,6 +2,7 @@
 
 #include "unitLocation_Strings.h"
 #include "unitOrganization.h"
+#include "unitRES_TextKeeper.h"
 #include "unitRES_controls.h"
 
 #include <QDialogButtonBox>
@@ -26,9 +27,9 @@ std::function<QString()>& fileHook()
 QString statusText(int status)
 {
     switch (status) {
-    case IOrganization::kLogoNoName: return QStringLiteral("Нет логотипа");
-    case IOrganization::kLogoNotPicture: return QStringLiteral("Файл не является изображением");
-    case IOrganization::kLogoMissing: return QStringLiteral("Файл не найден");
+    case IOrganization::kLogoNoName: return ResText("Нет логотипа");
+    case IOrganization::kLogoNotPicture: return ResText("Файл не является изображением");
+    case IOrganization::kLogoMissing: return ResText("Файл не найден");
     default: return {};
     }
 }
@@ -39,8 +40,9 @@ void TfrmOrganization_Card::SetFileHook(std::function<QString()> hook) { fileHoo
 TfrmOrganization_Card::TfrmOrganization_Card(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmOrganization_Card"));
-    // The text of string 5301, then the card's own name in brackets.
-    setWindowTitle(locstrings::Text(locstrings::kCompanyCard, "Справочники") + QStringLiteral(" [ Карточка предприятия ]"));
+    // The texts follow the language switch: the title (string 5301, then the card's own name in
+    // brackets) and the status line are set again in retranslate().
+    auto* texts = new TTextKeeper(this, [this] { retranslate(); });
     m_name = new QLineEdit(this);
     m_name->setMinimumWidth(320);
     m_address = new QLineEdit(this);
@@ -55,27 +57,27 @@ TfrmOrganization_Card::TfrmOrganization_Card(QWidget* parent) : QDialog(parent)
     m_scroll->setMinimumSize(360, 140);
     m_scroll->viewport()->installEventFilter(this);
 
-    auto* data = new QGroupBox(QStringLiteral("Данные организации"), this);
+    auto* data = texts->Kept(new QGroupBox(this), "Данные организации");
     auto* dataForm = new QFormLayout(data);
-    dataForm->addRow(QStringLiteral("Наименование"), m_name);
-    dataForm->addRow(QStringLiteral("Адрес"), m_address);
+    texts->KeepRow(dataForm, "Наименование", m_name);
+    texts->KeepRow(dataForm, "Адрес", m_address);
 
-    auto* logo = new QGroupBox(QStringLiteral("Логотип организации"), this);
+    auto* logo = texts->Kept(new QGroupBox(this), "Логотип организации");
     auto* logoLayout = new QVBoxLayout(logo);
     auto* fileForm = new QFormLayout;
-    fileForm->addRow(QStringLiteral("Файл с изображением"), m_file);
     logoLayout->addLayout(fileForm);
+    texts->KeepRow(fileForm, "Файл с изображением", m_file);
     auto* buttons = new QHBoxLayout;
-    auto* change = new QPushButton(QStringLiteral("Изменить"), logo);
-    auto* clear = new QPushButton(QStringLiteral("Очистить"), logo);
-    auto* real = new QPushButton(QStringLiteral("Реально"), logo);
-    auto* fit = new QPushButton(QStringLiteral("Сжать"), logo);
+    auto* change = texts->Kept(new QPushButton(logo), "Изменить");
+    auto* clear = texts->Kept(new QPushButton(logo), "Очистить");
+    auto* real = texts->Kept(new QPushButton(logo), "Реально");
+    auto* fit = texts->Kept(new QPushButton(logo), "Сжать");
     for (QPushButton* b : {change, clear, real, fit}) buttons->addWidget(b);
     buttons->addStretch(1);
     logoLayout->addLayout(buttons);
     logoLayout->addWidget(m_status);
 
-    auto* previewBox = new QGroupBox(QStringLiteral("Предварительный просмотр"), this);
+    auto* previewBox = texts->Kept(new QGroupBox(this), "Предварительный просмотр");
     auto* previewLayout = new QVBoxLayout(previewBox);
     previewLayout->addWidget(m_scroll);
 
@@ -90,7 +92,7 @@ TfrmOrganization_Card::TfrmOrganization_Card(QWidget* parent) : QDialog(parent)
 
     connect(change, &QPushButton::clicked, this, [this] {
         const QString file = fileHook() ? fileHook()()
-                                        : QFileDialog::getOpenFileName(this, QStringLiteral("Выбор файла с логотипом"), m_file->text(),
+                                        : QFileDialog::getOpenFileName(this, ResText("Выбор файла с логотипом"), m_file->text(),
                                                                        QStringLiteral("*.jpg (*.jpg);;*.* (*)"));
         if (!file.isEmpty()) SetLogoFile(file);
     });
@@ -108,8 +110,9 @@ TfrmOrganization_Card::TfrmOrganization_Card(QWidget* parent) : QDialog(parent)
         m_address->setText(org->Address());
         m_file->setText(org->ImageFileName());
         m_picture = org->Logo();
-        m_status->setText(statusText(org->LogoStatus()));
+        m_logoStatus = org->LogoStatus();
     }
+    retranslate();
     if (auto* res = RES_controls()) res->PrepareForm(this);
     showPicture();
 }
@@ -118,6 +121,7 @@ int TfrmOrganization_Card::SetLogoFile(const QString& fileName)
 {
     m_file->setText(fileName.trimmed());
     const int status = TOrganization::ReadLogo(fileName.trimmed(), &m_picture);
+    m_logoStatus = status;
     m_status->setText(statusText(status));
     showPicture();
     return status;
@@ -127,8 +131,16 @@ void TfrmOrganization_Card::ClearLogo()
 {
     m_file->clear();
     m_picture = QImage();
+    m_logoStatus = IOrganization::kLogoNoName;
     m_status->setText(statusText(IOrganization::kLogoNoName));
     showPicture();
+}
+
+void TfrmOrganization_Card::retranslate()
+{
+    setWindowTitle(locstrings::Text(locstrings::kCompanyCard, "Справочники") + QStringLiteral(" [ ") +
+                   ResText("Карточка предприятия") + QStringLiteral(" ]"));
+    m_status->setText(statusText(m_logoStatus));
 }
 
 void TfrmOrganization_Card::SetRealSize(bool real)

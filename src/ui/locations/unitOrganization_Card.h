@@ -38,6 +38,7 @@ protected:
 
 private:
     void showPicture();
+    void retranslate();
 
     QLineEdit* m_name;
     QLineEdit* m_address;
@@ -47,4 +48,5 @@ private:
     QScrollArea* m_scroll;
     QImage m_picture;
     bool m_real = false;
+    int m_logoStatus = 0;  // of the picture shown (IOrganization's logo status)
 };

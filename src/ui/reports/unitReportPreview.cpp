@@ -1,6 +1,7 @@
 #include "unitReportPreview.h"
 
 #include "unitReportOperation.h"
+#include "unitRES_TextKeeper.h"
 #include "unitRES_controls.h"
 #include "unitReports_Document.h"
 
@@ -33,7 +34,8 @@
 #include <QVBoxLayout>
 
 namespace {
-QString T(const char* utf8) { return QString::fromUtf8(utf8); }
+// Every text through the locale service (the open window follows the language switch: TTextKeeper).
+QString T(const char* utf8) { return ResText(utf8); }
 constexpr int kGap = 12;  // around and between the pages shown
 constexpr std::uint32_t kLogCode = 0x80110001;  // the report windows' log lines
 
@@ -96,7 +98,8 @@ TfrmReportPreview::TfrmReportPreview(std::unique_ptr<TReportDocument> document, 
     : QDialog(parent), m_document(std::move(document))
 {
     setObjectName(QStringLiteral("frmReportPreview"));
-    setWindowTitle(T("Просмотр отчета"));
+    m_texts = new TTextKeeper(this, [this] { retranslate(); });
+    m_texts->Keep(this, "Просмотр отчета");
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
     resize(1000, 760);
 
@@ -110,36 +113,37 @@ TfrmReportPreview::TfrmReportPreview(std::unique_ptr<TReportDocument> document, 
     ShowMessage = [this](const QString& text) { QMessageBox::information(this, windowTitle(), text); };
 
     auto* menus = new QMenuBar(this);
-    QMenu* report = menus->addMenu(T("Отчет"));
-    QMenu* zoom = menus->addMenu(T("Масштаб"));
-    QMenu* navigation = menus->addMenu(T("Навигация"));
+    QMenu* report = m_texts->Kept(menus->addMenu(QString()), "Отчет");
+    QMenu* zoom = m_texts->Kept(menus->addMenu(QString()), "Масштаб");
+    QMenu* navigation = m_texts->Kept(menus->addMenu(QString()), "Навигация");
 
-    QAction* print = addAction(report, "actPrint", T("Печать"), 1648);
+    QAction* print = addAction(report, "actPrint", "Печать", 1648);
     print->setShortcut(QKeySequence::Print);
     connect(print, &QAction::triggered, this, &TfrmReportPreview::Print);
-    QAction* pdf = addAction(report, "actExportPDF", T("Экспорт в PDF"), 192);
+    QAction* pdf = addAction(report, "actExportPDF", "Экспорт в PDF", 192);
     connect(pdf, &QAction::triggered, this, [this] { ExportPdf(); });
     report->addSeparator();
-    QAction* close = addAction(report, "actClose", T("Завершить"), 45);
+    QAction* close = addAction(report, "actClose", "Завершить", 45);
     connect(close, &QAction::triggered, this, &QDialog::accept);
 
     m_zoomGroup = new QActionGroup(this);
     m_zoomGroup->setExclusive(true);
-    auto zoomAction = [&](QMenu* menu, const char* name, const QString& text, ZoomMode mode, double scale) {
+    auto zoomAction = [&](QMenu* menu, const char* name, const char* text, ZoomMode mode, double scale) {
         QAction* a = addAction(menu, name, text);
         a->setCheckable(true);
         m_zoomGroup->addAction(a);
         connect(a, &QAction::triggered, this, [this, a, mode, scale] { setZoom(mode, scale, a); });
         return a;
     };
-    zoomAction(zoom, "actZoom_WholePage", T("Страница целиком"), ZoomMode::WholePage, 1);
-    zoomAction(zoom, "actZoom_PageWidth", T("По ширине страницы"), ZoomMode::PageWidth, 1);
-    zoomAction(zoom, "actZoom_100percent", T("100%"), ZoomMode::Scale, 1);
-    zoomAction(zoom, "actZoom_TwoPages", T("Две страницы"), ZoomMode::TwoPages, 1);
-    QMenu* percent = zoom->addMenu(T("В процентах"));
+    zoomAction(zoom, "actZoom_WholePage", "Страница целиком", ZoomMode::WholePage, 1);
+    zoomAction(zoom, "actZoom_PageWidth", "По ширине страницы", ZoomMode::PageWidth, 1);
+    zoomAction(zoom, "actZoom_100percent", "100%", ZoomMode::Scale, 1);
+    zoomAction(zoom, "actZoom_TwoPages", "Две страницы", ZoomMode::TwoPages, 1);
+    QMenu* percent = m_texts->Kept(zoom->addMenu(QString()), "В процентах");
     for (int n : {25, 50, 75, 100, 150, 200}) {
         const QByteArray name = "actZoomPercent_" + QByteArray::number(n);
-        QAction* a = addAction(percent, name.constData(), QStringLiteral("%1%").arg(n));
+        QAction* a = addAction(percent, name.constData(), nullptr);
+        a->setText(QStringLiteral("%1%").arg(n));
         a->setCheckable(true);
         m_zoomGroup->addAction(a);
         // The number comes from the action's name, read as a typed zoom.
@@ -147,10 +151,10 @@ TfrmReportPreview::TfrmReportPreview(std::unique_ptr<TReportDocument> document, 
                 [this, a] { SetZoomText(a->objectName().mid(int(qstrlen("actZoomPercent_")))); });
     }
 
-    QAction* first = addAction(navigation, "actFirstPage", T("В начало"), 1157);
-    QAction* prior = addAction(navigation, "actPriorPage", T("Страница назад"), 1331);
-    QAction* next = addAction(navigation, "actNextPage", T("Страница вперед"), 1332);
-    QAction* last = addAction(navigation, "actLastPage", T("В конец"), 1158);
+    QAction* first = addAction(navigation, "actFirstPage", "В начало", 1157);
+    QAction* prior = addAction(navigation, "actPriorPage", "Страница назад", 1331);
+    QAction* next = addAction(navigation, "actNextPage", "Страница вперед", 1332);
+    QAction* last = addAction(navigation, "actLastPage", "В конец", 1158);
     first->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Home));
     prior->setShortcut(QKeySequence(Qt::Key_PageUp));
     next->setShortcut(QKeySequence(Qt::Key_PageDown));
@@ -183,9 +187,6 @@ TfrmReportPreview::TfrmReportPreview(std::unique_ptr<TReportDocument> document, 
     tools->addAction(close);
 
     m_pageModel = new QStringListModel(this);
-    QStringList names;
-    for (int i = 0; i < m_document->PageCount(); ++i) names << T("Страница %1").arg(i + 1);
-    m_pageModel->setStringList(names);
     m_pages = new QListView(this);
     m_pages->setObjectName(QStringLiteral("lvPages"));
     m_pages->setModel(m_pageModel);
@@ -215,6 +216,7 @@ TfrmReportPreview::TfrmReportPreview(std::unique_ptr<TReportDocument> document, 
     layout->addWidget(tools);
     layout->addWidget(split, 1);
 
+    retranslate();
     PrepareForm(this);
     Action(QStringLiteral("actZoom_WholePage"))->setChecked(true);
     SetCurrentPage(0);
@@ -229,9 +231,21 @@ void TfrmReportPreview::Preview(std::unique_ptr<TReportDocument> document, QWidg
     window.exec();
 }
 
-QAction* TfrmReportPreview::addAction(QMenu* menu, const char* name, const QString& text, int image)
+void TfrmReportPreview::retranslate()
 {
-    auto* a = new QAction(text, this);
+    // The page names and the page counter are made from numbers: set again in the language now.
+    QStringList names;
+    for (int i = 0; i < m_document->PageCount(); ++i) names << T("Страница %1").arg(i + 1);
+    const int row = m_pages ? m_pages->currentIndex().row() : -1;
+    m_pageModel->setStringList(names);
+    if (row >= 0 && m_pages) m_pages->setCurrentIndex(m_pageModel->index(row));
+    if (m_pageLabel) updateActions();
+}
+
+QAction* TfrmReportPreview::addAction(QMenu* menu, const char* name, const char* text, int image)
+{
+    auto* a = new QAction(this);
+    if (text) m_texts->Keep(a, text);
     a->setObjectName(QString::fromLatin1(name));
     if (image >= 0) a->setIcon(ActionIcon(image));
     menu->addAction(a);

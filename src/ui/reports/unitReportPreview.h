@@ -16,6 +16,7 @@ class QScrollArea;
 class QStringListModel;
 class TReportDocument;
 class TReportPageView;
+class TTextKeeper;
 
 // The save dialog of the PDF export: "Файлы Adobe Acrobat PDF", starting in `startFolder`, no name
 // preset. A name typed without a suffix gets ".pdf" before the dialog asks about overwriting, so
@@ -62,7 +63,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    QAction* addAction(QMenu* menu, const char* name, const QString& text, int image = -1);
+    // A new action; its text (a Russian key, none for a text set by the caller) follows the language.
+    QAction* addAction(QMenu* menu, const char* name, const char* text, int image = -1);
+    void retranslate();
     void setZoom(ZoomMode mode, double scale, QAction* mark);
     void updateView();
     void updateActions();
@@ -77,4 +80,5 @@ private:
     QScrollArea* m_scroll = nullptr;
     TReportPageView* m_view = nullptr;
     QLabel* m_pageLabel = nullptr;
+    TTextKeeper* m_texts = nullptr;
 };

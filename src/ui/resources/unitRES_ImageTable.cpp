@@ -3,6 +3,11 @@
 
 namespace {
 constexpr TActionImageRow kActionImages[] = {
+    {3, "process-stop", "gauge widget: close"},
+    {7, "dialog-information", "gauge widget: information"},
+    {12, "media-playback-start", "gauge widget: start work mode"},
+    {13, "media-playback-stop", "gauge widget: stop work mode"},
+    {20, "drive-harddisk", "gauge widget: download measurements"},
     {34, "edit-undo", "undo (edit menu)"},
     {35, "edit-cut", "cut (edit menu)"},
     {36, "edit-copy", "copy (edit menu)"},

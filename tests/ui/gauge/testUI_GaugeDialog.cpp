@@ -25,6 +25,8 @@
 #include "unitStorage_Download.h"
 #include "unitStorage_MeasureMFD.h"
 #include "unitUI_Boxes.h"
+#include "unitEmbedded_Sensor.h"
+#include "unitSensors_Ids.h"
 
 #include "unitTestFileSizeLimit.h"
 #include "unitTestSupport.h"
@@ -352,6 +354,42 @@ TEST_F(GaugeDialogs, RowsFollowTheModelsChannelsAndTheServiceColumn)
     QObject notDevice;
     TfrmEDevice_MFD_ZORV_Dialog_Main refused(nullptr, &notDevice);
     EXPECT_EQ(refused.Prepare(), TfrmEDevice_MFD_ZORV_Dialog_Main::kNotDevice);
+}
+
+// The opening checks the battery and clock values the dialog reads; a gauge lacking one is refused
+// with its code, and the dialog is not shown (the error box names the code).
+TEST_F(GaugeDialogs, OpeningRefusesAGaugeWithoutTheBatteryOrClockValues)
+{
+    TEDeviceZORV* device = Connect(ckUSB);
+    ASSERT_NE(device, nullptr);
+    GiveSheme(device);
+    device->StopPolling();
+    using D = TfrmEDevice_MFD_ZORV_Dialog_Main;
+    const struct {
+        TEGUID kind;
+        const char* value;
+        int code;
+    } cases[] = {{sensorkind::kPWR, "Present", D::kNoPresent},  {sensorkind::kPWR, "PercentRemaining", D::kNoPercentRemaining},
+                 {sensorkind::kPWR, "Nominal", D::kNoNominal},  {sensorkind::kPWR, "Minimum", D::kNoMinimum},
+                 {sensorkind::kRTC, "Counter", D::kNoCounter},  {sensorkind::kRTC, "Date", D::kNoDateTime},
+                 {sensorkind::kRTC, "Time", D::kNoDateTime}};
+    for (const auto& c : cases) {
+        TSensorValue* value = device->sensors.FindByKind(c.kind)->Value(QString::fromLatin1(c.value));
+        ASSERT_NE(value, nullptr) << c.value;
+        value->Name = QStringLiteral("gone");
+        {
+            TfrmEDevice_MFD_ZORV_Dialog_Main dialog(nullptr, device);
+            EXPECT_EQ(dialog.Prepare(), c.code) << c.value;
+        }
+        s_boxes.clear();
+        EXPECT_EQ(ShowGaugeDialog(nullptr, device), c.code) << c.value;
+        EXPECT_EQ(s_boxes.size(), 1);
+        EXPECT_TRUE(s_boxes.value(0).contains(QStringLiteral("%1").arg(c.code))) << s_boxes.value(0).toStdString();
+        value->Name = QString::fromLatin1(c.value);
+    }
+    TfrmEDevice_MFD_ZORV_Dialog_Main dialog(nullptr, device);
+    EXPECT_EQ(dialog.Prepare(), 0);
+    device->ResumePolling();
 }
 
 // A gauge that refuses every register read of the poll cycle (exception 04) leaves the dialog's
