@@ -10,13 +10,16 @@
 #include "unitReports_Document.h"
 
 #include <QImage>
+#include <QRectF>
 #include <QString>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class IProcess;
+class QPainter;
 class TExChart;
 
 // The organization card as the report needs it (the caller fills it from IOrganization).
@@ -49,6 +52,9 @@ struct TMeasurementReportOptions {
     std::function<void(const QString& text)> OnErrorBox;
     bool WriteDeadLog = true;
     std::shared_ptr<IProcess> Process;  // null: GetProcess()
+    // Pages added after the chart's (the well-test analysis): each draws its picture into the
+    // picture view's area, given at twice the view's size so the page prints sharp.
+    std::vector<std::function<void(QPainter& painter, const QRectF& area)>> ExtraPages;
 };
 
 namespace reportcode {
@@ -72,6 +78,7 @@ struct TMeasurementReport {
     int Code = reportcode::kOk;
     QString Error;                              // one line for logs and the CLI
     int Pictures = 0;                           // chart pages made
+    int ExtraPages = 0;                         // pages of ExtraPages made after them
     std::unique_ptr<TReportDocument> Document;  // when Code is 0
 };
 
