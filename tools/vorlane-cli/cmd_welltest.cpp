@@ -3,13 +3,16 @@
 // look of one period of a stored measurement (begin = the shut-in or opening moment): the answers
 // (wellbore storage, radial flow reached or not, the semi-log line), the reduced Δt, Δp and
 // derivative table as CSV, the log-log plot, the semi-log plot and the page of both with the
-// answers (as the report prints it) as PNG files.
+// answers (as the report prints it) as PNG files. `--mark=NAME` keeps the period as a marker of
+// the measurement, so the chart window shows it and opens its analysis there.
 #include "unitCli_ChartTime.h"
 #include "unitCli_Command.h"
 #include "unitCli_Database.h"
 #include "unitCli_Output.h"
 
 #include "unitCore_SafeFile.h"
+#include "unitChartView_Logic.h"
+#include "unitMarkers.h"
 #include "unitStorage_MeasureStorageMFD.h"
 #include "unitWellTest_Analysis.h"
 #include "unitWellTest_Measure.h"
@@ -56,12 +59,12 @@ QJsonValue OrNull(bool has, double v) { return has ? QJsonValue(v) : QJsonValue(
 
 VORLANE_CLI_DRAWING_COMMAND(cmdAnalyze, "analyze",
                             "FILE --from=TIME --to=TIME [--kind=buildup|drawdown] [--tp=HOURS] [--smooth=L] "
-                            "[--png=OUT] [--semilog-png=OUT] [--page-png=OUT] [--csv=OUT]",
+                            "[--png=OUT] [--semilog-png=OUT] [--page-png=OUT] [--csv=OUT] [--mark=NAME]",
                             "Well-test quick look of a period: Δp and its derivative, radial flow reached or not")
 {
     int rc = 0;
     const QString usage = QStringLiteral("analyze FILE --from=TIME --to=TIME [--kind=buildup|drawdown] [--tp=HOURS] "
-                                         "[--smooth=L] [--png=OUT] [--semilog-png=OUT] [--page-png=OUT] [--csv=OUT]");
+                                         "[--smooth=L] [--png=OUT] [--semilog-png=OUT] [--page-png=OUT] [--csv=OUT] [--mark=NAME]");
     if (!ctx.needArgs(1, usage, &rc)) return rc;
     const QString file = ctx.args.at(0);
     const QString timeForms = QStringLiteral("yyyy-MM-ddTHH:mm[:ss] or dd/MM/yyyy HH:mm[:ss]");
@@ -148,6 +151,32 @@ VORLANE_CLI_DRAWING_COMMAND(cmdAnalyze, "analyze",
         !writePng(pagePng, welltest::AnalysisPageImage(r, unit, QStringLiteral("%1 — %2").arg(clitime::Text(*from), clitime::Text(*to)))))
         return rc;
 
+    // The period as a marker beside the measurement (once: a marker of the same period is renamed).
+    const QString mark = ctx.option(QStringLiteral("mark")).trimmed();
+    QString markerFile;
+    if (ctx.hasOption(QStringLiteral("mark"))) {
+        if (mark.isEmpty()) return ctx.fail(QStringLiteral("analyze: --mark needs the marker's name"));
+        markerFile = chartview::CompanionsOf(file).Marker;
+        if (markerFile.isEmpty()) return ctx.fail(QStringLiteral("analyze: %1 has no marker file beside it (not a measurement's name)").arg(file));
+        TStorageMarkerList markers;
+        markers.Load(markerFile);
+        TMarkerItem* item = nullptr;
+        for (int i = 0; i < markers.Count() && !item; ++i)
+            if (markers.Get(i)->Data.Begin == *from && markers.Get(i)->Data.End == *to) item = markers.Get(i);
+        if (!item) {
+            item = markers.Add();
+            item->Data.Begin = *from;
+            item->Data.End = *to;
+            item->Data.Status = markerstatus::Shown;
+        }
+        item->Data.Name = mark;
+        // The marker file is in the stored code page, which has no "Δ".
+        item->Data.Description = r.radial.Valid() ? QStringLiteral("Радиальный режим: с %1 ч").arg(welltest::Number(r.radial.beginHours))
+                                                  : QStringLiteral("Радиальный режим: не достигнут");
+        const int saved = markers.Save(markerFile);
+        if (saved != 0) return ctx.fail(QStringLiteral("analyze: the marker could not be written to %1 (code %2)").arg(markerFile).arg(saved));
+    }
+
     const bool radial = r.radial.Valid(), storage = r.unitSlope.Valid();
     const QString radialText = welltest::RadialText(r), storageText = welltest::UnitSlopeText(r),
                   semilogText = welltest::SemilogText(r, unit);
@@ -189,6 +218,7 @@ VORLANE_CLI_DRAWING_COMMAND(cmdAnalyze, "analyze",
             {"png", png.isEmpty() ? QJsonValue() : QJsonValue(png)},
             {"semilogPng", semilogPng.isEmpty() ? QJsonValue() : QJsonValue(semilogPng)},
             {"pagePng", pagePng.isEmpty() ? QJsonValue() : QJsonValue(pagePng)},
+            {"markerFile", markerFile.isEmpty() ? QJsonValue() : QJsonValue(markerFile)},
             {"csv", csv.isEmpty() ? QJsonValue() : QJsonValue(csv)},
         });
         return 0;
@@ -209,6 +239,7 @@ VORLANE_CLI_DRAWING_COMMAND(cmdAnalyze, "analyze",
         ctx.print(welltest::PlateauText(r, unit));
     ctx.print(semilogText);
     if (!csv.isEmpty()) ctx.print(QStringLiteral("CSV:      %1").arg(csv));
+    if (!markerFile.isEmpty()) ctx.print(QStringLiteral("Marker:   %1 in %2").arg(mark, markerFile));
     for (const QString& out : {png, semilogPng, pagePng})
         if (!out.isEmpty()) ctx.print(QStringLiteral("PNG:      %1").arg(out));
     return 0;
