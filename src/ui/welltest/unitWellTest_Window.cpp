@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -131,6 +132,7 @@ TfrmWellTest_Analysis::TfrmWellTest_Analysis(const QString& measureFile, std::in
     m_print = new QPushButton(QStringLiteral("Печать"), this);
     m_print->setObjectName(QStringLiteral("btnPrint"));
     m_print->setEnabled(bool(printHook()));
+    m_print->setShortcut(QKeySequence::Print);
     auto* close = new QPushButton(QStringLiteral("Закрыть"), this);
     close->setObjectName(QStringLiteral("btnClose"));
     close->setDefault(true);
