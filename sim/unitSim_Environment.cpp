@@ -3,6 +3,7 @@
 #include "unitSim_History.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -20,7 +21,8 @@ constexpr Named kNames[] = {{Scenario::Bench, "bench"},
                             {Scenario::Downhole, "downhole"},
                             {Scenario::Ramp, "ramp"},
                             {Scenario::Step, "step"},
-                            {Scenario::File, "file"}};
+                            {Scenario::File, "file"},
+                            {Scenario::Buildup, "buildup"}};
 
 std::uint64_t mix(std::uint64_t x)
 {
@@ -62,7 +64,51 @@ Sample downhole(double sec)
     r.conductivity = depth > 100 ? 40 : 0;
     return r;
 }
+// The well of the built-in test in dimensionless terms: storage C_D, skin S, a sealing fault at
+// half of kFaultImage well radii (its image well), and how many t_D an hour is.
+constexpr double kStorage = 300, kSkin = 2, kFaultImage = 4000, kTdPerHour = 2e4;
+
+// The Laplace-space well pressure: the reservoir's constant-rate answer (line source with skin and
+// the fault's image) with wellbore storage, p̄ = p̄r / (1 + C_D s² p̄r).
+double wellLaplace(double s)
+{
+    const double r = std::sqrt(s);
+    const double k1 = std::cyl_bessel_k(1.0, r);
+    const double reservoir = (std::cyl_bessel_k(0.0, r) + kSkin * r * k1 + std::cyl_bessel_k(0.0, kFaultImage * r)) / (s * r * k1);
+    return reservoir / (1 + kStorage * s * s * reservoir);
+}
+
+// Stehfest's inversion, 12 terms: enough for a monotonic well response in double precision.
+double stehfest(double td)
+{
+    constexpr int n = 12;
+    static const auto weights = [] {
+        std::array<double, n + 1> v{};
+        auto fact = [](int k) {
+            double f = 1;
+            for (int i = 2; i <= k; ++i) f *= i;
+            return f;
+        };
+        for (int i = 1; i <= n; ++i) {
+            double sum = 0;
+            for (int k = (i + 1) / 2; k <= std::min(i, n / 2); ++k)
+                sum += std::pow(double(k), n / 2) * fact(2 * k) / (fact(n / 2 - k) * fact(k) * fact(k - 1) * fact(i - k) * fact(2 * k - i));
+            v[size_t(i)] = ((i + n / 2) % 2 ? -1.0 : 1.0) * sum;
+        }
+        return v;
+    }();
+    const double a = std::log(2.0) / td;
+    double p = 0;
+    for (int i = 1; i <= n; ++i) p += weights[size_t(i)] * wellLaplace(i * a);
+    return a * p;
+}
 }  // namespace
+
+double buildupDrawdownMpa(double hours)
+{
+    if (!(hours > 0)) return 0;
+    return kBuildupMpaPerUnit * stehfest(hours * kTdPerHour);
+}
 
 QString scenarioName(Scenario s)
 {
@@ -120,6 +166,18 @@ Sample EnvironmentModel::at(std::int64_t deviceMs) const
             if (const auto c = history->celsiusAt(since)) r.celsius = *c;
         }
         break;
+    case Scenario::Buildup: {
+        // Flowing from the start, shut in after kBuildupFlowHours: superposition of the rate's
+        // two steps. Before the start the well stands at the initial pressure.
+        const double h = since / 3600.0;
+        double dp = buildupDrawdownMpa(h);
+        if (h > kBuildupFlowHours) dp -= buildupDrawdownMpa(h - kBuildupFlowHours);
+        r.mpa = kBuildupInitialMpa - dp;
+        r.celsius = 45 + 0.6 * std::exp(-std::max(0.0, h - kBuildupFlowHours) / 6.0) * (h > 0 ? 1 : 0);
+        const std::int64_t s = deviceMs / 1000;
+        r.celsius += 0.02 * noise(seed, 16, s);
+        break;
+    }
     case Scenario::Downhole: {
         r = downhole(since);
         const std::int64_t s = deviceMs / 1000;

@@ -10,7 +10,19 @@
 
 namespace vsim {
 
-enum class Scenario { Bench, Wellhead, Downhole, Ramp, Step, File };
+enum class Scenario { Bench, Wellhead, Downhole, Ramp, Step, File, Buildup };
+
+// The built-in well test ("buildup"): from the scenario's start the well flows for
+// kBuildupFlowHours, then it is shut in and the pressure builds up. A well with wellbore storage
+// and skin in a reservoir with a sealing fault far off, so the log-log plot shows the storage
+// hump, then the radial plateau (0.05 MPa) over more than half a log cycle, and the last hours
+// bending where the fault, felt since the flowing period, parts the build-up from Agarwal's time.
+inline constexpr double kBuildupFlowHours = 24;
+inline constexpr double kBuildupInitialMpa = 12;     // reservoir pressure before the test
+inline constexpr double kBuildupMpaPerUnit = 0.1;    // MPa per dimensionless pressure: plateau 0.05 MPa
+// Δp (MPa) below the initial pressure at `hours` after the well was opened, flowing at a constant
+// rate for ever (the drawdown's unit response).
+double buildupDrawdownMpa(double hours);
 
 struct History;
 

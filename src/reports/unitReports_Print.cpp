@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QImageWriter>
+#include <QPainter>
 #include <QTemporaryDir>
 
 namespace {
@@ -218,12 +219,31 @@ TMeasurementReport PrintMeasurementReport(TExChart& chart, const TMeasurementRep
         }
     }
 
+    // The added pages, pictures after the chart's.
+    const int extras = int(options.ExtraPages.size());
+    for (int i = 0; i < extras; ++i) {
+        QImage picture(2 * width, 2 * height, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        {
+            QPainter painter(&picture);
+            options.ExtraPages[size_t(i)](painter, QRectF(0, 0, picture.width(), picture.height()));
+        }
+        const int number = int(pictures) + i + 1;
+        QImageWriter writer(pictureFile(number), "jpeg");
+        writer.setQuality(100);
+        if (!writer.write(picture)) {
+            result.Code = reportcode::kPictureNotWritten;
+            result.Error = QStringLiteral("cannot write the report picture %1: %2").arg(pictureFile(number), writer.errorString());
+            return result;
+        }
+    }
+
     // 7-9. Title pairs, footer pairs, one point record, the pictures.
     auto data = std::make_shared<TDM_Reports>();
     AddReportTitlePairs(*data, options);
     AddReportFooterPairs(*data, options.Measurement);
     data->SetPointCount(1);
-    data->SetPictureCount(int(pictures));
+    data->SetPictureCount(int(pictures) + extras);
     data->Logo = options.Organization.Logo;
     data->PictureFile = [pictureFile](int record) { return pictureFile(record + 1); };
 
@@ -232,5 +252,6 @@ TMeasurementReport PrintMeasurementReport(TExChart& chart, const TMeasurementRep
     result.Document->Title = ReportTitleOf(options.Measurement);
     result.Document->Keep = folder;
     result.Pictures = int(pictures);
+    result.ExtraPages = extras;
     return result;
 }

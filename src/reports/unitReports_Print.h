@@ -12,12 +12,15 @@
 #include "unitCore_Operation.h"
 
 #include <QImage>
+#include <QRectF>
 #include <QString>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
+class QPainter;
 class TExChart;
 
 // The organization card as the report needs it (the caller fills it from IOrganization).
@@ -53,6 +56,9 @@ struct TMeasurementReportOptions {
     // a confirmed stop between two pictures ends it with kAborted, leaving no pictures and no
     // document. No progress: none is shown.
     TOperationContext Operation;
+    // Pages added after the chart's (the well-test analysis): each draws its picture into the
+    // picture view's area, given at twice the view's size so the page prints sharp.
+    std::vector<std::function<void(QPainter& painter, const QRectF& area)>> ExtraPages;
 };
 
 namespace reportcode {
@@ -77,6 +83,7 @@ struct TMeasurementReport {
     int Code = reportcode::kOk;
     QString Error;                              // one line for logs and the CLI
     int Pictures = 0;                           // chart pages made
+    int ExtraPages = 0;                         // pages of ExtraPages made after them
     std::unique_ptr<TReportDocument> Document;  // when Code is 0
 };
 

@@ -350,4 +350,25 @@ QString SemilogText(const TResult& r, const QString& pressureUnit)
     return QStringLiteral("Прямая MDH: %1, p(Δt = 1 ч) = %2 %3").arg(m, Number(r.lineAt1h, 6), pressureUnit);
 }
 
+QString PlateauText(const TResult& r, const QString& pressureUnit)
+{
+    if (!r.radial.Valid()) return QString();
+    const QString u = pressureUnit.isEmpty() ? QString() : QLatin1Char(' ') + pressureUnit;
+    return QStringLiteral("Производная на плато: %1%2 (до Δt = %3 ч, %4 цикла)")
+        .arg(Number(r.plateau), u, Number(r.radial.endHours), Number(r.radial.cycles, 2));
+}
+
+QStringList AnswerLines(const TResult& r, const QString& pressureUnit)
+{
+    const QString u = pressureUnit.isEmpty() ? QString() : QLatin1Char(' ') + pressureUnit;
+    QStringList lines;
+    lines << KindText(r.kind) + (r.kindDetected ? QStringLiteral(", определено по данным") : QString());
+    lines << QStringLiteral("p(Δt = 0) = %1%2, в конце %3%2").arg(Number(r.startPressure, 6), u, Number(r.endPressure, 6));
+    if (r.agarwal) lines << QStringLiteral("Время Агарвала Δtₑ, tp = %1 ч").arg(Number(r.tpHours));
+    lines << UnitSlopeText(r) << RadialText(r);
+    if (r.radial.Valid()) lines << PlateauText(r, pressureUnit);
+    lines << SemilogText(r, pressureUnit);
+    return lines;
+}
+
 }  // namespace welltest

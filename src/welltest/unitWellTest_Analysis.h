@@ -4,6 +4,7 @@
 // radial flow reached or not, the semi-log straight line). No GUI, no storage: samples in, values
 // out, so the windows, the CLI and the tests share it.
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <map>
@@ -131,5 +132,10 @@ QString RadialText(const TResult& r);   // "Радиальный режим: с 
 QString UnitSlopeText(const TResult& r);
 QString SemilogText(const TResult& r, const QString& pressureUnit);
 QString KindText(TTestKind kind);       // "КВД" / "КПД"
+QString PlateauText(const TResult& r, const QString& pressureUnit);  // "Производная на плато: …"; empty without radial flow
+// Every answer of the analysis, one line each, as the analysis window and the report page show
+// them: the kind, p(Δt = 0) and the last pressure, Agarwal's time, storage, radial flow, plateau,
+// the semi-log line.
+QStringList AnswerLines(const TResult& r, const QString& pressureUnit);
 
 }  // namespace welltest

@@ -22,7 +22,12 @@ int ReadPressure(const TMeasureVideMFD& vide, TReducer& reducer, TMeasurePressur
         c.series->Rewind();
         while (c.series->ReadNext()) {
             const std::int64_t t = c.series->Current.Time;
-            reducer.Add(t, mfdexport::Value(c));
+            const double p = mfdexport::Value(c);
+            reducer.Add(t, p);
+            if (f.points == 0 || p < f.lowest || (p == f.lowest && t > f.lowestMs)) {
+                f.lowest = p;
+                f.lowestMs = t;
+            }
             f.firstMs = std::min(f.firstMs, t);
             f.lastMs = std::max(f.lastMs, t);
             ++f.points;

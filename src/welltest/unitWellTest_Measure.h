@@ -21,6 +21,10 @@ struct TMeasurePressure {
     QString caption;  // the series' caption
     std::int64_t firstMs = 0, lastMs = 0;  // the pressure series' time span (ms since 2000)
     qint64 points = 0;
+    // The lowest pressure and the latest time it was read: where a build-up starts (the last
+    // flowing sample before the shut-in).
+    double lowest = 0;
+    std::int64_t lowestMs = 0;
 };
 
 // Feeds every pressure point of the first pressure series into `reducer`; 0 or kNoPressure.

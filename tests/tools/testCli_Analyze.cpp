@@ -3,6 +3,7 @@
 #include "cliTestRun.h"
 #include "cliWellTestMeasure.h"
 
+#include "unitMarkers.h"
 #include "unitSensors_Register.h"
 #include "unitTestSupport.h"
 
@@ -85,6 +86,33 @@ TEST_F(CliAnalyze, AShortPeriodHasNotReachedRadialFlow)
     EXPECT_FALSE(r.json().value("radial").toObject().value("found").toBool());
     EXPECT_EQ(r.json().value("texts").toObject().value("radial").toString().toStdString(),
               "Радиальный режим: не достигнут (данные до Δt = 0.0111 ч)");
+}
+
+// --mark keeps the period as the measurement's marker, once however often the period is analysed;
+// and the two more pictures, each of its size.
+TEST_F(CliAnalyze, MarkKeepsThePeriodAsAMarkerAndThePlotsAreFiles)
+{
+    const QString semilog = dir + QStringLiteral("/semi.png"), page = dir + QStringLiteral("/page.png");
+    for (int run = 0; run < 2; ++run) {
+        const clitest::TRun r = Cli({"analyze", file, kFrom, "--to=2025-04-13T12:00", "--mark=КВД", "--semilog-png=" + semilog,
+                                     "--page-png=" + page, "--json"});
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_EQ(r.json().value("markerFile").toString(), dir + QStringLiteral("/m.vl.marker"));
+    }
+    TStorageMarkerList markers;
+    markers.Load(dir + QStringLiteral("/m.vl.marker"));
+    ASSERT_EQ(markers.Count(), 1);
+    const TMarkerData& m = markers.Get(0)->Data;
+    EXPECT_EQ(m.Name, QStringLiteral("КВД"));
+    EXPECT_EQ(m.Begin, std::int64_t(kOnTime) * 1000);
+    EXPECT_EQ(m.End, (std::int64_t(kOnTime) + 48 * 3600) * 1000);
+    EXPECT_TRUE(m.Shown());
+    EXPECT_TRUE(m.Description.startsWith(QStringLiteral("Радиальный режим: с "))) << m.Description.toStdString();
+    EXPECT_EQ(QImage(semilog).size(), QSize(900, 650));
+    EXPECT_EQ(QImage(page).size(), QSize(1600, 900));
+    const clitest::TRun empty = Cli({"analyze", file, kFrom, "--to=2025-04-13T12:00", "--mark="});
+    EXPECT_NE(empty.code, 0);
+    EXPECT_TRUE(empty.oneErrorLine()) << empty.err.toStdString();
 }
 
 TEST_F(CliAnalyze, TheKindAndTpAreTheOperators)

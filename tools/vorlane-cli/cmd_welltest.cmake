@@ -1,1 +1,1 @@
-list(APPEND VORLANE_CLI_LIBS vorlane_welltest_view vorlane_welltest vorlane_storage_gauge vorlane_database vorlane_sensors)
+list(APPEND VORLANE_CLI_LIBS vorlane_welltest_view vorlane_welltest vorlane_chartview vorlane_storage_gauge vorlane_database vorlane_sensors)

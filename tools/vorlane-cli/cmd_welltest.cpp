@@ -1,14 +1,18 @@
 // `vorlane-cli analyze FILE --from=TIME --to=TIME [--kind=buildup|drawdown] [--tp=HOURS]
-// [--smooth=L] [--png=OUT] [--csv=OUT]`: the well-test quick look of one period of a stored
-// measurement (begin = the shut-in or opening moment): the answers (wellbore storage, radial flow
-// reached or not, the semi-log line), the reduced Δt, Δp and derivative table as CSV and the
-// log-log plot as PNG.
+// [--smooth=L] [--png=OUT] [--semilog-png=OUT] [--page-png=OUT] [--csv=OUT]`: the well-test quick
+// look of one period of a stored measurement (begin = the shut-in or opening moment): the answers
+// (wellbore storage, radial flow reached or not, the semi-log line), the reduced Δt, Δp and
+// derivative table as CSV, the log-log plot, the semi-log plot and the page of both with the
+// answers (as the report prints it) as PNG files. `--mark=NAME` keeps the period as a marker of
+// the measurement, so the chart window shows it and opens its analysis there.
 #include "unitCli_ChartTime.h"
 #include "unitCli_Command.h"
 #include "unitCli_Database.h"
 #include "unitCli_Output.h"
 
 #include "unitCore_SafeFile.h"
+#include "unitChartView_Logic.h"
+#include "unitMarkers.h"
 #include "unitStorage_MeasureStorageMFD.h"
 #include "unitWellTest_Analysis.h"
 #include "unitWellTest_Measure.h"
@@ -18,6 +22,7 @@
 #include <QBuffer>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QJsonArray>
 #include <QJsonObject>
 
 #include <cmath>
@@ -54,12 +59,12 @@ QJsonValue OrNull(bool has, double v) { return has ? QJsonValue(v) : QJsonValue(
 
 VORLANE_CLI_DRAWING_COMMAND(cmdAnalyze, "analyze",
                             "FILE --from=TIME --to=TIME [--kind=buildup|drawdown] [--tp=HOURS] [--smooth=L] "
-                            "[--png=OUT] [--csv=OUT]",
+                            "[--png=OUT] [--semilog-png=OUT] [--page-png=OUT] [--csv=OUT] [--mark=NAME]",
                             "Well-test quick look of a period: Δp and its derivative, radial flow reached or not")
 {
     int rc = 0;
     const QString usage = QStringLiteral("analyze FILE --from=TIME --to=TIME [--kind=buildup|drawdown] [--tp=HOURS] "
-                                         "[--smooth=L] [--png=OUT] [--csv=OUT]");
+                                         "[--smooth=L] [--png=OUT] [--semilog-png=OUT] [--page-png=OUT] [--csv=OUT] [--mark=NAME]");
     if (!ctx.needArgs(1, usage, &rc)) return rc;
     const QString file = ctx.args.at(0);
     const QString timeForms = QStringLiteral("yyyy-MM-ddTHH:mm[:ss] or dd/MM/yyyy HH:mm[:ss]");
@@ -87,11 +92,18 @@ VORLANE_CLI_DRAWING_COMMAND(cmdAnalyze, "analyze",
     if (!(options.smoothing > 0 && options.smoothing <= 1))
         return ctx.fail(Failure(welltest::welltestcode::kBadSmoothing).prepend(QStringLiteral("analyze: ")));
 
-    const QString png = ctx.option(QStringLiteral("png")), csv = ctx.option(QStringLiteral("csv"));
-    if (!png.isEmpty() && !cliout::CheckOutput(ctx, png, {file}, &rc)) return rc;
-    if (!csv.isEmpty() && !cliout::CheckOutput(ctx, csv, png.isEmpty() ? QStringList{file} : QStringList{file, png}, &rc))
-        return rc;
-    if (!png.isEmpty() && !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    // The outputs: each checked against the input and the ones before it.
+    const QString csv = ctx.option(QStringLiteral("csv"));
+    const QString png = ctx.option(QStringLiteral("png")), semilogPng = ctx.option(QStringLiteral("semilog-png")),
+                  pagePng = ctx.option(QStringLiteral("page-png"));
+    QStringList taken{file};
+    for (const QString& out : {png, semilogPng, pagePng, csv}) {
+        if (out.isEmpty()) continue;
+        if (!cliout::CheckOutput(ctx, out, taken, &rc)) return rc;
+        taken << out;
+    }
+    const bool drawing = !png.isEmpty() || !semilogPng.isEmpty() || !pagePng.isEmpty();
+    if (drawing && !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return ctx.fail(QStringLiteral("analyze: drawing needs the GUI application (run through vorlane-cli)"));
 
     clidb::PrepareSensors();
@@ -117,14 +129,52 @@ VORLANE_CLI_DRAWING_COMMAND(cmdAnalyze, "analyze",
         if (!out.Open() || !out.Write(welltest::CsvTable(r, unit)) || !out.Commit())
             return ctx.fail(cliout::WriteFailure(csv, out.Error(), out.ErrorString()));
     }
-    if (!png.isEmpty()) {
+    auto writePng = [&](const QString& out, const QImage& image) {
+        if (out.isEmpty()) return true;
         QByteArray bytes;
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
-        if (!welltest::LogLogImage(r, unit).save(&buffer, "PNG")) return ctx.fail(QStringLiteral("analyze: the picture could not be made"));
-        TSafeFile out(png);
-        if (!out.Open() || !out.Write(bytes) || !out.Commit())
-            return ctx.fail(cliout::WriteFailure(png, out.Error(), out.ErrorString()));
+        if (!image.save(&buffer, "PNG")) {
+            rc = ctx.fail(QStringLiteral("analyze: the picture could not be made"));
+            return false;
+        }
+        TSafeFile f(out);
+        if (!f.Open() || !f.Write(bytes) || !f.Commit()) {
+            rc = ctx.fail(cliout::WriteFailure(out, f.Error(), f.ErrorString()));
+            return false;
+        }
+        return true;
+    };
+    if (!png.isEmpty() && !writePng(png, welltest::LogLogImage(r, unit))) return rc;
+    if (!semilogPng.isEmpty() && !writePng(semilogPng, welltest::SemiLogImage(r, unit))) return rc;
+    if (!pagePng.isEmpty() &&
+        !writePng(pagePng, welltest::AnalysisPageImage(r, unit, QStringLiteral("%1 — %2").arg(clitime::Text(*from), clitime::Text(*to)))))
+        return rc;
+
+    // The period as a marker beside the measurement (once: a marker of the same period is renamed).
+    const QString mark = ctx.option(QStringLiteral("mark")).trimmed();
+    QString markerFile;
+    if (ctx.hasOption(QStringLiteral("mark"))) {
+        if (mark.isEmpty()) return ctx.fail(QStringLiteral("analyze: --mark needs the marker's name"));
+        markerFile = chartview::CompanionsOf(file).Marker;
+        if (markerFile.isEmpty()) return ctx.fail(QStringLiteral("analyze: %1 has no marker file beside it (not a measurement's name)").arg(file));
+        TStorageMarkerList markers;
+        markers.Load(markerFile);
+        TMarkerItem* item = nullptr;
+        for (int i = 0; i < markers.Count() && !item; ++i)
+            if (markers.Get(i)->Data.Begin == *from && markers.Get(i)->Data.End == *to) item = markers.Get(i);
+        if (!item) {
+            item = markers.Add();
+            item->Data.Begin = *from;
+            item->Data.End = *to;
+            item->Data.Status = markerstatus::Shown;
+        }
+        item->Data.Name = mark;
+        // The marker file is in the stored code page, which has no "Δ".
+        item->Data.Description = r.radial.Valid() ? QStringLiteral("Радиальный режим: с %1 ч").arg(welltest::Number(r.radial.beginHours))
+                                                  : QStringLiteral("Радиальный режим: не достигнут");
+        const int saved = markers.Save(markerFile);
+        if (saved != 0) return ctx.fail(QStringLiteral("analyze: the marker could not be written to %1 (code %2)").arg(markerFile).arg(saved));
     }
 
     const bool radial = r.radial.Valid(), storage = r.unitSlope.Valid();
@@ -164,7 +214,11 @@ VORLANE_CLI_DRAWING_COMMAND(cmdAnalyze, "analyze",
                                    {"plateau", OrNull(radial, r.plateau)}}},
             {"semilog", radial ? QJsonValue(line) : QJsonValue()},
             {"texts", QJsonObject{{"radial", radialText}, {"unitSlope", storageText}, {"semilog", semilogText}}},
+            {"answers", QJsonArray::fromStringList(welltest::AnswerLines(r, unit))},
             {"png", png.isEmpty() ? QJsonValue() : QJsonValue(png)},
+            {"semilogPng", semilogPng.isEmpty() ? QJsonValue() : QJsonValue(semilogPng)},
+            {"pagePng", pagePng.isEmpty() ? QJsonValue() : QJsonValue(pagePng)},
+            {"markerFile", markerFile.isEmpty() ? QJsonValue() : QJsonValue(markerFile)},
             {"csv", csv.isEmpty() ? QJsonValue() : QJsonValue(csv)},
         });
         return 0;
@@ -182,13 +236,14 @@ VORLANE_CLI_DRAWING_COMMAND(cmdAnalyze, "analyze",
     ctx.print(storageText);
     ctx.print(radialText);
     if (radial)
-        ctx.print(QStringLiteral("Производная на плато: %1%2 (до Δt = %3 ч, %4 цикла)")
-                      .arg(welltest::Number(r.plateau), u, welltest::Number(r.radial.endHours), welltest::Number(r.radial.cycles, 2)));
+        ctx.print(welltest::PlateauText(r, unit));
     ctx.print(semilogText);
     if (!csv.isEmpty()) ctx.print(QStringLiteral("CSV:      %1").arg(csv));
-    if (!png.isEmpty()) ctx.print(QStringLiteral("PNG:      %1").arg(png));
+    if (!markerFile.isEmpty()) ctx.print(QStringLiteral("Marker:   %1 in %2").arg(mark, markerFile));
+    for (const QString& out : {png, semilogPng, pagePng})
+        if (!out.isEmpty()) ctx.print(QStringLiteral("PNG:      %1").arg(out));
     return 0;
 }
 
 VORLANE_CLI_EXAMPLE("analyze", "vorlane-cli analyze Data/m.vl.data --from=2025-04-11T12:00 --to=2025-04-13T12:00 "
-                               "--tp=48 --png=buildup.png --csv=buildup.csv");
+                               "--tp=48 --png=buildup.png --page-png=buildup-page.png --csv=buildup.csv");

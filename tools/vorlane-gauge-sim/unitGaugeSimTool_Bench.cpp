@@ -306,7 +306,7 @@ int cmdSet(Context& ctx)
             } else if (key == QLatin1String("scenario")) {
                 const auto sc = scenarioByName(value);
                 if (!sc || *sc == Scenario::File)
-                    error = QStringLiteral("unknown scenario \"%1\" (bench, wellhead, downhole, ramp, step, file:PATH)").arg(value);
+                    error = QStringLiteral("unknown scenario \"%1\" (bench, wellhead, downhole, ramp, step, buildup, file:PATH)").arg(value);
                 else {
                     s.environment.scenario = *sc;
                     s.environment.historyPath.clear();

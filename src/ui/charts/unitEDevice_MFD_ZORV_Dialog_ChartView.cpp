@@ -12,6 +12,7 @@
 #include "unitRES_controls.h"
 #include "unitUI_Boxes.h"
 #include "unitUI_FormPlace.h"
+#include "unitWellTest_Window.h"
 
 #include "unitCore_Process.h"
 #include "unitCore_ProgramEnd.h"
@@ -224,6 +225,7 @@ void TfrmEDevice_MFD_ZORV_Dialog_ChartView::buildUi()
     QAction* mShow = makeAction("actMarkerShow", "Показать диапазон", 242, &W::actMarkerShow);
     QAction* m1 = makeAction("actMarker1", "Начало диапазона\nМаркер", 1333, &W::actMarker1);
     QAction* m2 = makeAction("actMarker2", "Конец диапазона", 1327, &W::actMarker2);
+    QAction* wellTest = makeAction("actWellTest", "Анализ КВД/КПД", 539, &W::actWellTest);
 
     auto* menuBar = new QMenuBar(this);
     QMenu* chartMenu = m_texts->Kept(menuBar->addMenu(QString()), "График");
@@ -242,6 +244,8 @@ void TfrmEDevice_MFD_ZORV_Dialog_ChartView::buildUi()
     markMenu->addActions({m1, m2});
     markMenu->addSeparator();
     markMenu->addActions({mAdd, mEdit, mDel, mShow});
+    markMenu->addSeparator();
+    markMenu->addAction(wellTest);
 
     auto* tools = new QToolBar(this);
     tools->setIconSize(QSize(16, 16));
@@ -259,7 +263,7 @@ void TfrmEDevice_MFD_ZORV_Dialog_ChartView::buildUi()
     tools->addSeparator();
     tools->addActions({zoomIn, zoomOut, expand});
     tools->addSeparator();
-    tools->addActions({m1, m2, mAdd});
+    tools->addActions({m1, m2, mAdd, wellTest});
     tools->addSeparator();
     tools->addActions({rotate, setup, print});
 
@@ -692,6 +696,9 @@ void TfrmEDevice_MFD_ZORV_Dialog_ChartView::updateActions()
     Action(QStringLiteral("actMarkerEdit"))->setEnabled(s.MarkerEdit);
     Action(QStringLiteral("actMarkerDelete"))->setEnabled(s.MarkerDelete);
     Action(QStringLiteral("actMarkerShow"))->setEnabled(s.MarkerShow);
+    // The well-test analysis needs a period: the selected marker has an end after its begin.
+    const TMarkerItem* selected = m_markers.Get(SelectedMarker());
+    Action(QStringLiteral("actWellTest"))->setEnabled(IsReady() && selected && selected->Data.End > selected->Data.Begin);
     Action(QStringLiteral("actShowDate"))->setChecked(m_settings.AxisTime.ShowDate);
     Action(QStringLiteral("actShowTime"))->setChecked(m_settings.AxisTime.ShowTime);
     bool grid = false;
@@ -820,6 +827,21 @@ void TfrmEDevice_MFD_ZORV_Dialog_ChartView::actPrint()
 }
 
 void TfrmEDevice_MFD_ZORV_Dialog_ChartView::actClose() { close(); }
+
+TfrmWellTest_Analysis* TfrmEDevice_MFD_ZORV_Dialog_ChartView::AnalysisWindow() const { return m_analysis.data(); }
+
+void TfrmEDevice_MFD_ZORV_Dialog_ChartView::actWellTest()
+{
+    const TMarkerItem* m = m_markers.Get(SelectedMarker());
+    if (!IsReady() || !m || m->Data.End <= m->Data.Begin) return;
+    // One analysis window at a time: a new marker's analysis replaces the one open.
+    if (m_analysis) m_analysis->close();
+    const QString name = m->Data.Name.isEmpty() ? QString() : m->Data.Name + QStringLiteral(": ");
+    auto* w = new TfrmWellTest_Analysis(m_measureFile, m->Data.Begin, m->Data.End, name + MarkerTimeText(m->Data), this);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    m_analysis = w;
+    w->show();
+}
 
 void TfrmEDevice_MFD_ZORV_Dialog_ChartView::actShowDate()
 {

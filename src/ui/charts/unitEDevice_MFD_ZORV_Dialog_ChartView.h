@@ -29,6 +29,7 @@ class QTreeWidgetItem;
 class QWidget;
 class TChartPaintBox;
 class TChartTextKeeper;
+class TfrmWellTest_Analysis;
 
 class TfrmEDevice_MFD_ZORV_Dialog_ChartView : public QDialog {
     Q_OBJECT
@@ -79,6 +80,8 @@ public:
     // The marker row selected in the navigator, -1 for none.
     int SelectedMarker() const;
     void SelectMarker(int row);
+    // The analysis window "Анализ КВД/КПД" last opened on a marker (null once it is closed).
+    TfrmWellTest_Analysis* AnalysisWindow() const;
     // The last marker save's result (markercode).
     int LastMarkerSave() const { return m_lastMarkerSave; }
     // The whole measurement is loaded instead of the first day.
@@ -153,6 +156,7 @@ private:
     void actMarkerShow();
     void actMarker1();
     void actMarker2();
+    void actWellTest();
 
     QString m_measureFile;
     QString m_settingsFile;
@@ -188,4 +192,5 @@ private:
     QHash<QTreeWidgetItem*, TExChartSensor*> m_itemSensors;
     bool m_fillingMarkers = false;
     TChartTextKeeper* m_texts = nullptr;  // a child: freed with the window
+    QPointer<TfrmWellTest_Analysis> m_analysis;
 };

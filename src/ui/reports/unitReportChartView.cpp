@@ -9,6 +9,7 @@
 #include "unitReports_Print.h"
 #include "unitSystemConfig.h"
 #include "unitUI_Boxes.h"
+#include "unitWellTest_Window.h"
 
 #include "unitCore_SystemLog.h"
 
@@ -20,7 +21,9 @@ constexpr std::uint32_t kLogCode = 0x80110001;  // the report windows' log lines
 
 namespace chartreport {
 
-TMeasurementReport MakeChartViewReport(TfrmEDevice_MFD_ZORV_Dialog_ChartView& window, bool* declined, bool* boxShown)
+namespace {
+TMeasurementReport MakeReport(TfrmEDevice_MFD_ZORV_Dialog_ChartView& window, bool* declined, bool* boxShown,
+                              const TfrmWellTest_Analysis* analysis)
 {
     if (declined) *declined = false;
     if (boxShown) *boxShown = false;
@@ -53,7 +56,47 @@ TMeasurementReport MakeChartViewReport(TfrmEDevice_MFD_ZORV_Dialog_ChartView& wi
     // pictures (kAborted: nothing is left).
     TReportOperation operation(&window);
     o.Operation = operation.Context();
+    if (analysis)
+        o.ExtraPages.push_back([analysis](QPainter& painter, const QRectF& area) { analysis->DrawPage(painter, area); });
     return PrintMeasurementReport(window.Chart(), o);
+}
+
+// The end of both prints: the preview, or the failure told.
+void PreviewOrTell(TMeasurementReport report, bool declined, bool boxShown, QWidget* owner)
+{
+    if (report.Code == reportcode::kOk) {
+        TfrmReportPreview::Preview(std::move(report.Document), owner);
+        return;
+    }
+    // The template errors have had their box; a report the operator declined, or stopped and
+    // confirmed the stop of, needs no word.
+    if (report.Code == reportcode::kAborted) {
+        if (auto log = GetSystemLog()) log->Write(kLogCode, QStringLiteral("Report stopped: ") + report.Error, 0);
+        return;
+    }
+    if (boxShown || (report.Code == reportcode::kCancelled && declined)) return;
+    if (auto log = GetSystemLog()) log->Write(kLogCode, QStringLiteral("Report not made: ") + report.Error, 0);
+    uibox::Show(uibox::Kind::Error, ReportFailureText(report.Code), owner);
+}
+}  // namespace
+
+TMeasurementReport MakeChartViewReport(TfrmEDevice_MFD_ZORV_Dialog_ChartView& window, bool* declined, bool* boxShown)
+{
+    return MakeReport(window, declined, boxShown, nullptr);
+}
+
+TMeasurementReport MakeWellTestReport(TfrmWellTest_Analysis& window, bool* declined, bool* boxShown)
+{
+    if (declined) *declined = false;
+    if (boxShown) *boxShown = false;
+    auto* chart = qobject_cast<TfrmEDevice_MFD_ZORV_Dialog_ChartView*>(window.parentWidget());
+    if (!chart) {
+        TMeasurementReport r;
+        r.Code = reportcode::kNothingToDraw;
+        r.Error = QStringLiteral("the analysis window has no chart window to print the measurement from");
+        return r;
+    }
+    return MakeReport(*chart, declined, boxShown, &window);
 }
 
 QString ReportFailureText(int code)
@@ -73,21 +116,21 @@ void PrintChartView(TfrmEDevice_MFD_ZORV_Dialog_ChartView& window)
     bool declined = false;
     bool boxShown = false;
     TMeasurementReport report = MakeChartViewReport(window, &declined, &boxShown);
-    if (report.Code == reportcode::kOk) {
-        TfrmReportPreview::Preview(std::move(report.Document), &window);
-        return;
-    }
-    // The template errors have had their box; a report the operator declined, or stopped and
-    // confirmed the stop of, needs no word.
-    if (report.Code == reportcode::kAborted) {
-        if (auto log = GetSystemLog()) log->Write(kLogCode, QStringLiteral("Report stopped: ") + report.Error, 0);
-        return;
-    }
-    if (boxShown || (report.Code == reportcode::kCancelled && declined)) return;
-    if (auto log = GetSystemLog()) log->Write(kLogCode, QStringLiteral("Report not made: ") + report.Error, 0);
-    uibox::Show(uibox::Kind::Error, ReportFailureText(report.Code), &window);
+    PreviewOrTell(std::move(report), declined, boxShown, &window);
 }
 
-void InstallChartViewReport() { TfrmEDevice_MFD_ZORV_Dialog_ChartView::SetPrintHook(&PrintChartView); }
+void PrintWellTest(TfrmWellTest_Analysis& window)
+{
+    bool declined = false;
+    bool boxShown = false;
+    TMeasurementReport report = MakeWellTestReport(window, &declined, &boxShown);
+    PreviewOrTell(std::move(report), declined, boxShown, &window);
+}
+
+void InstallChartViewReport()
+{
+    TfrmEDevice_MFD_ZORV_Dialog_ChartView::SetPrintHook(&PrintChartView);
+    TfrmWellTest_Analysis::SetPrintHook(&PrintWellTest);
+}
 
 }  // namespace chartreport

@@ -1,0 +1,1 @@
+list(APPEND VORLANE_SCREENS_LIBS vorlane_ui_welltest)
