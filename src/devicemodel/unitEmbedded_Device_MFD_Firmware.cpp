@@ -139,10 +139,11 @@ int TEDeviceMFD::UpdateFirmware(const QString& fileName)
 
     if (result == kOk) {
         m_firmware.size = std::uint32_t(m_firmware.file.size());
-        if (m_progress) {
-            m_progress->TakeAbortClicked();  // a click left from before is not this update's
-            m_progress->Reset();
-            TProcessParams p = m_progress->GetParams();
+        // The caller's progress when it gave one (the command line's), else the program's panel.
+        if (const std::shared_ptr<IProcess> progress = Progress()) {
+            progress->TakeAbortClicked();  // a click left from before is not this update's
+            progress->Reset();
+            TProcessParams p = progress->GetParams();
             p.caption = QStringLiteral("Обновление...");
             p.staticIcon = 3;
             p.animatedIcon = 7;
@@ -151,8 +152,9 @@ int TEDeviceMFD::UpdateFirmware(const QString& fileName)
             p.position = 0;
             p.abortButton = true;
             m_progressText = p.caption;
-            m_progress->ShowWith(p);
+            progress->ShowWith(p);
             m_progressOpen = true;
+            m_progressOwner = progress;
         }
         result = RunScript(5000);
         ProgressClose();
@@ -263,13 +265,13 @@ bool TEDeviceMFD::HandleFirmwareStep(int step)
     if (Freeing() || !ScriptRunning()) return true;
     TFirmwareUpdate& fw = m_firmware;
     m_missed = 0;
-    if (m_progressOpen && m_progress && m_progress->TakeAbortClicked()) {
-        m_progress->Hide();
+    if (m_progressOpen && Shown() && Shown()->TakeAbortClicked()) {
+        Shown()->Hide();
         if (AskAbortUpdate()) {
             EndFirmware(kAbandoned);
             return true;
         }
-        m_progress->Show();
+        Shown()->Show();
     }
     if (!fw.exchanged) return true;  // a resting step: nothing was asked
 
@@ -298,13 +300,13 @@ bool TEDeviceMFD::HandleFirmwareStep(int step)
         }
         fw.waitStart = 0;
         if (step == 5010) {
-            if (m_progressOpen && m_progress) {
-                TProcessParams p = m_progress->GetParams();
+            if (m_progressOpen && Shown()) {
+                TProcessParams p = Shown()->GetParams();
                 p.position = int(std::min(fw.position, fw.size));
                 p.caption = QStringLiteral("Обновление...");
                 p.subtext.clear();
                 m_progressText = p.caption;
-                m_progress->ShowWith(p);
+                Shown()->ShowWith(p);
             }
             next(fw.position < fw.size ? 5007 : 5011);
         } else {

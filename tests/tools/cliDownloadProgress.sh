@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # `download` shows the read of each measurement as one line redrawn in place on a terminal (bytes,
-# percent; rate and time left once a moment has passed), and nothing of it in a pipe or with --json.
+# percent; rate and time left once a moment has passed), and nothing of it in a pipe or with --json;
+# on a terminal `firmware` shows its update the same way.
 # Usage: cliDownloadProgress.sh CLI SIM WORKDIR [terminal]  ("terminal": also run it on a
 # pseudo-terminal through script(1))
 cli="$1"; sim="$2"; work="$3"; terminal="${4:-}"; road=cliDownloadProgress
@@ -22,5 +23,9 @@ if [ "$terminal" = terminal ] && command -v script >/dev/null; then
   script -qec "'$cli' download --all '$v'" /dev/null >"$work/tty" </dev/null || fail "download on a terminal failed: $(cat -A "$work/tty")"
   grep -qaE $'\r'"$line" "$work/tty" || fail "no progress line on a terminal: $(cat -A "$work/tty")"
   grep -qaF "stored 1" "$work/tty" || fail "nothing stored on a terminal: $(cat -A "$work/tty")"
+  # The firmware update the same way.
+  "$sim" firmware "$work/fw.fwu" --model=ZW1 --version=2.3.4.5 --size=6000 >/dev/null || fail "no firmware file"
+  script -qec "'$cli' firmware '$work/fw.fwu' '$v'" /dev/null >"$work/tty" </dev/null || fail "firmware on a terminal failed: $(cat -A "$work/tty")"
+  grep -qaE $'\r'"$line" "$work/tty" || fail "no firmware progress line on a terminal: $(cat -A "$work/tty")"
 fi
 echo "$road: ok"
