@@ -8,12 +8,16 @@
 #include "unitDatabase_StoreGenerator.h"
 #include "unitDictionary_View.h"
 #include "unitEDevice_MFD_ZORV_Models.h"
+#include "unitMain_FolderMonitor.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -97,6 +101,64 @@ void BM_DictionaryStartup100k(benchmark::State& state)
     }
 }
 BENCHMARK(BM_DictionaryStartup100k)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A download arrives in one gauge of the 100 000-measurement store, as the window meets it: the
+// folder monitor's rescan when it reports the change, then the window's refresh (monitor stopped
+// and started again: a second rescan), the tree rebuilt and every gauge counted again by the
+// ticks. The new file is written outside the timing; CPU is the window thread's.
+void BM_DictionaryChangeInWindow100k(benchmark::State& state)
+{
+    const QString data = storeData();
+    auto db = makeDb(data);
+    TDictionaryView view(db);
+    view.Widget()->resize(400, 600);
+    view.Widget()->show();
+    TMainFolderMonitor monitor;
+    monitor.SetFolder(data);
+    monitor.Start();
+    view.Refresh();
+    while (view.Items().Counting()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QList<TdbIdentity> gauges;
+    for (int i = 0; i < view.Items().Count(); ++i)
+        if (const TDictionaryItem* item = view.Items().Item(i); item->IsDevice()) {
+            TdbIdentity id;
+            id.model = item->model;
+            id.serial = std::uint32_t(item->serial);
+            gauges.append(id);
+        }
+    std::uint32_t start = std::uint32_t(QDateTime(QDate(2000, 1, 1), QTime(0, 0)).secsTo(QDateTime(QDate(2030, 1, 1), QTime(7, 0))));
+    int n = 0;
+    double cpu = 0, rescans = 0, refreshes = 0, ticks = 0;
+    for (auto _ : state) {
+        const QString path = db->MeasureFileName(&gauges.at(n++ % gauges.size()), start += 3600).path;
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write("measure") != 7) state.SkipWithError("cannot write a measurement");
+        f.close();
+        // Waiting for the ticks' timer takes no CPU of the thread: its CPU over the whole is the work.
+        const double cpu0 = threadCpuMs();
+        monitor.Stop();
+        monitor.Start();  // the rescan of the change's report
+        monitor.Stop();
+        const double cpu1 = threadCpuMs();
+        view.Refresh();
+        const double cpu2 = threadCpuMs();
+        monitor.Start();
+        const double cpu3 = threadCpuMs();
+        while (view.Items().Counting()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const double cpu4 = threadCpuMs();
+        cpu += cpu4 - cpu0;
+        rescans += (cpu1 - cpu0) + (cpu3 - cpu2);
+        refreshes += cpu2 - cpu1;
+        ticks += cpu4 - cpu3;
+    }
+    const double k = 1.0 / double(state.iterations());
+    state.counters["thread_cpu_ms"] = cpu * k;
+    state.counters["rescans_cpu_ms"] = rescans * k;
+    state.counters["refresh_cpu_ms"] = refreshes * k;
+    state.counters["ticks_cpu_ms"] = ticks * k;
+}
+BENCHMARK(BM_DictionaryChangeInWindow100k)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 
