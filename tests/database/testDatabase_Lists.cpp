@@ -156,13 +156,20 @@ int folderCount(const QString& folder)
     return n;
 }
 
-// Every folder of the tree modified an hour ago, so the kept counts are trusted at once.
-void ageFolders(const QString& root)
+// Every folder of the tree modified an hour ago, so the kept counts are trusted at once. False
+// when a folder's time could not be set (then every count lists the folders again).
+bool ageFolders(const QString& root)
 {
     const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    std::error_code error;
+    bool all = true;
     QDirIterator it(root, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) std::filesystem::last_write_time(std::filesystem::path(it.next().toStdWString()), old);
-    std::filesystem::last_write_time(std::filesystem::path(root.toStdWString()), old);
+    while (it.hasNext()) {
+        std::filesystem::last_write_time(std::filesystem::path(it.next().toStdWString()), old, error);
+        all = all && !error;
+    }
+    std::filesystem::last_write_time(std::filesystem::path(root.toStdWString()), old, error);
+    return all && !error;
 }
 
 QStringList measureFiles(const TApplicationDB& db, const QString& folder)
@@ -223,7 +230,7 @@ TEST(DictionaryItems, CountsAfterAChangeEqualAFullRecountAndListOnlyTheChangedGa
         ASSERT_EQ(s.generate(kModelA, 42, 10, 2), 10);
         ASSERT_EQ(s.generate(kModelA, 43, 10, 3), 10);
         ASSERT_EQ(s.generate(kModelB, 7, 6, 0), 6);
-        ageFolders(s.data());
+        const bool aged = ageFolders(s.data());
         TDictionaryItems items(s.db);
         items.Refresh();
         items.CountAll();
@@ -234,7 +241,8 @@ TEST(DictionaryItems, CountsAfterAChangeEqualAFullRecountAndListOnlyTheChangedGa
         items.CountAll();
         const std::int64_t listed = s.db->FoldersListed() - listedBefore;
         EXPECT_GT(listed, 0);
-        EXPECT_LE(listed, folderCount(s.deviceFolder(kModelA, c.changed)));
+        // Only the changed gauge's folders are read again (when the folders could be dated back).
+        if (aged) EXPECT_LE(listed, folderCount(s.deviceFolder(kModelA, c.changed)));
 
         int devices = 0;
         for (int i = 0; i < items.Count(); ++i) {

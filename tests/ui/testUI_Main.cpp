@@ -360,10 +360,12 @@ TEST(MainFolderMonitor, FoldersMadeOrRemovedInAnOldTreeAreFollowed)
     const QString folder = testsupport::scratchDir("monitor-old-tree");
     QDir().mkpath(folder + "/{G}/42/2026/11");
     QDir().mkpath(folder + "/{G}/42/2026/12");
+    // Where a folder's time cannot be set the monitor lists it every time; the steps hold either way.
     const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    std::error_code ignored;
     QDirIterator it(folder, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) std::filesystem::last_write_time(std::filesystem::path(it.next().toStdWString()), old);
-    std::filesystem::last_write_time(std::filesystem::path(folder.toStdWString()), old);
+    while (it.hasNext()) std::filesystem::last_write_time(std::filesystem::path(it.next().toStdWString()), old, ignored);
+    std::filesystem::last_write_time(std::filesystem::path(folder.toStdWString()), old, ignored);
 
     TMainFolderMonitor monitor;
     monitor.SetFolder(folder);
