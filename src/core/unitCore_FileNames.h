@@ -17,6 +17,17 @@ struct TUndecodable {
 // The entries of `folder` whose names do not survive Qt's decoding and encoding back.
 QList<TUndecodable> Undecodable(const QString& folder);
 
+// One entry of a folder as a single read of it gives it.
+struct TEntry {
+    QString name;      // decoded; empty when undecodable
+    QByteArray raw;    // the name's bytes when it does not decode (then `name` is empty)
+    bool folder = false;
+    bool symLink = false;
+};
+// The entries of `folder` ("." and ".." left out), decodable or not, in one read of the folder:
+// what a walk that must also tell undecodable names needs, without reading each folder twice.
+QList<TEntry> List(const QString& folder);
+
 // How such a name is shown to a person: its bytes read as cp1251 (the code page a Windows
 // workstation of the program writes names in), so "Замер" written there reads as "Замер".
 QString Readable(const QByteArray& name);

@@ -10,7 +10,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QDateTime>
 #include <QFileInfo>
+#include <QSet>
 #include <QMutex>
 
 #include <stdexcept>
@@ -260,8 +262,14 @@ bool TApplicationDB::IsMeasureName(const QString& fileName, const QString& dataE
 
 void TApplicationDB::tellUndecodable(const QString& folder, const QString& ext)
 {
+    tellUndecodable(folder, ext, filenames::Undecodable(folder));
+}
+
+void TApplicationDB::tellUndecodable(const QString& folder, const QString& ext,
+                                     const QList<filenames::TUndecodable>& entries)
+{
     const QByteArray suffix = QFile::encodeName(QLatin1Char('.') + ext);
-    for (const filenames::TUndecodable& entry : filenames::Undecodable(folder)) {
+    for (const filenames::TUndecodable& entry : entries) {
         // Files that are measurements by their extension, and folders, which may hold some.
         if (!entry.folder && !entry.name.endsWith(suffix)) continue;
         if (entry.name.startsWith('-') || entry.name.startsWith('.')) continue;
@@ -346,30 +354,95 @@ int TApplicationDB::Select(const QString& query, TdbRecordList* list)
 
 TApplicationDB::TCounts TApplicationDB::CountMeasures(const TEGUID& model, std::int64_t number)
 {
-    struct TTally {
-        QString dataExt;
-        QString pictureExt;
-        int fresh = 0;
-    } tally{DataExtension(), PictureExtension()};
-    TdbFileFilter saved = m_filter;
-    void* savedContext = m_filterContext;
-    SetFileFilter(
-        [](const QString& path, void* context) {
-            auto* t = static_cast<TTally*>(context);
-            if (IsNewMeasure(path, t->dataExt, t->pictureExt)) ++t->fresh;
-            return true;
-        },
-        &tally);
     TCounts counts;
-    try {
-        counts.total = Count(QStringLiteral("MEASURE COUNT %1 %2").arg(model.toString()).arg(number));
-    } catch (...) {
-        SetFileFilter(saved, savedContext);
-        throw;
+    const QString data = DataDirectory();
+    m_lastData = data;
+    if (data.isEmpty() || !QFileInfo(data).isDir()) return counts;
+    if (!m_models || !m_models(model)) return counts;
+    const QString dataExt = DataExtension();
+    const QString pictureExt = PictureExtension();
+    QMutexLocker lock(&m_tallyLock);
+    if (m_talliesExt != dataExt + QLatin1Char('/') + pictureExt) {
+        m_tallies.clear();
+        m_talliesExt = dataExt + QLatin1Char('/') + pictureExt;
     }
-    SetFileFilter(saved, savedContext);
-    counts.fresh = tally.fresh;
+    tallyFolder(deviceFolder(QDir(data).filePath(model.toString()), number), dataExt, pictureExt, counts);
     return counts;
+}
+
+namespace {
+// Modification times closer than this to the moment a folder was listed are not trusted to tell a
+// later change: a file system may keep them in whole seconds (two on FAT), and a change within
+// the same tick would leave the time as it was.
+constexpr qint64 kTrustAfterMs = 2500;
+
+// A picture file's name compared as the file system compares names.
+QString nameKey(const QString& name)
+{
+#ifdef Q_OS_WIN
+    return name.toLower();
+#else
+    return name;
+#endif
+}
+}  // namespace
+
+void TApplicationDB::tallyFolder(const QString& folder, const QString& dataExt, const QString& pictureExt, TCounts& counts)
+{
+    const QFileInfo self(folder);
+    if (!self.isDir()) {
+        m_tallies.remove(folder);
+        return;
+    }
+    const qint64 modified = self.fileTime(QFileDevice::FileModificationTime).toMSecsSinceEpoch();
+    auto kept = m_tallies.constFind(folder);
+    if (kept == m_tallies.constEnd() || kept->modified != modified) {
+        ++m_foldersListed;
+        TFolderTally tally;
+        tally.modified = modified;
+        // One read of the folder gives the names, their kinds and the undecodable ones.
+        const QList<filenames::TEntry> entries = filenames::List(folder);
+        QSet<QString> names;
+        names.reserve(entries.size());
+        for (const filenames::TEntry& e : entries)
+            if (!e.name.isEmpty()) names.insert(nameKey(e.name));
+        QList<filenames::TUndecodable> undecodable;
+        for (const filenames::TEntry& e : entries) {
+            if (e.name.isEmpty()) {
+                undecodable.append({e.raw, e.folder});
+                continue;
+            }
+            const QString& name = e.name;
+            if (e.folder) {
+                if (!hiddenName(name) && !e.symLink) tally.folders.append(folder + QLatin1Char('/') + name);
+                continue;
+            }
+            // What a killed save left is never a measurement; once stale it goes.
+            if (safefile::IsTemporaryName(name)) {
+                safefile::RemoveIfStale(QFileInfo(folder + QLatin1Char('/') + name));
+                continue;
+            }
+            if (!IsMeasureName(name, dataExt)) continue;
+            ++tally.own.total;
+            // New while the picture file beside it (same stem) was never made.
+            const QString picture = name.left(name.size() - dataExt.size()) + pictureExt;
+            if (!names.contains(nameKey(picture))) ++tally.own.fresh;
+        }
+        tellUndecodable(folder, dataExt, undecodable);
+        const bool trusted = QDateTime::currentMSecsSinceEpoch() - modified > kTrustAfterMs;
+        if (trusted) kept = m_tallies.insert(folder, std::move(tally));
+        else {
+            m_tallies.remove(folder);
+            counts.total += tally.own.total;
+            counts.fresh += tally.own.fresh;
+            for (const QString& sub : tally.folders) tallyFolder(sub, dataExt, pictureExt, counts);
+            return;
+        }
+    }
+    counts.total += kept->own.total;
+    counts.fresh += kept->own.fresh;
+    const QStringList folders = kept->folders;  // the recursion may change the table
+    for (const QString& sub : folders) tallyFolder(sub, dataExt, pictureExt, counts);
 }
 
 bool TApplicationDB::IsNewMeasure(const QString& path, const QString& dataExt, const QString& pictureExt)

@@ -4,9 +4,13 @@
 // with ".ident" (the model) and ".config" (the device) INI files. It names new measurement files
 // and their companions, registers a connected gauge, keeps a device's user-given name, and
 // answers the small query language that lists models, devices and measurements.
+#include "unitCore_FileNames.h"
 #include "unitDatabase_Records.h"
 
 #include <QByteArray>
+#include <QHash>
+#include <QMutex>
+#include <QStringList>
 #include <QSet>
 #include <QString>
 
@@ -80,12 +84,17 @@ public:
     void GetFileFilter(TdbFileFilter& filter, void*& context) const override;
     void SetFileFilter(TdbFileFilter filter, void* context) override;
 
-    // Counts a device's measurements: total, and those without a picture file (new).
+    // Counts a device's measurements: total, and those without a picture file (new). The folder
+    // tree stays the truth: each folder's own counts are kept and taken again only while the
+    // folder's modification time is the one they were taken at (adding, removing or renaming a
+    // file or folder changes it), so a count after a download lists the changed folders alone.
     struct TCounts {
         int total = 0;
         int fresh = 0;
     };
     TCounts CountMeasures(const TEGUID& model, std::int64_t number);
+    // Folders listed by CountMeasures since the database was made (what the kept counts saved).
+    std::int64_t FoldersListed() const { return m_foldersListed; }
     // A measurement file is new while no picture file was made of it (its chart was never shown).
     // The extensions are the data and picture slots' (passed in: a walk looks them up once).
     static bool IsNewMeasure(const QString& path, const QString& dataExt, const QString& pictureExt);
@@ -115,6 +124,16 @@ private:
     void listDevices(const QString& data, const TEGUID& model, TdbRecordList* list, int& found);
     void walkMeasures(const QString& folder, const QString& ext, TdbRecordList* list, int& found);
     void tellUndecodable(const QString& folder, const QString& ext);
+    void tellUndecodable(const QString& folder, const QString& ext, const QList<filenames::TUndecodable>& entries);
+    void tallyFolder(const QString& folder, const QString& dataExt, const QString& pictureExt, TCounts& counts);
+
+    // A folder's own measurement counts (files directly in it) and its subfolders, as listed when
+    // the folder's modification time was `modified` (ms since the epoch).
+    struct TFolderTally {
+        qint64 modified = 0;
+        TCounts own;
+        QStringList folders;
+    };
 
     TdbModelLookup m_models;
     TdbValueResolver m_resolver;
@@ -123,6 +142,10 @@ private:
     QString m_lastData;
     TdbNotice m_notice;
     QSet<QByteArray> m_told;  // undecodable entries already told, by folder and raw name
+    QHash<QString, TFolderTally> m_tallies;  // by folder path
+    QString m_talliesExt;                     // the data and picture extensions they were taken with
+    std::int64_t m_foldersListed = 0;
+    QMutex m_tallyLock;
 };
 
 namespace dbnames {

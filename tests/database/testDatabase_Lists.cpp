@@ -4,12 +4,17 @@
 #include "unitMeasureList_Rows.h"
 #include "unitTestSupport.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <functional>
 #include <stdexcept>
 
 namespace {
@@ -119,6 +124,144 @@ TEST(DictionaryItems, CountsTotalAndNewByPictureFiles)
         EXPECT_EQ(dictionary::FreshText(item->fresh), QString::fromLatin1(c.freshText)) << c.serial;
     }
     EXPECT_EQ(dictionary::SerialText(items.FindDevice(kModelA, 42)->serial), QStringLiteral("00000042"));
+}
+
+namespace {
+// The counts as a plain walk of a device folder finds them: measurement files, and those of them
+// without a picture file beside.
+TApplicationDB::TCounts walkCounts(const TApplicationDB& db, const QString& folder)
+{
+    TApplicationDB::TCounts counts;
+    const QString dataExt = QLatin1Char('.') + db.DataExtension();
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        const QString name = info.fileName();
+        if (!name.endsWith(dataExt) || name.startsWith(QLatin1Char('-')) || name.startsWith(QLatin1Char('.'))) continue;
+        ++counts.total;
+        const QString stem = info.filePath().chopped(dataExt.size());
+        if (!QFileInfo::exists(stem + QLatin1Char('.') + db.PictureExtension())) ++counts.fresh;
+    }
+    return counts;
+}
+
+int folderCount(const QString& folder)
+{
+    int n = 1;
+    QDirIterator it(folder, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        ++n;
+    }
+    return n;
+}
+
+// Every folder of the tree modified an hour ago, so the kept counts are trusted at once. False
+// when a folder's time could not be set (then every count lists the folders again).
+bool ageFolders(const QString& root)
+{
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    std::error_code error;
+    bool all = true;
+    QDirIterator it(root, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        std::filesystem::last_write_time(std::filesystem::path(it.next().toStdWString()), old, error);
+        all = all && !error;
+    }
+    std::filesystem::last_write_time(std::filesystem::path(root.toStdWString()), old, error);
+    return all && !error;
+}
+
+QStringList measureFiles(const TApplicationDB& db, const QString& folder)
+{
+    QStringList files;
+    QDirIterator it(folder, {QStringLiteral("*.") + db.DataExtension()}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) files.append(it.next());
+    files.sort();
+    return files;
+}
+
+std::uint32_t deviceSeconds(int year, int month, int day)
+{
+    return std::uint32_t(QDateTime(QDate(2000, 1, 1), QTime(0, 0)).secsTo(QDateTime(QDate(year, month, day), QTime(9, 30))));
+}
+}  // namespace
+
+TEST(DictionaryItems, CountsAfterAChangeEqualAFullRecountAndListOnlyTheChangedGauge)
+{
+    TdbIdentity gauge;
+    gauge.model = kModelA;
+    gauge.serial = 42;
+    auto writeMeasure = [](TApplicationDB& db, const TdbIdentity& id, std::uint32_t start) {
+        const QString path = db.MeasureFileName(&id, start).path;
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write("measure") == 7;
+    };
+    const struct {
+        const char* name;
+        std::function<bool(Store&)> change;
+        std::uint32_t changed;  // the gauge whose folders change
+    } cases[] = {
+        {"add in the month", [&](Store& s) { return writeMeasure(*s.db, gauge, deviceSeconds(2026, 12, 20)); }, 42},
+        {"add in a new month", [&](Store& s) { return writeMeasure(*s.db, gauge, deviceSeconds(2027, 2, 3)); }, 42},
+        {"delete", [](Store& s) { return QFile::remove(measureFiles(*s.db, s.deviceFolder(kModelA, 42)).first()); }, 42},
+        {"retire",
+         [](Store& s) {
+             const QFileInfo f(measureFiles(*s.db, s.deviceFolder(kModelA, 42)).last());
+             return QFile::rename(f.filePath(), f.path() + QStringLiteral("/-") + f.fileName());
+         },
+         42},
+        {"mark read",
+         [](Store& s) {
+             // The second measurement has no picture (every other one has): its chart is shown.
+             const QString measure = measureFiles(*s.db, s.deviceFolder(kModelA, 42)).at(1);
+             const QString picture = measure.chopped(s.db->DataExtension().size()) + s.db->PictureExtension();
+             if (QFileInfo::exists(picture)) return false;
+             QFile f(picture);
+             return f.open(QIODevice::WriteOnly) && f.write("jpeg") == 4;
+         },
+         42},
+        {"new gauge folder", [](Store& s) { return s.generate(kModelA, 50, 4, 2) == 4; }, 50},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Store s(QStringLiteral("dict_change_") + QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('_')));
+        ASSERT_EQ(s.generate(kModelA, 42, 10, 2), 10);
+        ASSERT_EQ(s.generate(kModelA, 43, 10, 3), 10);
+        ASSERT_EQ(s.generate(kModelB, 7, 6, 0), 6);
+        const bool aged = ageFolders(s.data());
+        TDictionaryItems items(s.db);
+        items.Refresh();
+        items.CountAll();
+        const std::int64_t listedBefore = s.db->FoldersListed();
+
+        ASSERT_TRUE(c.change(s));
+        items.Refresh();
+        items.CountAll();
+        const std::int64_t listed = s.db->FoldersListed() - listedBefore;
+        EXPECT_GT(listed, 0);
+        // Only the changed gauge's folders are read again (when the folders could be dated back).
+        if (aged) EXPECT_LE(listed, folderCount(s.deviceFolder(kModelA, c.changed)));
+
+        int devices = 0;
+        for (int i = 0; i < items.Count(); ++i) {
+            const TDictionaryItem* item = items.Item(i);
+            if (!item->IsDevice()) continue;
+            ++devices;
+            const auto expected = walkCounts(*s.db, s.deviceFolder(item->model, std::uint32_t(item->serial)));
+            EXPECT_EQ(item->total, expected.total) << item->serial;
+            EXPECT_EQ(item->fresh, expected.fresh) << item->serial;
+            // A database that never counted before finds the same.
+            const auto recount = TApplicationDB(
+                [](const TEGUID&) -> std::optional<TName> { return TName{}; },
+                [d = s.data()](const QString& n) { return n == QLatin1String("Configuration.Directories.Data") ? d : QString(); })
+                                     .CountMeasures(item->model, item->serial);
+            EXPECT_EQ(item->total, recount.total) << item->serial;
+            EXPECT_EQ(item->fresh, recount.fresh) << item->serial;
+        }
+        EXPECT_EQ(devices, c.changed == 50 ? 4 : 3);
+    }
 }
 
 TEST(DictionaryItems, RefreshFollowsDeviceFoldersButKeepsModels)

@@ -45,7 +45,13 @@
 #include <QThread>
 #include <QUrlQuery>
 
+#include <QDirIterator>
+
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -344,6 +350,49 @@ TEST(MainFolderMonitor, ChangesDuringARefreshGiveOneMoreRefreshNotALoop)
     missing.SetFolder(folder + "/nope");
     EXPECT_FALSE(missing.Start());
     EXPECT_FALSE(missing.Running());
+}
+
+// In a tree whose folders were last changed long ago (their listings are kept and trusted), a
+// folder made or removed deep inside is watched or dropped after the change is reported, and a
+// file written in the new folder is reported too.
+TEST(MainFolderMonitor, FoldersMadeOrRemovedInAnOldTreeAreFollowed)
+{
+    const QString folder = testsupport::scratchDir("monitor-old-tree");
+    QDir().mkpath(folder + "/{G}/42/2026/11");
+    QDir().mkpath(folder + "/{G}/42/2026/12");
+    // Where a folder's time cannot be set the monitor lists it every time; the steps hold either way.
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    std::error_code ignored;
+    QDirIterator it(folder, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) std::filesystem::last_write_time(std::filesystem::path(it.next().toStdWString()), old, ignored);
+    std::filesystem::last_write_time(std::filesystem::path(folder.toStdWString()), old, ignored);
+
+    TMainFolderMonitor monitor;
+    monitor.SetFolder(folder);
+    monitor.SetDelay(100);
+    ASSERT_TRUE(monitor.Start());
+    EXPECT_EQ(monitor.WatchedFolders(), 6);
+    int reports = 0;
+    QObject::connect(&monitor, &TMainFolderMonitor::changed, [&] { ++reports; });
+    Settle(400);  // past the quiet time after the start
+
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        int watched;
+    } steps[] = {
+        {"a new year and month", [&] { QDir().mkpath(folder + "/{G}/42/2027/01"); }, 8},
+        {"a file in the new month", [&] { testsupport::writeAll(folder + "/{G}/42/2027/01/01-09-00-00.vl.data", "x"); }, 8},
+        {"a month removed", [&] { QDir(folder + "/{G}/42/2026/11").removeRecursively(); }, 7},
+        {"a new gauge", [&] { QDir().mkpath(folder + "/{G}/43/2027/01"); }, 10},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        const int before = reports;
+        step.change();
+        ASSERT_TRUE(WaitFor([&] { return reports > before; }, 3000));
+        EXPECT_EQ(monitor.WatchedFolders(), step.watched);
+    }
 }
 
 TEST_F(MainWindow, MissingDataFolderGivesAnEmptyWindow)

@@ -107,6 +107,8 @@ VORLANE_CLI_DRAWING_COMMAND(cmdReport, "report",
                             .arg(set.FileName, problem.isEmpty() ? QStringLiteral("the measurement is damaged or holds no data") : problem)
                             .arg(code));
     }
+    // As the chart window does: the chart sensors hold the points, the set's own copy goes.
+    set.ReleaseSeriesData();
     for (int i = 0; i < chart.Sensors.Count(); ++i)
         if (chart.Sensors.Item(i)->PointCount() == 0) chart.Sensors.Item(i)->SetVisible(false);
     chart.RecalcDataRange();

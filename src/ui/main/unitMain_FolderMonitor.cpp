@@ -1,6 +1,9 @@
 #include "unitMain_FolderMonitor.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
+#include <QSet>
 #include <QDirIterator>
 #include <QFileSystemWatcher>
 
@@ -19,6 +22,7 @@ void TMainFolderMonitor::SetFolder(const QString& folder)
     Stop();
     delete m_watcher;
     m_watcher = nullptr;
+    m_listed.clear();
     m_folder = folder;
     if (wasRunning) Start();
 }
@@ -28,12 +32,34 @@ int TMainFolderMonitor::WatchedFolders() const { return m_watcher ? int(m_watche
 void TMainFolderMonitor::Rescan()
 {
     if (!m_watcher) return;
-    QStringList folders{m_folder};
-    QDirIterator it(m_folder, QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDirIterator::Subdirectories);
-    while (it.hasNext()) folders << it.next();
-    const QStringList old = m_watcher->directories();
+    // Times closer than this to the listing may not move on a change within the same tick.
+    constexpr qint64 kTrustAfterMs = 2500;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    QSet<QString> folders;
+    QStringList pending{m_folder};
+    while (!pending.isEmpty()) {
+        const QString folder = pending.takeLast();
+        const QFileInfo info(folder);
+        if (!info.isDir()) continue;
+        folders.insert(folder);
+        const qint64 modified = info.fileTime(QFileDevice::FileModificationTime).toMSecsSinceEpoch();
+        TListed& listed = m_listed[folder];
+        if (!listed.trusted || listed.modified != modified) {
+            listed.modified = modified;
+            listed.trusted = now - modified > kTrustAfterMs;
+            listed.folders.clear();
+            const QDir dir(folder);
+            for (const QString& name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Unsorted))
+                listed.folders << dir.filePath(name);
+        }
+        pending << listed.folders;
+    }
+    for (auto it = m_listed.begin(); it != m_listed.end();)
+        it = folders.contains(it.key()) ? std::next(it) : m_listed.erase(it);
+    const QStringList watched = m_watcher->directories();
+    const QSet<QString> old(watched.begin(), watched.end());
     QStringList gone;
-    for (const QString& f : old)
+    for (const QString& f : watched)
         if (!folders.contains(f)) gone << f;
     if (!gone.isEmpty()) m_watcher->removePaths(gone);
     QStringList fresh;

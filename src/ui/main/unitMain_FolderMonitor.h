@@ -7,6 +7,8 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+#include <QHash>
+#include <QStringList>
 #include <QTimer>
 
 class QFileSystemWatcher;
@@ -47,4 +49,12 @@ private:
     // it started the monitor again: they count as seen while stopped.
     QElapsedTimer m_sinceStart;
     static constexpr int kQuietMs = 250;
+    // Each folder's subfolders as listed when its modification time was `modified`: a rescan lists
+    // again only the folders whose time moved (a subfolder made or removed changes it).
+    struct TListed {
+        qint64 modified = 0;
+        bool trusted = false;  // listed well after `modified`: a change since would have moved it
+        QStringList folders;
+    };
+    QHash<QString, TListed> m_listed;
 };
