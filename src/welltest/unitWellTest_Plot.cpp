@@ -186,14 +186,23 @@ void DrawLogLog(QPainter& painter, const QRectF& area, const TResult& result, co
     painter.restore();
 }
 
-QImage LogLogImage(const TResult& result, const QString& pressureUnit, int width, int height)
+namespace {
+// A white picture of at least the given smallest size with `draw` drawing over all of it.
+template <typename Draw>
+QImage PlotImage(int width, int height, Draw draw, int smallestWidth = 200, int smallestHeight = 150)
 {
-    QImage image(std::max(width, 200), std::max(height, 150), QImage::Format_RGB32);
+    QImage image(std::max(width, smallestWidth), std::max(height, smallestHeight), QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
-    DrawLogLog(painter, QRectF(0, 0, image.width(), image.height()), result, pressureUnit);
+    draw(painter, QRectF(0, 0, image.width(), image.height()));
     painter.end();
     return image;
+}
+}  // namespace
+
+QImage LogLogImage(const TResult& result, const QString& pressureUnit, int width, int height)
+{
+    return PlotImage(width, height, [&](QPainter& p, const QRectF& r) { DrawLogLog(p, r, result, pressureUnit); });
 }
 
 TLinearTicks LinearTicksOf(double lo, double hi, int count)
@@ -359,12 +368,7 @@ void DrawSemiLog(QPainter& painter, const QRectF& area, const TResult& result, c
 
 QImage SemiLogImage(const TResult& result, const QString& pressureUnit, int width, int height)
 {
-    QImage image(std::max(width, 200), std::max(height, 150), QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    DrawSemiLog(painter, QRectF(0, 0, image.width(), image.height()), result, pressureUnit);
-    painter.end();
-    return image;
+    return PlotImage(width, height, [&](QPainter& p, const QRectF& r) { DrawSemiLog(p, r, result, pressureUnit); });
 }
 
 void DrawAnalysisPage(QPainter& painter, const QRectF& area, const TResult& result, const QString& unit,
@@ -403,12 +407,8 @@ void DrawAnalysisPage(QPainter& painter, const QRectF& area, const TResult& resu
 
 QImage AnalysisPageImage(const TResult& result, const QString& pressureUnit, const QString& heading, int width, int height)
 {
-    QImage image(std::max(width, 400), std::max(height, 300), QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    DrawAnalysisPage(painter, QRectF(0, 0, image.width(), image.height()), result, pressureUnit, heading);
-    painter.end();
-    return image;
+    return PlotImage(
+        width, height, [&](QPainter& p, const QRectF& r) { DrawAnalysisPage(p, r, result, pressureUnit, heading); }, 400, 300);
 }
 
 }  // namespace welltest
