@@ -7,6 +7,7 @@
 // VORLANE_BENCH_BASELINE adds a second benchmark in the same run for an older build (e.g. the
 // main branch's), so both figures come from one machine at one time.
 #include "benchProcessCpu.h"
+#include "benchProgramMain.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -99,22 +100,5 @@ void Idle(benchmark::State& state, const QString& program)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    const QString program = qEnvironmentVariableIsEmpty("VORLANE_BENCH_PROGRAM")
-                                ? QStringLiteral(VORLANE_BENCH_PROGRAM)
-                                : qEnvironmentVariable("VORLANE_BENCH_PROGRAM");
-    benchmark::RegisterBenchmark("IdleThreeGauges/this_build", [program](benchmark::State& s) { Idle(s, program); })
-        ->Iterations(1)
-        ->UseManualTime()
-        ->Unit(benchmark::kSecond);
-    const QString baseline = qEnvironmentVariable("VORLANE_BENCH_BASELINE");
-    if (!baseline.isEmpty())
-        benchmark::RegisterBenchmark("IdleThreeGauges/baseline", [baseline](benchmark::State& s) { Idle(s, baseline); })
-            ->Iterations(1)
-            ->UseManualTime()
-            ->Unit(benchmark::kSecond);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunProgramBenchmarks(argc, argv, "IdleThreeGauges", QStringLiteral(VORLANE_BENCH_PROGRAM), Idle, 1, benchmark::kSecond);
 }

@@ -6,6 +6,7 @@
 // The program measured is this build's; VORLANE_BENCH_PROGRAM names another, and
 // VORLANE_BENCH_BASELINE adds the same case for an older build in the same run (same store).
 #include "benchProcessCpu.h"
+#include "benchProgramMain.h"
 
 #include "unitDatabase_StoreGenerator.h"
 #include "unitEDevice_MFD_ZORV_Models.h"
@@ -118,22 +119,5 @@ void Startup(benchmark::State& state, const QString& program)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    const QString program = qEnvironmentVariableIsEmpty("VORLANE_BENCH_PROGRAM")
-                                ? QStringLiteral(VORLANE_BENCH_PROGRAM)
-                                : qEnvironmentVariable("VORLANE_BENCH_PROGRAM");
-    benchmark::RegisterBenchmark("Startup100k/this_build", [program](benchmark::State& s) { Startup(s, program); })
-        ->Iterations(3)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
-    const QString baseline = qEnvironmentVariable("VORLANE_BENCH_BASELINE");
-    if (!baseline.isEmpty())
-        benchmark::RegisterBenchmark("Startup100k/baseline", [baseline](benchmark::State& s) { Startup(s, baseline); })
-            ->Iterations(3)
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunProgramBenchmarks(argc, argv, "Startup100k", QStringLiteral(VORLANE_BENCH_PROGRAM), Startup, 3, benchmark::kMillisecond);
 }
