@@ -40,17 +40,24 @@ struct TMap {
     double Y(double v) const { return r.bottom() - (std::log10(v) - y.first) / (y.last - y.first) * r.height(); }
 };
 
-}  // namespace
-
-void DrawLogLog(QPainter& painter, const QRectF& area, const TResult& result, const QString& unit)
+// What both plots start with: antialiasing, a white area, a font sized to the area; its metrics.
+QFontMetricsF PreparePlot(QPainter& painter, const QRectF& area)
 {
-    painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.fillRect(area, Qt::white);
     QFont font = painter.font();
     font.setPixelSize(std::max(10, int(area.height() / 50)));
     painter.setFont(font);
-    const QFontMetricsF fm(font);
+    return QFontMetricsF(font);
+}
+
+}  // namespace
+
+void DrawLogLog(QPainter& painter, const QRectF& area, const TResult& result, const QString& unit)
+{
+    painter.save();
+    const QFontMetricsF fm = PreparePlot(painter, area);
+    const QFont font = painter.font();
     const double line = fm.height();
 
     // Ranges: every positive Δp and derivative; the values axis at most seven decades deep, so
@@ -231,12 +238,8 @@ TLinearTicks LinearTicksOf(double lo, double hi, int count)
 void DrawSemiLog(QPainter& painter, const QRectF& area, const TResult& result, const QString& unit)
 {
     painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.fillRect(area, Qt::white);
-    QFont font = painter.font();
-    font.setPixelSize(std::max(10, int(area.height() / 50)));
-    painter.setFont(font);
-    const QFontMetricsF fm(font);
+    const QFontMetricsF fm = PreparePlot(painter, area);
+    const QFont font = painter.font();
     const double line = fm.height();
 
     // Horner with tp: x = (tp + Δt)/Δt = tp/Δtₑ, growing to the left, the line's p* at x = 1 on the
